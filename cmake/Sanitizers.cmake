@@ -1,0 +1,3 @@
+# AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer for every target.
+add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_link_options(-fsanitize=address,undefined)

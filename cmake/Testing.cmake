@@ -1,0 +1,33 @@
+# GoogleTest: the installed package natively; built from Debian's sources when cross-compiling,
+# since no Windows build of it is packaged.
+if(CMAKE_CROSSCOMPILING)
+  set(KAVIX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+  if(NOT EXISTS ${KAVIX_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found in ${KAVIX_GTEST_SOURCE_DIR} "
+      "(Debian package googletest; scripts/install-deps.sh installs it)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  # SYSTEM: warnings from GoogleTest's headers do not fail our -Werror test sources.
+  add_subdirectory(${KAVIX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL
+    SYSTEM)
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+    add_library(GTest::gtest ALIAS gtest)
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# kavix_add_test(NAME SOURCES... LIBRARIES...): one GoogleTest executable, its cases in CTest.
+# Cases are listed when CTest runs (PRE_TEST), so a cross build lists them through the
+# emulator (Wine) at test time instead of at build time.
+function(kavix_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main kavix_warnings)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()

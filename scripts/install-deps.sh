@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs, as root with apt-get, the Debian packages the build and the tests need.
+# Does nothing (and runs no apt-get) when every package is already installed.
+set -euo pipefail
+
+readonly PACKAGES=(
+  cmake
+  ninja-build
+  g++
+  binutils
+  googletest
+  libgtest-dev
+  libbenchmark-dev
+  clang
+  libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix
+  wine
+  wine64
+  util-linux
+)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  if ! dpkg -s "$package" 2>/dev/null | grep -q '^Status: install ok installed$'; then
+    missing+=("$package")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  echo "install-deps: must run as root to install packages" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
