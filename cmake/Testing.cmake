@@ -21,11 +21,20 @@ else()
 endif()
 include(GoogleTest)
 
-# kavix_add_test(NAME SOURCES... LIBRARIES...): one GoogleTest executable, its cases in CTest.
-# Cases are listed when CTest runs (PRE_TEST), so a cross build lists them through the
-# emulator (Wine) at test time instead of at build time.
-function(kavix_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+# kavix_add_test(NAME name SOURCES... LIBRARIES...), or kavix_add_test(name SOURCES... ...):
+# one GoogleTest executable whose cases each become a CTest test. Cases are listed when CTest
+# runs (PRE_TEST), so a cross build lists them through the emulator (Wine) at test time.
+function(kavix_add_test)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  set(name ${ARG_NAME})
+  set(extra ${ARG_UNPARSED_ARGUMENTS})
+  if(NOT name AND extra)
+    list(POP_FRONT extra name)
+  endif()
+  if(NOT name OR extra OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "kavix_add_test: usage kavix_add_test(NAME name SOURCES... "
+      "[LIBRARIES...]), got: ${ARGN}")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main kavix_warnings)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -6,8 +6,6 @@
 #include <windows.h>
 
 #include <vector>
-#else
-#include <cstdint>
 #endif
 
 namespace Platform {
@@ -15,7 +13,8 @@ namespace Platform {
 #ifdef _WIN32
 
 std::wstring utf8ToUtf16(const std::string& text) {
-  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
   if (units == 0) return std::wstring();
   std::vector<wchar_t> buffer(static_cast<std::size_t>(units));
   MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, buffer.data(), units);
@@ -31,7 +30,9 @@ constexpr char32_t kSurrogateFirst = 0xD800;
 constexpr char32_t kSurrogateLast = 0xDFFF;
 constexpr char32_t kFirstSupplementary = 0x10000;
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // Decodes the sequence that starts at text[at] into `codePoint` and advances `at` past it.
 // False for anything that is not the shortest encoding of a Unicode scalar value.

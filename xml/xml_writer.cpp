@@ -13,8 +13,13 @@ void endLine(std::ostream& stream) {
   stream.flush();
 }
 
+// Four spaces per level, written in chunks so that a deep level needs no large buffer.
 void indent(std::ostream& stream, long long depth) {
-  if (depth > 0) stream << std::string(static_cast<std::size_t>(depth) * 4, ' ');
+  static const char kSpaces[] = "                                                                ";
+  const long long chunk = static_cast<long long>(sizeof kSpaces) - 1;
+  for (long long left = depth * 4; left > 0; left -= chunk) {
+    stream.write(kSpaces, static_cast<std::streamsize>(left < chunk ? left : chunk));
+  }
 }
 
 // A value is enclosed in double quotes unless it holds one and no apostrophe: then in

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, then configures, builds and tests every preset
+# (native g++, Windows DLL under Wine, sanitizers). Exits non-zero if any stage fails.
+# Each stage is one function; add further stages (fuzzing, crash runs) to STAGES below.
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+readonly ROOT="$PWD"
+
+stage_deps() {
+  scripts/install-deps.sh
+}
+
+# One workflow preset: configure, build and run its tests with CTest.
+run_workflow() {
+  cmake --workflow --preset "$1"
+}
+
+stage_linux() {
+  run_workflow linux
+}
+
+stage_windows() {
+  local status=0
+  run_workflow windows || status=$?
+  # The tests leave a persistent wineserver for this build's prefix; stop it now.
+  local wineserver=/usr/lib/wine/wineserver
+  [[ -x $wineserver ]] || wineserver=wineserver
+  WINEPREFIX="$ROOT/build/windows/wineprefix" "$wineserver" -k 2>/dev/null || true
+  return "$status"
+}
+
+stage_sanitize() {
+  run_workflow sanitize
+}
+
+# Stages run in this order; a failed stage is reported and the others still run, except that
+# nothing runs without the dependencies.
+STAGES=(deps linux windows sanitize)
+
+declare -A RESULT
+declare -A SECONDS_TAKEN
+failed=0
+for stage in "${STAGES[@]}"; do
+  echo
+  echo "==== stage: $stage ===="
+  start=$SECONDS
+  if "stage_$stage"; then
+    RESULT[$stage]=passed
+  else
+    RESULT[$stage]=FAILED
+    failed=1
+  fi
+  SECONDS_TAKEN[$stage]=$((SECONDS - start))
+  if [[ $stage == deps && ${RESULT[$stage]} == FAILED ]]; then
+    break
+  fi
+done
+
+echo
+echo "==== summary ===="
+for stage in "${STAGES[@]}"; do
+  printf '  %-10s %-8s %4ss\n' "$stage" "${RESULT[$stage]:-skipped}" "${SECONDS_TAKEN[$stage]:-0}"
+done
+if [[ $failed -ne 0 ]]; then
+  echo "test.sh: FAILED"
+  exit 1
+fi
+echo "test.sh: all stages passed"

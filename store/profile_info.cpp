@@ -1,0 +1,109 @@
+// Named values per profile type: root > "profile" (attribute "type") > one info element per
+// element name, carrying a single attribute with the stored value.
+#include <memory>
+#include <string>
+
+#include "store/runtime_store.h"
+
+namespace Store {
+namespace {
+
+constexpr const char* kProfileElement = "profile";
+constexpr const char* kTypeAttribute = "type";
+
+bool IsProfileOfType(const Orlo::XmlElement* element, const std::string& type) {
+  if (element->name != kProfileElement) return false;
+  const Orlo::XmlAttribute* attribute = element->findAttribute(kTypeAttribute);
+  return attribute != nullptr && attribute->value == type;
+}
+
+// Whether every text of a save reads back from the runtime file as it was given. An empty
+// element name is refused as well: such an element is never written.
+bool IsWritableProfileInfo(const std::string& type, const std::string& elementName,
+                           const std::string& attributeName, const std::string& value) {
+  return !elementName.empty() && Orlo::XmlElement::isWritableElementName(elementName) &&
+         Orlo::XmlElement::isWritableAttributeName(attributeName) &&
+         Orlo::XmlElement::isWritableAttributeValue(type) &&
+         Orlo::XmlElement::isWritableAttributeValue(value);
+}
+
+}  // namespace
+
+void SaveProfileInfo(const char* typeText, const char* elementNameText,
+                     const char* attributeNameText, const char* valueText) {
+  if (typeText == nullptr || elementNameText == nullptr || attributeNameText == nullptr ||
+      valueText == nullptr) {
+    return;
+  }
+  Orlo::XmlElement* root = RuntimeRoot();
+  if (root == nullptr) return;
+  try {
+    // Copied first: a text may live inside the info element that this save replaces.
+    const std::string type(typeText);
+    const std::string elementName(elementNameText);
+    const std::string attributeName(attributeNameText);
+    const std::string value(valueText);
+    if (!IsWritableProfileInfo(type, elementName, attributeName, value)) return;
+
+    Orlo::XmlElement* profile = nullptr;
+    for (Orlo::XmlElement* child : root->children) {
+      if (IsProfileOfType(child, type)) {
+        profile = child;
+        break;
+      }
+    }
+    if (profile != nullptr) {
+      if (Orlo::XmlElement* old = profile->findChild(elementName)) {
+        profile->children.remove(old);
+        delete old;
+      }
+    } else {
+      std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(kProfileElement, ""));
+      std::unique_ptr<Orlo::XmlAttribute> typeAttribute(
+          new Orlo::XmlAttribute(kTypeAttribute, type, ""));
+      created->appendAttribute(typeAttribute.get());
+      typeAttribute.release();
+      root->appendChild(created.get());
+      profile = created.release();
+    }
+
+    std::unique_ptr<Orlo::XmlElement> info(new Orlo::XmlElement(elementName, ""));
+    std::unique_ptr<Orlo::XmlAttribute> attribute(
+        new Orlo::XmlAttribute(attributeName, value, ""));
+    info->appendAttribute(attribute.get());
+    attribute.release();
+    profile->appendChild(info.get());
+    info.release();
+
+    WriteRuntimeFile();
+  } catch (...) {
+    // Out of memory: the save ends unwritten; what it had done stays for the next save.
+  }
+}
+
+const char* LoadProfileInfo(const char* typeText, const char* elementNameText,
+                            const char* attributeNameText) {
+  if (typeText == nullptr || elementNameText == nullptr || attributeNameText == nullptr) {
+    return nullptr;
+  }
+  const Orlo::XmlElement* root = RuntimeRoot();
+  if (root == nullptr) return nullptr;
+  try {
+    const std::string type(typeText);
+    const std::string elementName(elementNameText);
+    // The first profile of the type that holds the element name answers, even when an
+    // earlier profile of the same type exists.
+    for (const Orlo::XmlElement* child : root->children) {
+      if (!IsProfileOfType(child, type)) continue;
+      const Orlo::XmlElement* info = child->findChild(elementName);
+      if (info == nullptr) continue;
+      const Orlo::XmlAttribute* attribute = info->findAttribute(attributeNameText);
+      return attribute == nullptr ? nullptr : attribute->value.c_str();
+    }
+  } catch (...) {
+    // Out of memory: nothing can be answered.
+  }
+  return nullptr;
+}
+
+}  // namespace Store

@@ -1,0 +1,36 @@
+// Saving the runtime document: rendered whole in memory, then put in the file's place in one
+// step, so that a crash, a power cut or a reader never meets a half-written runtime file.
+#include <sstream>
+#include <string>
+
+#include "platform/durable_write.h"
+#include "store/runtime_store.h"
+
+namespace Store {
+
+std::string RenderRuntimeFile(const Orlo::XmlElement& root) {
+  std::ostringstream text;
+  text << kDeclaration << '\n';
+  Orlo::XmlElement::write(text, &root, 0);
+  const std::string lines = text.str();
+
+  // Every line feed, those inside names, values and texts included, is stored as CR LF on
+  // every platform; reading turns each CR LF back into one line feed.
+  std::string bytes;
+  bytes.reserve(lines.size() + lines.size() / 16 + 2);
+  for (const char ch : lines) {
+    if (ch == '\n') bytes += '\r';
+    bytes += ch;
+  }
+  return bytes;
+}
+
+void WriteRuntimeFile() {
+  const Orlo::XmlElement* root = RuntimeRoot();
+  if (root == nullptr) return;
+  // The outcome is not reported: a file that cannot be written keeps its last content while
+  // the document in memory goes on changing, and every later store tries again.
+  Platform::replaceFileContents(RuntimeFilePath(), RenderRuntimeFile(*root));
+}
+
+}  // namespace Store

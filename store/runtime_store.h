@@ -1,0 +1,116 @@
+// The runtime settings store: one process-wide runtime document, held in memory from
+// OpenRuntimeFile to CloseRuntimeFile, and the runtime file it is saved to. Every store
+// changes the document and then saves the whole of it; every load only searches it.
+//
+// Thread contract: nothing here takes a lock. The host calls the store from one thread at a
+// time; a text returned by a load may be destroyed by a store from any thread.
+//
+// Failure contract: these operations let no exception out except where a comment says so;
+// the exported functions (store/exports.cpp) add a catch of every exception on top.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "xml/xml_element.h"
+
+namespace Store {
+
+// The name of the runtime document's root element.
+inline constexpr const char* kRootName = "Runtime";
+// The first line of every runtime file, written before the root.
+inline constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+// Appended to the runtime file path to name the copy of a file that could not be read,
+// kept as a sibling so that a damaged file can be recovered.
+inline constexpr const char* kRejectedSuffix = ".bad";
+
+// ---- Process-wide state (runtime_store.cpp) ----
+
+// The root of the runtime document, owned by the store; null while no document is open.
+Orlo::XmlElement* RuntimeRoot();
+// The path last passed to OpenRuntimeFile (UTF-8 bytes); empty before the first one.
+const std::string& RuntimeFilePath();
+// Makes `root` (owned from now on, may be null) the runtime document and `path` the runtime
+// file path. Any open document is destroyed first, without being written.
+void SetRuntimeDocument(Orlo::XmlElement* root);
+void SetRuntimeFilePath(const std::string& path);
+// Destroys the open document, if any, without writing it; the path stays.
+void DropRuntimeDocument();
+
+// The library was loaded: no document is open and the path is empty.
+void ProcessAttach() noexcept;
+// The library is being unloaded or the process ends: an open document is destroyed without
+// being written, then the path is released.
+void ProcessDetach() noexcept;
+
+// ---- Saving (runtime_file_writing.cpp) ----
+
+// The exact bytes of a runtime file holding the tree under `root`: the declaration line and
+// the root written from depth 0, every line feed stored as carriage return and line feed.
+// Throws std::bad_alloc when memory runs out.
+std::string RenderRuntimeFile(const Orlo::XmlElement& root);
+// Saves the whole runtime document over the runtime file in one step, so that the file
+// always holds either the previous or the new document. Does nothing while no document is
+// open. A file that cannot be written keeps its content and nothing is reported. Throws
+// std::bad_alloc when memory runs out.
+void WriteRuntimeFile();
+
+// ---- Document lifecycle (document_lifecycle.cpp) ----
+
+// Makes a fresh, empty runtime document and saves it. If that fails by an exception, no
+// document is open afterwards. Never throws.
+void CreateRuntimeFile();
+// Drops any open document and opens the runtime file at `path` (null: no change at all).
+// A readable runtime file becomes the document unwritten. Otherwise a fresh document is
+// opened and saved over the file, after the bytes of a file that exists but is no runtime
+// file have been kept at path + kRejectedSuffix; a file whose bytes could not be kept so
+// is not overwritten until the first store. Never throws.
+void OpenRuntimeFile(const char* path);
+// Drops the open document without writing it; the path stays. Never throws.
+void CloseRuntimeFile();
+
+// ---- Reading (runtime_file_reading.cpp) ----
+
+// What reading the runtime file found.
+struct ReadResult {
+  enum class Outcome {
+    kAccepted,    // `root` is the document read from the file
+    kUnopenable,  // the file is missing or cannot be opened for reading
+    kRejected,    // the file was read but is no runtime document; `bytes` is its content
+    kFailed,      // memory ran out: nothing is known about the file
+  };
+  Outcome outcome = Outcome::kUnopenable;
+  // The accepted document's root, owned by the caller; null unless kAccepted.
+  Orlo::XmlElement* root = nullptr;
+  std::string bytes;
+};
+// Reads and parses the file at `path`; a runtime document is one whose root element's local
+// name is exactly "Runtime". Writes nothing and never throws.
+ReadResult ReadRuntimeFile(const std::string& path);
+
+// ---- Scalar settings (scalar_settings.cpp) ----
+
+// The number in `text` by the rules of atoi (leading " \t\n\v\f\r" skipped, one optional
+// sign, decimal digits up to the first other byte, none giving 0), saturated at the limits
+// of a signed 32-bit integer on every platform.
+std::int32_t ParseFlagValue(const std::string& text);
+
+void SaveKavixEnable(int enable);
+int LoadKavixEnable();
+void SaveSelectedProfile(const char* profile);
+const char* LoadSelectedProfile();
+void SaveSystemID(const char* systemId);
+
+// ---- Profile information (profile_info.cpp) ----
+
+void SaveProfileInfo(const char* type, const char* elementName, const char* attributeName,
+                     const char* value);
+const char* LoadProfileInfo(const char* type, const char* elementName,
+                            const char* attributeName);
+
+// ---- Peripheral tuning selection (peripheral_selection.cpp) ----
+
+void SaveSelectedPeripheral(const char* endpointId, const char* tuningFile);
+const char* LoadSelectedPeripheral(const char* endpointId);
+
+}  // namespace Store

@@ -1,0 +1,119 @@
+// The three single-valued settings: the effect flag, the selected profile and the system
+// identifier, each the "value" attribute of one direct child of the root.
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "store/runtime_store.h"
+
+namespace Store {
+namespace {
+
+constexpr const char* kEnabledElement = "kavix_enabled";
+constexpr const char* kProfileElement = "selected_profile";
+constexpr const char* kSystemIdElement = "system_id";
+constexpr const char* kValueAttribute = "value";
+
+// Gives the first direct child of the root named `elementName` a "value" attribute holding
+// `value`, last in its attribute list, and saves the document. Refuses, changing and writing
+// nothing, a value that would not read back as written, or when no document is open.
+void StoreSetting(const char* elementName, const std::string& value) {
+  Orlo::XmlElement* root = RuntimeRoot();
+  if (root == nullptr || !Orlo::XmlElement::isWritableAttributeValue(value)) return;
+  try {
+    Orlo::XmlElement* element = root->findChild(elementName);
+    if (element == nullptr) {
+      std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(elementName, ""));
+      root->appendChild(created.get());
+      element = created.release();
+    }
+    if (Orlo::XmlAttribute* old = element->findAttribute(kValueAttribute)) {
+      element->attributes.remove(old);
+      delete old;
+    }
+    std::unique_ptr<Orlo::XmlAttribute> attribute(
+        new Orlo::XmlAttribute(kValueAttribute, value, ""));
+    element->appendAttribute(attribute.get());
+    attribute.release();
+  } catch (...) {
+    // Out of memory part way: what was done stays, and the document is saved as it is.
+  }
+  WriteRuntimeFile();
+}
+
+// The "value" attribute of the first direct child named `elementName`, or null.
+const Orlo::XmlAttribute* FindSetting(const char* elementName) {
+  const Orlo::XmlElement* root = RuntimeRoot();
+  if (root == nullptr) return nullptr;
+  const Orlo::XmlElement* element = root->findChild(elementName);
+  if (element == nullptr) return nullptr;
+  return element->findAttribute(kValueAttribute);
+}
+
+bool IsAtoiSpace(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+}  // namespace
+
+std::int32_t ParseFlagValue(const std::string& text) {
+  constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 31;  // of -2147483648
+  std::string::size_type at = 0;
+  while (at < text.size() && IsAtoiSpace(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  // Digits past the limit no longer change the result, so the magnitude stops growing there
+  // and cannot overflow however many digits follow.
+  std::uint64_t magnitude = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    if (magnitude <= kMaxMagnitude) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    }
+  }
+  if (negative) {
+    if (magnitude >= kMaxMagnitude) return std::numeric_limits<std::int32_t>::min();
+    return -static_cast<std::int32_t>(magnitude);
+  }
+  if (magnitude >= kMaxMagnitude) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(magnitude);
+}
+
+void SaveKavixEnable(int enable) {
+  // Only exactly 1 means enabled; 2 and -1 store "0".
+  StoreSetting(kEnabledElement, enable == 1 ? "1" : "0");
+}
+
+int LoadKavixEnable() {
+  if (RuntimeRoot() == nullptr) return 1;
+  try {
+    if (const Orlo::XmlAttribute* value = FindSetting(kEnabledElement)) {
+      return ParseFlagValue(value->value);
+    }
+  } catch (...) {
+    // Out of memory: take the default as for an absent flag.
+  }
+  // An absent flag reads as enabled and is stored that way.
+  SaveKavixEnable(1);
+  return 1;
+}
+
+void SaveSelectedProfile(const char* profile) {
+  if (profile == nullptr) return;
+  StoreSetting(kProfileElement, profile);
+}
+
+const char* LoadSelectedProfile() {
+  const Orlo::XmlAttribute* value = FindSetting(kProfileElement);
+  return value == nullptr ? nullptr : value->value.c_str();
+}
+
+void SaveSystemID(const char* systemId) {
+  if (systemId == nullptr) return;
+  StoreSetting(kSystemIdElement, systemId);
+}
+
+}  // namespace Store

@@ -1,0 +1,201 @@
+// A host killed without warning in the middle of its stores, hundreds of times: after every
+// kill the runtime file must hold the last completed store or the one in flight, never a
+// fresh document, no file may have been set aside as unreadable, and a temporary file that
+// the killed process left must be gone once the next process has completed a store.
+//
+// KAVIX_CRASH_KILLS sets the number of kills (the long run: KAVIX_CRASH_KILLS=5000) and
+// KAVIX_CRASH_SEED replays the random delays of an earlier run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "reliability_support.h"
+#include "worker_protocol.h"
+
+namespace Reliability {
+namespace {
+
+constexpr long kDefaultKills = 300;
+// How long a child stores before it is killed, after its first completed store: long enough
+// for many saves, random so that the kill lands at any step of a save.
+constexpr int kShortestDelayMicroseconds = 2000;
+constexpr int kLongestDelayMicroseconds = 30000;
+
+// The number in a setting stored as "<prefix><number>"; 0 when nothing is stored, -1 when the
+// text has another form.
+long StoredNumber(const std::optional<std::string>& text, const std::string& prefix) {
+  if (!text) return 0;
+  if (text->compare(0, prefix.size(), prefix) != 0 || text->size() == prefix.size()) return -1;
+  long number = 0;
+  for (std::size_t i = prefix.size(); i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (c < '0' || c > '9' || number > 100000000) return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+// The iteration numbers of the three settings that one store-loop iteration stores, in the
+// order it stores them; 0 for a setting never stored.
+struct Settings {
+  long profile = 0;
+  long info = 0;
+  long tuning = 0;
+
+  bool operator==(const Settings& other) const {
+    return profile == other.profile && info == other.info && tuning == other.tuning;
+  }
+  std::string shown() const {
+    return "(profile " + std::to_string(profile) + ", value " + std::to_string(info) +
+           ", tuning " + std::to_string(tuning) + ")";
+  }
+};
+
+Settings SettingsIn(const RuntimeFileSnapshot& file) {
+  using namespace Protocol;
+  return {StoredNumber(file.selectedProfile(), "profile-"),
+          StoredNumber(file.profileInfo(kInfoType, kInfoElement, kInfoAttribute), "value-"),
+          StoredNumber(file.selectedPeripheral(kPeripheralGuid), "tuning-")};
+}
+
+// What a child reported after its open: the three loads, "-" for none.
+Settings SettingsOpened(const std::string& line, bool& wellFormed) {
+  char profile[64], info[64], tuning[64];
+  wellFormed = std::sscanf(line.c_str(), "opened %63s %63s %63s", profile, info, tuning) == 3;
+  if (!wellFormed) return {};
+  const auto text = [](const char* shown) {
+    return std::string(shown) == "-" ? std::optional<std::string>() : std::string(shown);
+  };
+  return {StoredNumber(text(profile), "profile-"), StoredNumber(text(info), "value-"),
+          StoredNumber(text(tuning), "tuning-")};
+}
+
+// The files that a save may leave: every state from the last completed iteration through
+// each of the in-flight iteration's three saves.
+std::vector<Settings> PossibleStates(long lastDone, long inFlight) {
+  std::vector<Settings> states{{lastDone, lastDone, lastDone}};
+  if (inFlight > lastDone) {
+    states.push_back({inFlight, lastDone, lastDone});
+    states.push_back({inFlight, inFlight, lastDone});
+    states.push_back({inFlight, inFlight, inFlight});
+  }
+  return states;
+}
+
+// Printed when the test ends, passed or not, so that every run shows what it proved.
+struct Figures {
+  unsigned seed = 0;
+  long kills = 0;
+  long killedMidIteration = 0;  // a "begin" without its "done"
+  long partialIterationsFound = 0;
+  long brokenFiles = 0;
+  long staleTemporariesSeen = 0;
+  long staleTemporariesCleaned = 0;
+
+  ~Figures() {
+    std::printf(
+        "[crash figures] seed %u: kills %ld (mid-iteration %ld), files found broken %ld, "
+        "files holding a partly stored iteration %ld, stale temporary files seen %ld, "
+        "cleaned by the next store %ld\n",
+        seed, kills, killedMidIteration, brokenFiles, partialIterationsFound,
+        staleTemporariesSeen, staleTemporariesCleaned);
+    std::fflush(stdout);
+  }
+};
+
+TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
+  const long kills = EnvironmentNumber("KAVIX_CRASH_KILLS", kDefaultKills);
+  // A positive seed that fits a 32-bit long, so that KAVIX_CRASH_SEED can give it back.
+  const long randomSeed = static_cast<long>((std::random_device()() >> 1) | 1u);
+  const auto seed = static_cast<unsigned>(EnvironmentNumber("KAVIX_CRASH_SEED", randomSeed));
+  std::printf("[crash] %ld kills, seed %u (KAVIX_CRASH_SEED=%u replays the delays)\n", kills,
+              seed, seed);
+  std::fflush(stdout);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay(kShortestDelayMicroseconds, kLongestDelayMicroseconds);
+
+  const std::string worker = SiblingProgram("runtime_worker");
+  ScratchFolder folder;
+  const std::string path = folder.file(kRuntimeFileName);
+  Figures figures;
+  figures.seed = seed;
+  Settings stored;  // what the file holds, as checked after the last kill
+  long staleLeft = 0;
+  std::uint32_t killedId = 0;
+
+  for (long round = 1; round <= kills; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round) + ", seed " + std::to_string(seed));
+    const long first = stored.profile + 1;
+    ChildProcess child(worker, {"store-loop", path, std::to_string(first)});
+
+    // The store reads back what the XML library read from the file after the last kill.
+    std::string line;
+    ASSERT_TRUE(child.readLine(line)) << "the worker ended before opening";
+    bool wellFormed = false;
+    const Settings opened = SettingsOpened(line, wellFormed);
+    ASSERT_TRUE(wellFormed) << line;
+    ASSERT_EQ(opened, stored) << "opened " << opened.shown() << ", file held " << stored.shown();
+
+    // Once the first store is done, leftovers of the killed process must be gone; only this
+    // child's own temporary file of the store it has begun next may be there.
+    const std::string firstDone = "done " + std::to_string(first);
+    while (line != firstDone) {
+      ASSERT_TRUE(child.readLine(line)) << "the worker ended before " << firstDone;
+    }
+    for (const std::string& entry : folder.entries()) {
+      std::uint32_t owner = 0;
+      const bool own = IsTemporaryOf(entry, kRuntimeFileName, owner) && owner == child.id();
+      ASSERT_TRUE(entry == kRuntimeFileName || own)
+          << "after the first store of the next process the folder holds " << entry
+          << (owner == killedId && killedId != 0 ? " (left by the killed process)" : "");
+    }
+    figures.staleTemporariesCleaned += staleLeft;
+
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    child.kill();
+    ASSERT_EQ(child.wait(), ChildProcess::kKilledExitCode);
+    ++figures.kills;
+    killedId = child.id();
+
+    long lastDone = first;
+    long lastBegun = first;
+    while (child.readLine(line)) {
+      long number = 0;
+      if (std::sscanf(line.c_str(), "begin %ld", &number) == 1) lastBegun = number;
+      if (std::sscanf(line.c_str(), "done %ld", &number) == 1) lastDone = number;
+    }
+    if (lastBegun > lastDone) ++figures.killedMidIteration;
+
+    const RuntimeFileSnapshot file(path);
+    if (!file.isRuntimeFile() || file.isEmptyDocument()) ++figures.brokenFiles;
+    ASSERT_TRUE(file.isRuntimeFile()) << file.problem();
+    ASSERT_FALSE(file.isEmptyDocument()) << "the file is a fresh document";
+    const Settings found = SettingsIn(file);
+    bool possible = false;
+    for (const Settings& state : PossibleStates(lastDone, lastBegun)) possible |= found == state;
+    ASSERT_TRUE(possible) << "the file holds " << found.shown() << " after \"done " << lastDone
+                          << "\" and \"begin " << lastBegun << "\"";
+    if (found.profile != found.tuning) ++figures.partialIterationsFound;
+    stored = found;
+
+    staleLeft = 0;
+    for (const std::string& entry : folder.entries()) {
+      if (entry == kRuntimeFileName) continue;
+      std::uint32_t owner = 0;
+      ASSERT_TRUE(IsTemporaryOf(entry, kRuntimeFileName, owner) && owner == killedId)
+          << "after the kill the folder holds " << entry;
+      ++staleLeft;
+    }
+    figures.staleTemporariesSeen += staleLeft;
+  }
+}
+
+}  // namespace
+}  // namespace Reliability

@@ -1,0 +1,187 @@
+// The effect flag, the selected profile and the system identifier.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace StoreTest {
+namespace {
+
+using ScalarSettingsTest = HostTest;
+
+TEST_F(ScalarSettingsTest, EnablingOnAFreshFileWritesExactlyFourLines) {
+  open();
+  api().SaveKavixEnable(1);
+  EXPECT_EQ(fileBytes(),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<Runtime>\r\n"
+            "    <kavix_enabled value=\"1\"/>\r\n"
+            "</Runtime>\r\n");
+}
+
+TEST_F(ScalarSettingsTest, OnlyExactlyOneIsStoredAsEnabled) {
+  struct Case {
+    int enable;
+    const char* stored;
+    int loaded;
+  };
+  const Case cases[] = {{1, "1", 1}, {0, "0", 0}, {2, "0", 0}, {-1, "0", 0}, {INT32_MIN, "0", 0}};
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enable);
+    api().SaveKavixEnable(c.enable);
+    EXPECT_EQ(fileBytes(),
+              RuntimeFileBytes({"<Runtime>",
+                                std::string("    <kavix_enabled value=\"") + c.stored + "\"/>",
+                                "</Runtime>"}));
+    EXPECT_EQ(api().LoadKavixEnable(), c.loaded);
+  }
+}
+
+TEST_F(ScalarSettingsTest, LoadingAnAbsentFlagStoresAndReturnsOne) {
+  open();
+  EXPECT_EQ(api().LoadKavixEnable(), 1);
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes({"<Runtime>", "    <kavix_enabled value=\"1\"/>", "</Runtime>"}));
+}
+
+TEST_F(ScalarSettingsTest, FlagWithoutValueAttributeGetsOneAdded) {
+  openWith(RuntimeFileBytes({"<Runtime>", "<kavix_enabled other=\"x\"/>", "</Runtime>"}));
+  EXPECT_EQ(api().LoadKavixEnable(), 1);
+  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>",
+                                           "    <kavix_enabled other=\"x\" value=\"1\"/>",
+                                           "</Runtime>"}));
+}
+
+TEST_F(ScalarSettingsTest, StoredFlagTextsReadLikeAtoiSaturatingAt32Bits) {
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"1", 1},
+      {"0", 0},
+      {" 12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"-1", -1},
+      {"+5", 5},
+      {"\t7", 7},
+      {"\n\v\f\r 8", 8},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-2147483649", -2147483647 - 1},
+      {"000000000000000000000042", 42},
+      {"+-5", 0},
+      {"- 5", 0},
+      {"3 4", 3},
+      {"0x10", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("value \"") + c.text + "\"");
+    const std::string bytes = RuntimeFileBytes(
+        {"<Runtime>", std::string("<kavix_enabled value=\"") + c.text + "\"/>", "</Runtime>"});
+    openWith(bytes);
+    EXPECT_EQ(api().LoadKavixEnable(), c.expected);
+    EXPECT_EQ(fileBytes(), bytes) << "a stored flag is read without writing";
+  }
+}
+
+TEST_F(ScalarSettingsTest, SettingsStandInTheOrderOfTheirFirstStore) {
+  open();
+  api().SaveSystemID("id-1");
+  api().SaveKavixEnable(0);
+  api().SaveSelectedProfile("movie");
+  api().SaveSystemID("id-2");
+  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <system_id value=\"id-2\"/>",
+                                           "    <kavix_enabled value=\"0\"/>",
+                                           "    <selected_profile value=\"movie\"/>",
+                                           "</Runtime>"}));
+}
+
+TEST_F(ScalarSettingsTest, EmptyProfileIsStoredAndLoadsAsEmptyNotNull) {
+  open();
+  api().SaveSelectedProfile("");
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "");
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"\"/>", "</Runtime>"}));
+}
+
+TEST_F(ScalarSettingsTest, NullTextsLeaveTheFileUntouched) {
+  // Not in the writer's form, so that even an identical rewrite would show.
+  const std::string bytes = "<Runtime><selected_profile value=\"p\"/></Runtime>";
+  openWith(bytes);
+  api().SaveSelectedProfile(nullptr);
+  api().SaveSystemID(nullptr);
+  EXPECT_EQ(fileBytes(), bytes);
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "p");
+}
+
+TEST_F(ScalarSettingsTest, LoadingAMissingProfileGivesNullAndWritesNothing) {
+  const std::vector<std::string> files = {
+      "<Runtime/>",
+      "<Runtime><selected_profile/></Runtime>",
+      "<Runtime><selected_profile other=\"x\"/></Runtime>",
+      "<Runtime><other><selected_profile value=\"nested\"/></other></Runtime>",
+  };
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes);
+    openWith(bytes);
+    EXPECT_EQ(api().LoadSelectedProfile(), nullptr);
+    EXPECT_EQ(fileBytes(), bytes);
+  }
+}
+
+TEST_F(ScalarSettingsTest, StoreReplacesValueAttributeAtTheEndOfTheList) {
+  struct Case {
+    const char* element;
+    const char* stored;
+    const char* loaded;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"<selected_profile value=\"old\" other=\"x\"/>", "new", "new",
+       "    <selected_profile other=\"x\" value=\"new\"/>"},
+      {"<selected_profile other=\"x\" value=\"old\"/>", "new", "new",
+       "    <selected_profile other=\"x\" value=\"new\"/>"},
+      // Two "value" attributes: the first is replaced, so the older second one answers.
+      {"<selected_profile value=\"first\" value=\"second\"/>", "new", "second",
+       "    <selected_profile value=\"second\" value=\"new\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    openWith(RuntimeFileBytes({"<Runtime>", c.element, "</Runtime>"}));
+    api().SaveSelectedProfile(c.stored);
+    EXPECT_EQ(Text(api().LoadSelectedProfile()), c.loaded);
+    EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", c.written, "</Runtime>"}));
+  }
+}
+
+TEST_F(ScalarSettingsTest, OnlyTheFirstElementOfASettingIsUsed) {
+  openWith(RuntimeFileBytes({"<Runtime>", "<system_id value=\"a\"/>", "<system_id value=\"b\"/>",
+                             "</Runtime>"}));
+  api().SaveSystemID("c");
+  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <system_id value=\"c\"/>",
+                                           "    <system_id value=\"b\"/>", "</Runtime>"}));
+}
+
+TEST_F(ScalarSettingsTest, LoadedProfileStaysValidAcrossOtherStores) {
+  open();
+  api().SaveSelectedProfile("game");
+  const char* profile = api().LoadSelectedProfile();
+  ASSERT_NE(profile, nullptr);
+  api().SaveKavixEnable(0);
+  api().SaveSystemID("id");
+  api().SaveProfileInfo("t", "e", "a", "v");
+  api().SaveSelectedPeripheral("{A}", "a.tun");
+  EXPECT_EQ(api().LoadKavixEnable(), 0);
+  EXPECT_STREQ(profile, "game");
+  EXPECT_EQ(api().LoadSelectedProfile(), profile);
+}
+
+}  // namespace
+}  // namespace StoreTest

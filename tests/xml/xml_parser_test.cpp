@@ -1,0 +1,382 @@
+// The element parser: what it accepts and the tree it builds, every way it refuses a text
+// and the message it gives, where it leaves the cursor, the nesting bound, and that a failed
+// parse gives back everything it built.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "tests/xml/test_support.h"
+#include "xml/parser.h"
+#include "xml/string_util.h"
+#include "xml/xml_element.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Orlo::Parser;
+using Orlo::XmlElement;
+using XmlTest::describe;
+
+struct Accepted {
+  const char* label;
+  std::string text;
+  std::string tree;  // describe() of the root read
+};
+
+const Accepted kAccepted[] = {
+    {"declaration, line end and empty root",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Runtime/>", "(Runtime)"},
+    {"byte-order mark before the root", "\xEF\xBB\xBF<Runtime/>", "(Runtime)"},
+    {"blank lines before the root", "\n\r\n  \t\n<Runtime/>", "(Runtime)"},
+    {"text ends right after the start tag", "<Runtime>", "(Runtime)"},
+    {"start tag with attribute ends the text", "<Runtime a='1'>", "(Runtime @a[1])"},
+    {"comment before the root", "<!-- saved -->\n<Runtime/>", "(Runtime)"},
+    {"document type before the root", "<!DOCTYPE Runtime>\n<Runtime/>", "(Runtime)"},
+    {"several constructs before the root", "<?xml?><!--a--><?pi x?>\n<!--b--><r/>", "(r)"},
+    {"comment between two children", "<r><a/><!-- c --><b/></r>", "(r (a) (b))"},
+    {"processing instruction before a child", "<r><?pi data?><a/></r>", "(r (a))"},
+    {"comment with '>' ends there", "<!-- a > b --><r/>", "(r)"},
+    {"section ends at its first '>'", "<r><![CDATA[x]]><a/></r>", "(r (a))"},
+    {"both kinds of quotes, document order", "<r b=\"1\" a='2' c=\"3\"/>", "(r @b[1] @a[2] @c[3])"},
+    {"whitespace around '='", "<r a = \"1\"\tb\n=\r\n'2'/>", "(r @a[1] @b[2])"},
+    {"two '=' characters", "<r a==\"1\"/>", "(r @a[1])"},
+    {"only whitespace before the value", "<r a \"1\"/>", "(r @a[1])"},
+    {"unquoted value is dropped", "<r a=1 b=\"2\"/>", "(r @b[2])"},
+    {"bare name is dropped", "<r bare c=\"3\"/>", "(r @c[3])"},
+    {"bare name before the end of the tag", "<r c=\"3\" bare>text</r>", "(r @c[3] \"text\")"},
+    {"value without a name", "<r =\"v\"/>", "(r @[v])"},
+    {"duplicate names are all kept", "<r a=\"1\" a=\"2\"/>", "(r @a[1] @a[2])"},
+    {"prefixes of tag and attribute", "<p:a q:x=\"1\"></p:a>", "(p|a @q:x[1])"},
+    {"tag name split at the first ':'", "<a:b:c/>", "(a|b:c)"},
+    {"tag name ending in ':'", "<a:></a:>", "(a|)"},
+    {"tag name beginning with ':'", "<:a/>", "(a)"},
+    {"non-ASCII tag name", "<\xC3\xA9l\xC3\xA9ment/>", "(\xC3\xA9l\xC3\xA9ment)"},
+    {"text is trimmed", "<r>  one two  </r>", "(r \"one two\")"},
+    {"text trimmed of tabs, CRs and LFs", "<r>\r\n\t one\r\n two \t\r\n</r>",
+     "(r \"one\r\n two\")"},
+    {"whitespace-only text is empty", "<r> \r\n\t </r>", "(r)"},
+    {"text after children is not kept", "<r>one<x/>two<y/>three</r>", "(r \"one\" (x) (y))"},
+    {"entity references stay as written", "<r a=\"&amp;\">&amp;&#x41;</r>",
+     "(r @a[&amp;] \"&amp;&#x41;\")"},
+    {"markup characters inside quotes", "<r a=\"<b>/</b>\" c='/>'/>", "(r @a[<b>/</b>] @c[/>])"},
+    {"other quote and line breaks inside a value", "<r a='x\"y' b=\"it's\" c=\"l1\r\nl2\"/>",
+     "(r @a[x\"y] @b[it's] @c[l1\r\nl2])"},
+    {"empty value", "<r a=\"\"/>", "(r @a[])"},
+    {"whitespace inside the start tag", "<r\n\tx=\"1\"\r\n/>", "(r @x[1])"},
+    {"space before '>' of the start tag", "<r >text</r>", "(r \"text\")"},
+    {"close tag with a space before '>'", "<r><a></a ><b/></r >", "(r (a) (b))"},
+    {"close tag with text after the space", "<r><a></a junk><b></b\tmore stuff></r>",
+     "(r (a) (b))"},
+    {"nested elements in order", "<r><a><b x='1'/><c/></a><d>t</d></r>",
+     "(r (a (b @x[1]) (c)) (d \"t\"))"},
+    {"written layout",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Runtime>\n    <kavix_enabled value=\"1\"/>\n"
+     "    <selected_profile>Music</selected_profile>\n</Runtime>\n",
+     "(Runtime (kavix_enabled @value[1]) (selected_profile \"Music\"))"},
+    {"second element after the root is ignored", "<r/><second/>", "(r)"},
+    {"stray text after the root is ignored", "<r></r> stray", "(r)"},
+    {"unterminated tag after the root is ignored", "<r/><unterminated", "(r)"},
+    {"lone '<' after the root is ignored", "<r></r><", "(r)"},
+    {"NUL bytes in text and value", "<r a='x\0y'>a\0b</r>"s, "(r @a[x\0y] \"a\0b\")"s},
+    {"parseText leaves CR LF in values", "<r a=\"1\r\n2\">x\r\ny</r>\r\n",
+     "(r @a[1\r\n2] \"x\r\ny\")"},
+};
+
+TEST(XmlParserTest, AcceptsAndBuildsTree) {
+  for (const Accepted& c : kAccepted) {
+    SCOPED_TRACE(c.label);
+    std::unique_ptr<XmlElement> root;
+    try {
+      root.reset(XmlElement::parseText(c.text));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "refused: " << e.what();
+      continue;
+    }
+    EXPECT_EQ(describe(*root), c.tree);
+  }
+}
+
+enum class Raised { Cursor, Element };
+
+struct Refused {
+  const char* label;
+  std::string text;
+  Raised raised;
+  std::string message;
+};
+
+const std::string kPastEnd = "Parse past end of buffer: []";
+
+const Refused kRefused[] = {
+    {"empty text", "", Raised::Cursor, kPastEnd},
+    {"text without '<'", "no markup here\n", Raised::Cursor, kPastEnd},
+    {"only a byte-order mark", "\xEF\xBB\xBF", Raised::Cursor, kPastEnd},
+    {"text ends in '<'", "  <", Raised::Element, "problem parsing"},
+    {"'<' followed by a digit", "<1a/>", Raised::Element, "problem parsing"},
+    {"'<' followed by a space", "< a/>", Raised::Element, "problem parsing"},
+    {"'<' followed by '-'", "<-a/>", Raised::Element, "problem parsing"},
+    {"close tag where the root should be", "</r>", Raised::Element, "problem parsing"},
+    {"comment as only content", "<r><!-- c --></r>", Raised::Element, "problem parsing"},
+    {"comment after the last child", "<r><a/><!-- c --></r>", Raised::Element, "problem parsing"},
+    {"child name begins with a digit", "<r>\n<1/></r>", Raised::Element, "problem parsing"},
+    {"lone '<' inside the root", "<r><", Raised::Element, "problem parsing"},
+    {"start tags of root and child only", "<Runtime><child>", Raised::Cursor, kPastEnd},
+    {"nothing after a child", "<r><a/>", Raised::Cursor, kPastEnd},
+    {"nothing after the text", "<r>text", Raised::Cursor, kPastEnd},
+    {"ends inside the tag name", "<Runtime", Raised::Cursor, kPastEnd},
+    {"ends inside an attribute name", "<r attr", Raised::Cursor, kPastEnd},
+    {"ends after an attribute name and '='", "<r a=", Raised::Cursor, kPastEnd},
+    {"ends inside a quoted value", "<r a=\"1/>", Raised::Cursor, kPastEnd},
+    {"value opened with one quote, closed with the other", "<r a='1\"/>", Raised::Cursor, kPastEnd},
+    {"ends after a value", "<r a=\"1\"", Raised::Cursor, kPastEnd},
+    {"ends after the '/' of an empty-element tag", "<r/", Raised::Cursor, kPastEnd},
+    {"'/' then space then '>'", "<r/ >", Raised::Cursor, "Skipping wrong character: [ >]"},
+    {"'/' then another character", "<r a='1'/x>rest", Raised::Cursor,
+     "Skipping wrong character: [x>rest]"},
+    {"'<?' without further '?'", "<?xml version", Raised::Cursor, kPastEnd},
+    {"ends after the closing '?'", "<?xml?", Raised::Cursor, kPastEnd},
+    {"closing '?' not followed by '>'", "<?xml? ><r/>", Raised::Cursor,
+     "Skipping wrong character: [ ><r/>]"},
+    {"'?' construct inside an element", "<r><?pi?x><a/></r>", Raised::Cursor,
+     "Skipping wrong character: [x><a/></r>]"},
+    {"nothing after a '?' construct", "<?xml version=\"1.0\"?>\n", Raised::Cursor, kPastEnd},
+    {"'<!' without '>'", "<!-- never closed", Raised::Cursor, kPastEnd},
+    {"nothing after a '!' construct", "<!-- c -->", Raised::Cursor, kPastEnd},
+    {"ends inside the close tag name", "<r></r", Raised::Cursor, kPastEnd},
+    {"close tag of another name", "<a></b>", Raised::Element,
+     "expecting close tag for :a, but found :b"},
+    {"close tag of another prefix", "<x:a></y:a>", Raised::Element,
+     "expecting close tag for x:a, but found y:a"},
+    {"close tag of another local name", "<x:a></x:b>", Raised::Element,
+     "expecting close tag for x:a, but found x:b"},
+    {"close tag with a prefix the start tag lacks", "<a></x:a>", Raised::Element,
+     "expecting close tag for :a, but found x:a"},
+    {"close tag differing in letter case", "<Runtime></runtime>", Raised::Element,
+     "expecting close tag for :Runtime, but found :runtime"},
+    {"child closed by another name", "<r>\n    <a>t</b>\n</r>", Raised::Element,
+     "expecting close tag for :a, but found :b"},
+    {"'<' followed by '<'", "<<r/>", Raised::Element, "problem parsing"},
+};
+
+TEST(XmlParserTest, RefusesWithExactMessage) {
+  for (const Refused& c : kRefused) {
+    SCOPED_TRACE(c.label);
+    std::string message;
+    bool cursor = false;
+    bool element = false;
+    try {
+      delete XmlElement::parseText(c.text);
+    } catch (const Parser::Exception& e) {
+      cursor = true;
+      message = e.what();
+    } catch (const XmlElement::Exception& e) {
+      element = true;
+      message = e.what();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(cursor, c.raised == Raised::Cursor);
+    EXPECT_EQ(element, c.raised == Raised::Element);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+// Everything a refused parse built is given back.
+TEST(XmlParserTest, RefusedParseKeepsNothing) {
+  for (const Refused& c : kRefused) {
+    SCOPED_TRACE(c.label);
+    const long before = XmlTest::liveAllocations();
+    try {
+      delete XmlElement::parseText(c.text);
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(XmlTest::liveAllocations(), before);
+  }
+}
+
+// Running out of memory at any point of a parse raises the allocation failure and leaves
+// nothing behind.
+TEST(XmlParserTest, OutOfMemoryAnywhereKeepsNothing) {
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n<Runtime a=\"1\">text\n    <profile type=\"music\">\n"
+      "        <bass value=\"a rather long value that is kept on the heap\"/>\n"
+      "    </profile>\n    <peripheral><endpoint guid=\"{1}\" tuning_file=\"t\"/></peripheral>\n"
+      "</Runtime>\n";
+  long failAt = 0;
+  for (;; ++failAt) {
+    SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
+    ASSERT_LT(failAt, 10000);
+    const long before = XmlTest::liveAllocations();
+    XmlTest::failAllocationAfter(failAt);
+    bool raised = false;
+    try {
+      delete XmlElement::parseText(text);
+    } catch (const std::bad_alloc&) {
+      raised = true;
+    }
+    const bool reached = !XmlTest::allocationFailurePending();
+    XmlTest::failAllocationAfter(-1);
+    EXPECT_EQ(XmlTest::liveAllocations(), before);
+    if (!raised) {
+      EXPECT_FALSE(reached) << "an allocation failed but the parse went on";
+      break;
+    }
+    EXPECT_TRUE(reached);
+  }
+  // At least one allocation per element, attribute record and list entry: 5 + 5 + 9.
+  EXPECT_GE(failAt, 19);
+}
+
+// parse leaves the cursor after the element: after "/>", or after the close tag's delimiter
+// and the whitespace behind it.
+TEST(XmlParserTest, LeavesCursorAfterTheElement) {
+  struct Case {
+    std::string text;
+    std::string rest;  // unread after the first element
+    std::string tree;
+  };
+  const Case cases[] = {
+      {"<a/>  <b/>", "  <b/>", "(a)"},
+      {"<a></a> \r\n <b/>", "<b/>", "(a)"},
+      {"<a></a>", "", "(a)"},
+      {"<a><c/></a  junk><b/>", "junk><b/>", "(a (c))"},
+      {"<a x='1'>t</a\n>\t<b/>", ">\t<b/>", "(a @x[1] \"t\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Parser parser(c.text.data(), static_cast<std::uint32_t>(c.text.size()));
+    XmlElement first(parser);
+    EXPECT_EQ(describe(first), c.tree);
+    EXPECT_EQ(std::string(parser.current, parser.end), c.rest);
+  }
+}
+
+// Elements can be read one after another from the same cursor.
+TEST(XmlParserTest, ReadsSuccessiveElementsFromOneCursor) {
+  const std::string text = "<a x='1'/>\n<b>t</b>\n<c><d/></c>";
+  Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
+  XmlElement a(parser);
+  XmlElement b("", "");
+  b.parse(parser);
+  XmlElement c(parser);
+  EXPECT_EQ(describe(a), "(a @x[1])");
+  EXPECT_EQ(describe(b), "(b \"t\")");
+  EXPECT_EQ(describe(c), "(c (d))");
+  EXPECT_EQ(parser.current, parser.end);
+}
+
+std::string nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) {
+    text += "<e>";
+  }
+  for (int i = 0; i < levels; ++i) {
+    text += "</e>";
+  }
+  return text;
+}
+
+int depthOf(const XmlElement& root) {
+  int depth = 1;
+  for (const XmlElement* e = &root; !e->children.empty(); e = e->children.front()) {
+    ++depth;
+  }
+  return depth;
+}
+
+TEST(XmlParserTest, ReadsNestingUpToTheBound) {
+  std::unique_ptr<XmlElement> root(XmlElement::parseText(nested(XmlElement::kMaxDepth)));
+  EXPECT_EQ(depthOf(*root), XmlElement::kMaxDepth);
+}
+
+const std::string kTooDeep =
+    "elements nested deeper than " + std::to_string(XmlElement::kMaxDepth) + " levels";
+
+// A file nested deeper than the bound is refused with the parser's own failure, not by
+// exhausting the stack, and leaves nothing behind.
+TEST(XmlParserTest, RefusesNestingBeyondTheBound) {
+  struct Case {
+    const char* label;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one level too deep", nested(XmlElement::kMaxDepth + 1)},
+      {"100000 levels, closed", nested(100000)},
+      {"100000 start tags, never closed",
+       [] {
+         std::string text;
+         for (int i = 0; i < 100000; ++i) {
+           text += "<e a='1'>\n";
+         }
+         return text;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const long before = XmlTest::liveAllocations();
+    try {
+      delete XmlElement::parseText(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const XmlElement::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), kTooDeep);
+    }
+    EXPECT_EQ(XmlTest::liveAllocations(), before);
+  }
+}
+
+// The bound also holds for a subtree read through the public constructor.
+TEST(XmlParserTest, BoundCountsFromTheElementBeingRead) {
+  const std::string text = "<outer>" + nested(XmlElement::kMaxDepth) + "</outer>";
+  Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
+  parser.seek(text.data() + 7);
+  XmlElement inner(parser);
+  EXPECT_EQ(depthOf(inner), XmlElement::kMaxDepth);
+  EXPECT_THROW(delete XmlElement::parseText(text), XmlElement::Exception);
+}
+
+TEST(XmlParserTest, ParseFileOfMissingFileNamesThePath) {
+  XmlTest::TempFolder folder;
+  const std::string path = XmlTest::utf8(folder.file("missing.xml"));
+  try {
+    delete XmlElement::parseFile(path);
+    FAIL() << "a missing file was read";
+  } catch (const Orlo::StringUtil::Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "unable to open file '" + path + "'");
+  }
+}
+
+TEST(XmlParserTest, ParseFileOfEmptyFileFailsPastEnd) {
+  try {
+    delete XmlElement::parseFile(XmlTest::utf8(XmlTest::dataFolder() / "empty.xml"));
+    FAIL() << "an empty file was read";
+  } catch (const Parser::Exception& e) {
+    EXPECT_STREQ(e.what(), "Parse past end of buffer: []");
+  }
+}
+
+TEST(XmlParserTest, ParseFileSkipsByteOrderMark) {
+  std::unique_ptr<XmlElement> root(
+      XmlElement::parseFile(XmlTest::utf8(XmlTest::dataFolder() / "bom_runtime.xml")));
+  EXPECT_EQ(describe(*root), "(Runtime (kavix_enabled @value[1]))");
+}
+
+TEST(XmlParserTest, ParseFileRefusesDamagedFile) {
+  try {
+    delete XmlElement::parseFile(XmlTest::utf8(XmlTest::dataFolder() / "truncated.xml"));
+    FAIL() << "a truncated file was read";
+  } catch (const Parser::Exception& e) {
+    EXPECT_STREQ(e.what(), "Parse past end of buffer: []");
+  }
+}
+
+TEST(XmlParserTest, ExceptionIsStandardAndCopiesItsMessage) {
+  static_assert(std::is_base_of_v<std::exception, XmlElement::Exception>);
+  XmlElement::Exception original("problem parsing");
+  XmlElement::Exception copy = original;
+  const std::exception& base = copy;
+  EXPECT_STREQ(base.what(), "problem parsing");
+}
+
+}  // namespace
