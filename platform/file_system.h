@@ -26,7 +26,9 @@ class FileSystem {
 
   // Creates a new file that must not exist yet, for writing. kInvalidFile on failure.
   virtual FileHandle createNew(const std::string& path);
-  // Opens a file for writing, creating it or truncating it to empty. kInvalidFile on failure.
+  // Opens a file for writing, creating it or truncating it to empty. kInvalidFile on failure,
+  // also for a read-only file. The one operation that takes a path that is not valid UTF-8:
+  // on Windows its bytes are then a name in the ANSI code page.
   virtual FileHandle openTruncated(const std::string& path);
   // Writes all `size` bytes; false when any could not be written.
   virtual bool write(FileHandle file, const char* data, std::size_t size);

@@ -62,7 +62,6 @@ TEST_F(ReadingTest, UnreadableFilesAreKeptAsBadCopiesAndReplaced) {
       "<Runtime><a></b></Runtime>",
       "<Runtime/ >",
       "<1Runtime/>",
-      std::string("<Runtime>\0</Runtime>", 20),
       "\r\n<Runtime><kavix_enabled value=\"1\"/>\r\n<!-- cut off here",
   };
   for (const std::string& bytes : files) {

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "tests/xml/test_support.h"
+#include "xml/xml_element.h"
 
 namespace {
 
@@ -211,7 +213,18 @@ TEST(LoadFileTest, ExceptionIsStandardAndCopiesItsMessage) {
   EXPECT_STREQ(base.what(), "unable to open file 'x'");
 }
 
-#ifdef __linux__
+// Whether the process holds `path` open: on Linux its descriptors are counted; on Windows a
+// file that any handle holds open cannot be replaced by a rename under Wine.
+#ifdef _WIN32
+bool heldOpen(const XmlTest::TempFolder& folder, const std::string& name) {
+  if (!XmlTest::writeBytes(folder.file("replacement"), "<r/>")) {
+    return true;
+  }
+  std::error_code error;
+  std::filesystem::rename(folder.file("replacement"), folder.file(name), error);
+  return static_cast<bool>(error);
+}
+#else
 std::size_t openDescriptors() {
   const std::filesystem::directory_iterator entries("/proc/self/fd");
   return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
@@ -219,16 +232,20 @@ std::size_t openDescriptors() {
 #endif
 
 TEST(LoadFileTest, ClosesTheFileOnEitherPath) {
-#ifdef __linux__
   XmlTest::TempFolder folder;
   ASSERT_TRUE(XmlTest::writeBytes(folder.file("a.xml"), "<r/>"));
+#ifndef _WIN32
   const std::size_t before = openDescriptors();
+#endif
   EXPECT_EQ(StringUtil::loadFile(utf8(folder.file("a.xml"))), "<r/>");
-  EXPECT_EQ(openDescriptors(), before);
   EXPECT_THROW(StringUtil::loadFile(utf8(folder.file("b.xml"))), StringUtil::Exception);
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_THROW(delete Orlo::XmlElement::parseFile(utf8(folder.file("a.xml")) + "x"),
+               StringUtil::Exception);
+  std::unique_ptr<Orlo::XmlElement> root(Orlo::XmlElement::parseFile(utf8(folder.file("a.xml"))));
+#ifdef _WIN32
+  EXPECT_FALSE(heldOpen(folder, "a.xml"));
 #else
-  GTEST_SKIP() << "open descriptors are counted through /proc";
+  EXPECT_EQ(openDescriptors(), before);
 #endif
 }
 
