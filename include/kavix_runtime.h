@@ -17,10 +17,11 @@
 ** Strings. Every text argument is a zero-terminated byte string and is stored exactly as
 ** passed: no trimming, no change of letter case, no conversion of character set; lookups
 ** compare texts byte for byte. The file declares UTF-8, so hosts should pass UTF-8. The
-** path is taken as UTF-8 (on Windows it is converted to UTF-16 for both reading and
-** writing; a path that is not valid UTF-8 is read as nothing and written in the system's
-** ANSI code page). The library reads argument strings only during the call and copies what
-** it keeps, so a host may pass back a text that a load returned.
+** path is taken as UTF-8; on Windows it is converted to UTF-16 for both reading and
+** writing. A path that is not valid UTF-8 can never be read back: every open of it starts
+** a fresh document and saves it over the file (on Windows through the path's bytes in the
+** system's ANSI code page). The library reads argument strings only during the call and
+** copies what it keeps, so a host may pass back a text that a load returned.
 **
 ** Refused texts. A store whose text could not be read back as written changes nothing and
 ** writes nothing, exactly like a store with a NULL argument. Refused are: a value (or a
@@ -160,8 +161,7 @@ KAVIX_RUNTIME_API const char* LoadProfileInfo(const char* type, const char* elem
 ** element, which moves to the end. Identifiers are compared byte for byte: letter case and
 ** braces count. A NULL or refused argument changes nothing and writes nothing.
 */
-KAVIX_RUNTIME_API void SaveSelectedPeripheral(const char* endpoint_id,
-                                              const char* tuning_file);
+KAVIX_RUNTIME_API void SaveSelectedPeripheral(const char* endpoint_id, const char* tuning_file);
 
 /*
 ** Returns the tuning file stored for endpoint_id, or NULL when there is none, when

@@ -5,7 +5,7 @@
 
 #include "store/runtime_store.h"
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   static_cast<void>(instance);
   static_cast<void>(reserved);
   switch (reason) {

@@ -73,6 +73,8 @@ void OpenRuntimeFile(const char* path) {
   }
 }
 
-void CloseRuntimeFile() { DropRuntimeDocument(); }
+void CloseRuntimeFile() {
+  DropRuntimeDocument();
+}
 
 }  // namespace Store

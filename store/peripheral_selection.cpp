@@ -14,8 +14,7 @@ constexpr const char* kGuidAttribute = "guid";
 constexpr const char* kTuningFileAttribute = "tuning_file";
 
 // The first "endpoint" child of `peripheral` whose "guid" equals `endpointId`, or null.
-Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral,
-                               const std::string& endpointId) {
+Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral, const std::string& endpointId) {
   for (Orlo::XmlElement* child : peripheral->children) {
     if (child->name != kEndpointElement) continue;
     const Orlo::XmlAttribute* guid = child->findAttribute(kGuidAttribute);

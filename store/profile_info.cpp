@@ -68,8 +68,7 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
     }
 
     std::unique_ptr<Orlo::XmlElement> info(new Orlo::XmlElement(elementName, ""));
-    std::unique_ptr<Orlo::XmlAttribute> attribute(
-        new Orlo::XmlAttribute(attributeName, value, ""));
+    std::unique_ptr<Orlo::XmlAttribute> attribute(new Orlo::XmlAttribute(attributeName, value, ""));
     info->appendAttribute(attribute.get());
     attribute.release();
     profile->appendChild(info.get());

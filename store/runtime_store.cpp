@@ -30,18 +30,26 @@ RuntimeState state;
 
 }  // namespace
 
-Orlo::XmlElement* RuntimeRoot() { return state.root; }
+Orlo::XmlElement* RuntimeRoot() {
+  return state.root;
+}
 
-const std::string& RuntimeFilePath() { return state.path; }
+const std::string& RuntimeFilePath() {
+  return state.path;
+}
 
 void SetRuntimeDocument(Orlo::XmlElement* root) {
   state.dropDocument();
   state.root = root;
 }
 
-void SetRuntimeFilePath(const std::string& path) { state.path = path; }
+void SetRuntimeFilePath(const std::string& path) {
+  state.path = path;
+}
 
-void DropRuntimeDocument() { state.dropDocument(); }
+void DropRuntimeDocument() {
+  state.dropDocument();
+}
 
 void ProcessAttach() noexcept {
   state.dropDocument();

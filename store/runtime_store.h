@@ -5,8 +5,9 @@
 // Thread contract: nothing here takes a lock. The host calls the store from one thread at a
 // time; a text returned by a load may be destroyed by a store from any thread.
 //
-// Failure contract: these operations let no exception out except where a comment says so;
-// the exported functions (store/exports.cpp) add a catch of every exception on top.
+// Failure contract: the lifecycle operations never throw; a store or load may let
+// std::bad_alloc out while it copies its arguments. The exported functions
+// (store/exports.cpp) catch every exception on top of that.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +31,10 @@ inline constexpr const char* kRejectedSuffix = ".bad";
 Orlo::XmlElement* RuntimeRoot();
 // The path last passed to OpenRuntimeFile (UTF-8 bytes); empty before the first one.
 const std::string& RuntimeFilePath();
-// Makes `root` (owned from now on, may be null) the runtime document and `path` the runtime
-// file path. Any open document is destroyed first, without being written.
+// Makes `root` (owned from now on, may be null) the runtime document. Any open document is
+// destroyed first, without being written.
 void SetRuntimeDocument(Orlo::XmlElement* root);
+// Makes `path` the runtime file path. Throws std::bad_alloc when memory runs out.
 void SetRuntimeFilePath(const std::string& path);
 // Destroys the open document, if any, without writing it; the path stays.
 void DropRuntimeDocument();
@@ -95,6 +97,9 @@ ReadResult ReadRuntimeFile(const std::string& path);
 // of a signed 32-bit integer on every platform.
 std::int32_t ParseFlagValue(const std::string& text);
 
+// The stores and loads behind the exported functions of the same names; include/kavix_runtime.h
+// states their contracts. Each store copies its texts before it changes the document, and
+// refuses (changing and writing nothing) a text that would not read back as it was given.
 void SaveKavixEnable(int enable);
 int LoadKavixEnable();
 void SaveSelectedProfile(const char* profile);
@@ -105,8 +110,7 @@ void SaveSystemID(const char* systemId);
 
 void SaveProfileInfo(const char* type, const char* elementName, const char* attributeName,
                      const char* value);
-const char* LoadProfileInfo(const char* type, const char* elementName,
-                            const char* attributeName);
+const char* LoadProfileInfo(const char* type, const char* elementName, const char* attributeName);
 
 // ---- Peripheral tuning selection (peripheral_selection.cpp) ----
 

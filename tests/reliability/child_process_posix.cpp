@@ -114,4 +114,6 @@ std::string ProgramFolder() {
   return path.substr(0, path.find_last_of('/'));
 }
 
+bool RunningUnderWine() { return false; }
+
 }  // namespace Reliability

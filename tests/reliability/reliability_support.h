@@ -38,6 +38,10 @@ class ScratchFolder {
 // ("<fileName>.<process id>.<random>.tmp"); `owner` receives the process id.
 bool IsTemporaryOf(const std::string& entry, const std::string& fileName, std::uint32_t& owner);
 
+// Whether `entry` is a file that Wine's ReplaceFileW makes in the folder to move the replaced
+// file away ("rf" and up to four hex digits, ".tmp") and leaves there when it fails or dies.
+bool IsWineReplaceLeftover(const std::string& entry);
+
 // The runtime file as the XML library reads it, looked up by the rules the loads follow.
 class RuntimeFileSnapshot {
  public:
@@ -45,6 +49,8 @@ class RuntimeFileSnapshot {
   explicit RuntimeFileSnapshot(const std::string& path);
   ~RuntimeFileSnapshot();
 
+  // Whether a file of that name exists at all.
+  bool exists() const { return exists_; }
   // Whether the file exists, parses, and has a root element named "Runtime".
   bool isRuntimeFile() const { return root_ != nullptr; }
   // Why it is not a runtime file (empty when it is).
@@ -60,6 +66,7 @@ class RuntimeFileSnapshot {
  private:
   std::unique_ptr<Orlo::XmlElement> root_;
   std::string problem_;
+  bool exists_ = false;
 };
 
 // The value of environment variable `name` as a positive number, or `fallback` when it is

@@ -15,9 +15,7 @@ namespace {
 class ReadOnlyFileSystem : public Platform::FileSystem {
  public:
   Platform::FileHandle createNew(const std::string&) override { return Platform::kInvalidFile; }
-  Platform::FileHandle openTruncated(const std::string&) override {
-    return Platform::kInvalidFile;
-  }
+  Platform::FileHandle openTruncated(const std::string&) override { return Platform::kInvalidFile; }
   bool replace(const std::string&, const std::string&) override { return false; }
 };
 
@@ -44,12 +42,11 @@ TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
 
   Platform::setFileSystem(nullptr);
   Store::SaveSystemID("id");
-  EXPECT_EQ(folder_.read("runtime.xml"),
-            RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"p\"/>",
-                              "    <peripheral>",
-                              "        <endpoint guid=\"{A}\" tuning_file=\"a.tun\"/>",
-                              "    </peripheral>", "    <system_id value=\"id\"/>",
-                              "</Runtime>"}));
+  EXPECT_EQ(
+      folder_.read("runtime.xml"),
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"p\"/>", "    <peripheral>",
+                        "        <endpoint guid=\"{A}\" tuning_file=\"a.tun\"/>",
+                        "    </peripheral>", "    <system_id value=\"id\"/>", "</Runtime>"}));
 }
 
 TEST_F(FailedWriteTest, AFreshDocumentThatCannotBeWrittenStaysOpenInMemory) {

@@ -46,8 +46,9 @@ TEST_F(FileSafetyTest, ANonAsciiPathNamesOneFileForReadingAndWriting) {
   open(name);
   api().SaveSelectedProfile("kept");
   EXPECT_EQ(folder().entries(), std::vector<std::string>{name});
-  EXPECT_EQ(fileBytes(name),
-            RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"kept\"/>", "</Runtime>"}));
+  EXPECT_EQ(
+      fileBytes(name),
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"kept\"/>", "</Runtime>"}));
 
   reloadLibrary();
   open(name);

@@ -27,7 +27,9 @@ TEST(FlagValueTest, ConvertsLikeAtoiAndSaturates) {
       {"+5", 5},
       {"\t7", 7},
       {" \t\n\v\f\r9", 9},
-      {"\xA0" "5", 0},  // a no-break space is not white space here
+      {"\xA0"
+       "5",
+       0},  // a no-break space is not white space here
       {"99999999999", kMax},
       {"-99999999999", kMin},
       {"2147483647", kMax},
@@ -48,7 +50,10 @@ TEST(FlagValueTest, ConvertsLikeAtoiAndSaturates) {
       {"1.9", 1},
       {"0x1A", 0},
       {"1e3", 1},
-      {std::string("7\0" "8", 3), 7},
+      {std::string("7\0"
+                   "8",
+                   3),
+       7},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Store::ParseFlagValue(c.text), c.expected) << "text \"" << c.text << "\"";

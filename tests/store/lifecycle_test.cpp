@@ -11,7 +11,8 @@ namespace {
 
 using LifecycleTest = HostTest;
 
-const std::string kForeignBytes = RuntimeFileBytes({"<Runtime>", "<written_elsewhere/>", "</Runtime>"});
+const std::string kForeignBytes =
+    RuntimeFileBytes({"<Runtime>", "<written_elsewhere/>", "</Runtime>"});
 
 TEST_F(LifecycleTest, OpeningAMissingFileCreatesTheFreshTwoLineFile) {
   open();
@@ -41,9 +42,9 @@ TEST_F(LifecycleTest, NullPathKeepsTheOpenDocumentAndItsPath) {
   api().OpenRuntimeFile(nullptr);
   api().SaveSelectedProfile("second");
   EXPECT_EQ(Text(api().LoadSelectedProfile()), "second");
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <system_id value=\"first\"/>",
-                                           "    <selected_profile value=\"second\"/>",
-                                           "</Runtime>"}));
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes({"<Runtime>", "    <system_id value=\"first\"/>",
+                              "    <selected_profile value=\"second\"/>", "</Runtime>"}));
 }
 
 TEST_F(LifecycleTest, NullPathBeforeAnyOpenLeavesNoDocument) {
@@ -67,23 +68,19 @@ TEST_F(LifecycleTest, OpeningAnotherPathDropsTheFirstDocumentUnwritten) {
 }
 
 TEST_F(LifecycleTest, EmptyPathKeepsAFreshDocumentInMemoryOnly) {
-  const auto before = std::filesystem::current_path();
-  std::vector<std::string> entriesBefore;
-  for (const auto& entry : std::filesystem::directory_iterator(before)) {
-    entriesBefore.push_back(entry.path().filename().u8string());
-  }
-
+  // Run from the empty test folder, where anything written by an empty path would show.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder().root());
   api().OpenRuntimeFile("");
   api().SaveSelectedProfile("in memory");
   api().SaveSelectedPeripheral("{A}", "a.tun");
-  EXPECT_EQ(Text(api().LoadSelectedProfile()), "in memory");
-  EXPECT_EQ(Text(api().LoadSelectedPeripheral("{A}")), "a.tun");
+  const auto profile = Text(api().LoadSelectedProfile());
+  const auto tuningFile = Text(api().LoadSelectedPeripheral("{A}"));
+  std::filesystem::current_path(previous);
 
-  std::vector<std::string> entriesAfter;
-  for (const auto& entry : std::filesystem::directory_iterator(before)) {
-    entriesAfter.push_back(entry.path().filename().u8string());
-  }
-  EXPECT_EQ(entriesAfter, entriesBefore);
+  EXPECT_EQ(profile, "in memory");
+  EXPECT_EQ(tuningFile, "a.tun");
+  EXPECT_TRUE(folder().entries().empty());
 }
 
 TEST_F(LifecycleTest, ClosingWithoutADocumentOrTwiceDoesNothing) {
@@ -110,8 +107,7 @@ const std::vector<Call>& StoresAndLoads() {
       {"SaveKavixEnable", [](const RuntimeApi& api) { api.SaveKavixEnable(0); }},
       {"SaveSelectedProfile", [](const RuntimeApi& api) { api.SaveSelectedProfile("p"); }},
       {"SaveSystemID", [](const RuntimeApi& api) { api.SaveSystemID("s"); }},
-      {"SaveProfileInfo",
-       [](const RuntimeApi& api) { api.SaveProfileInfo("t", "e", "a", "v"); }},
+      {"SaveProfileInfo", [](const RuntimeApi& api) { api.SaveProfileInfo("t", "e", "a", "v"); }},
       {"SaveSelectedPeripheral",
        [](const RuntimeApi& api) { api.SaveSelectedPeripheral("{A}", "a.tun"); }},
       {"LoadKavixEnable", [](const RuntimeApi& api) { EXPECT_EQ(api.LoadKavixEnable(), 1); }},
@@ -172,14 +168,13 @@ TEST_F(LifecycleTest, EverySettingSurvivesReopeningAndReloading) {
   api().SaveProfileInfo("speaker", "bass", "level", "4");
   api().SaveSelectedPeripheral("{B-1}", "b1.tun");
   const auto saved = fileBytes();
-  EXPECT_EQ(saved, RuntimeFileBytes({"<Runtime>", "    <kavix_enabled value=\"0\"/>",
-                                     "    <selected_profile value=\"music\"/>",
-                                     "    <system_id value=\"system-7\"/>",
-                                     "    <profile type=\"speaker\">",
-                                     "        <bass level=\"4\"/>", "    </profile>",
-                                     "    <peripheral>",
-                                     "        <endpoint guid=\"{B-1}\" tuning_file=\"b1.tun\"/>",
-                                     "    </peripheral>", "</Runtime>"}));
+  EXPECT_EQ(saved,
+            RuntimeFileBytes(
+                {"<Runtime>", "    <kavix_enabled value=\"0\"/>",
+                 "    <selected_profile value=\"music\"/>", "    <system_id value=\"system-7\"/>",
+                 "    <profile type=\"speaker\">", "        <bass level=\"4\"/>", "    </profile>",
+                 "    <peripheral>", "        <endpoint guid=\"{B-1}\" tuning_file=\"b1.tun\"/>",
+                 "    </peripheral>", "</Runtime>"}));
 
   for (const bool reloadFirst : {false, true}) {
     SCOPED_TRACE(reloadFirst ? "after reloading the library" : "after reopening");

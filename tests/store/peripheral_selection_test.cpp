@@ -12,10 +12,9 @@ using PeripheralSelectionTest = HostTest;
 TEST_F(PeripheralSelectionTest, FirstSaveCreatesPeripheralAndEndpoint) {
   open();
   api().SaveSelectedPeripheral("{A}", "a.tun");
-  EXPECT_EQ(fileBytes(),
-            RuntimeFileBytes({"<Runtime>", "    <peripheral>",
-                              "        <endpoint guid=\"{A}\" tuning_file=\"a.tun\"/>",
-                              "    </peripheral>", "</Runtime>"}));
+  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <peripheral>",
+                                           "        <endpoint guid=\"{A}\" tuning_file=\"a.tun\"/>",
+                                           "    </peripheral>", "</Runtime>"}));
   EXPECT_EQ(Text(api().LoadSelectedPeripheral("{A}")), "a.tun");
 }
 
@@ -24,11 +23,10 @@ TEST_F(PeripheralSelectionTest, SavingAnIdentifierAgainReplacesItAndMovesItLast)
   api().SaveSelectedPeripheral("A", "a1.tun");
   api().SaveSelectedPeripheral("B", "b.tun");
   api().SaveSelectedPeripheral("A", "a2.tun");
-  EXPECT_EQ(fileBytes(),
-            RuntimeFileBytes({"<Runtime>", "    <peripheral>",
-                              "        <endpoint guid=\"B\" tuning_file=\"b.tun\"/>",
-                              "        <endpoint guid=\"A\" tuning_file=\"a2.tun\"/>",
-                              "    </peripheral>", "</Runtime>"}));
+  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <peripheral>",
+                                           "        <endpoint guid=\"B\" tuning_file=\"b.tun\"/>",
+                                           "        <endpoint guid=\"A\" tuning_file=\"a2.tun\"/>",
+                                           "    </peripheral>", "</Runtime>"}));
   EXPECT_EQ(Text(api().LoadSelectedPeripheral("A")), "a2.tun");
 }
 
@@ -93,9 +91,8 @@ TEST_F(PeripheralSelectionTest, FilesWrittenElsewhereAreUsedAsTheRulesSay) {
        "<peripheral><x/><endpoint tuning_file=\"t\"/><endpoint guid=\"{A}\" tuning_file=\"old\"/>"
        "<y/></peripheral>",
        "old",
-       {"    <peripheral>", "        <x/>", "        <endpoint tuning_file=\"t\"/>",
-        "        <y/>", "        <endpoint guid=\"{A}\" tuning_file=\"new\"/>",
-        "    </peripheral>"},
+       {"    <peripheral>", "        <x/>", "        <endpoint tuning_file=\"t\"/>", "        <y/>",
+        "        <endpoint guid=\"{A}\" tuning_file=\"new\"/>", "    </peripheral>"},
        "new"},
       {"a matching endpoint without a tuning file answers null",
        "<peripheral><endpoint guid=\"{A}\"/><endpoint guid=\"{A}\" tuning_file=\"later\"/>"

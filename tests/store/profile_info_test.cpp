@@ -12,9 +12,9 @@ using ProfileInfoTest = HostTest;
 TEST_F(ProfileInfoTest, FirstSaveCreatesProfileAndInfoElement) {
   open();
   api().SaveProfileInfo("speaker", "bass", "level", "4");
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <profile type=\"speaker\">",
-                                           "        <bass level=\"4\"/>", "    </profile>",
-                                           "</Runtime>"}));
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes({"<Runtime>", "    <profile type=\"speaker\">",
+                              "        <bass level=\"4\"/>", "    </profile>", "</Runtime>"}));
   EXPECT_EQ(Text(api().LoadProfileInfo("speaker", "bass", "level")), "4");
 }
 
@@ -24,10 +24,10 @@ TEST_F(ProfileInfoTest, SavesReplaceWholeInfoElementsAndMoveThemLast) {
   api().SaveProfileInfo("t", "bass", "level", "2");
   api().SaveProfileInfo("t", "treble", "level", "3");
   api().SaveProfileInfo("t", "bass", "gain", "4");
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <profile type=\"t\">",
-                                           "        <treble level=\"3\"/>",
-                                           "        <bass gain=\"4\"/>", "    </profile>",
-                                           "</Runtime>"}));
+  EXPECT_EQ(
+      fileBytes(),
+      RuntimeFileBytes({"<Runtime>", "    <profile type=\"t\">", "        <treble level=\"3\"/>",
+                        "        <bass gain=\"4\"/>", "    </profile>", "</Runtime>"}));
   EXPECT_EQ(api().LoadProfileInfo("t", "bass", "level"), nullptr);
   EXPECT_EQ(Text(api().LoadProfileInfo("t", "bass", "gain")), "4");
   EXPECT_EQ(Text(api().LoadProfileInfo("t", "treble", "level")), "3");
@@ -42,11 +42,12 @@ TEST_F(ProfileInfoTest, TypesAreComparedByteForByte) {
   EXPECT_EQ(Text(api().LoadProfileInfo("music", "e", "a")), "lower");
   EXPECT_EQ(Text(api().LoadProfileInfo("", "e", "a")), "empty");
   EXPECT_EQ(api().LoadProfileInfo("MUSIC", "e", "a"), nullptr);
-  EXPECT_EQ(fileBytes(),
-            RuntimeFileBytes({"<Runtime>", "    <profile type=\"Music\">", "        <e a=\"upper\"/>",
-                              "    </profile>", "    <profile type=\"music\">",
-                              "        <e a=\"lower\"/>", "    </profile>", "    <profile type=\"\">",
-                              "        <e a=\"empty\"/>", "    </profile>", "</Runtime>"}));
+  EXPECT_EQ(
+      fileBytes(),
+      RuntimeFileBytes({"<Runtime>", "    <profile type=\"Music\">", "        <e a=\"upper\"/>",
+                        "    </profile>", "    <profile type=\"music\">",
+                        "        <e a=\"lower\"/>", "    </profile>", "    <profile type=\"\">",
+                        "        <e a=\"empty\"/>", "    </profile>", "</Runtime>"}));
 }
 
 TEST_F(ProfileInfoTest, LoadsOfAbsentKeysGiveNullAndWriteNothing) {
@@ -90,8 +91,8 @@ TEST_F(ProfileInfoTest, FilesWrittenElsewhereAreUsedAsTheRulesSay) {
       {"a profile without a type is passed over",
        {"<profile><e a=\"untyped\"/></profile>"},
        nullptr,
-       {"    <profile>", "        <e a=\"untyped\"/>", "    </profile>",
-        "    <profile type=\"t\">", "        <e a=\"new\"/>", "    </profile>"},
+       {"    <profile>", "        <e a=\"untyped\"/>", "    </profile>", "    <profile type=\"t\">",
+        "        <e a=\"new\"/>", "    </profile>"},
        "new"},
       {"of two profiles of a type, saves use the first, loads the first holding the name",
        {"<profile type=\"t\"><x a=\"1\"/></profile>", "<profile type=\"t\"><e a=\"2\"/></profile>"},

@@ -87,8 +87,8 @@ TEST_F(ReadingTest, WhenNoBadCopyCanBeMadeTheFileStaysUntilTheFirstStore) {
   EXPECT_EQ(fileBytes(), bytes);
   EXPECT_EQ(Text(api().LoadSelectedProfile()), std::nullopt);
   api().SaveSelectedProfile("p");
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"p\"/>",
-                                           "</Runtime>"}));
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"p\"/>", "</Runtime>"}));
 }
 
 }  // namespace

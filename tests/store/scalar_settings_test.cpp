@@ -49,9 +49,9 @@ TEST_F(ScalarSettingsTest, LoadingAnAbsentFlagStoresAndReturnsOne) {
 TEST_F(ScalarSettingsTest, FlagWithoutValueAttributeGetsOneAdded) {
   openWith(RuntimeFileBytes({"<Runtime>", "<kavix_enabled other=\"x\"/>", "</Runtime>"}));
   EXPECT_EQ(api().LoadKavixEnable(), 1);
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>",
-                                           "    <kavix_enabled other=\"x\" value=\"1\"/>",
-                                           "</Runtime>"}));
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes(
+                {"<Runtime>", "    <kavix_enabled other=\"x\" value=\"1\"/>", "</Runtime>"}));
 }
 
 TEST_F(ScalarSettingsTest, StoredFlagTextsReadLikeAtoiSaturatingAt32Bits) {
@@ -97,10 +97,10 @@ TEST_F(ScalarSettingsTest, SettingsStandInTheOrderOfTheirFirstStore) {
   api().SaveKavixEnable(0);
   api().SaveSelectedProfile("movie");
   api().SaveSystemID("id-2");
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <system_id value=\"id-2\"/>",
-                                           "    <kavix_enabled value=\"0\"/>",
-                                           "    <selected_profile value=\"movie\"/>",
-                                           "</Runtime>"}));
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes({"<Runtime>", "    <system_id value=\"id-2\"/>",
+                              "    <kavix_enabled value=\"0\"/>",
+                              "    <selected_profile value=\"movie\"/>", "</Runtime>"}));
 }
 
 TEST_F(ScalarSettingsTest, EmptyProfileIsStoredAndLoadsAsEmptyNotNull) {
@@ -162,8 +162,8 @@ TEST_F(ScalarSettingsTest, StoreReplacesValueAttributeAtTheEndOfTheList) {
 }
 
 TEST_F(ScalarSettingsTest, OnlyTheFirstElementOfASettingIsUsed) {
-  openWith(RuntimeFileBytes({"<Runtime>", "<system_id value=\"a\"/>", "<system_id value=\"b\"/>",
-                             "</Runtime>"}));
+  openWith(RuntimeFileBytes(
+      {"<Runtime>", "<system_id value=\"a\"/>", "<system_id value=\"b\"/>", "</Runtime>"}));
   api().SaveSystemID("c");
   EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <system_id value=\"c\"/>",
                                            "    <system_id value=\"b\"/>", "</Runtime>"}));

@@ -14,12 +14,13 @@ namespace StoreTest {
 
 namespace {
 
-std::wstring Wide(const std::string& path) { return std::filesystem::u8path(path).wstring(); }
+std::wstring Wide(const std::string& path) {
+  return std::filesystem::u8path(path).wstring();
+}
 
 }  // namespace
 
-SharedLibrary::SharedLibrary(const std::string& path)
-    : handle_(LoadLibraryW(Wide(path).c_str())) {}
+SharedLibrary::SharedLibrary(const std::string& path) : handle_(LoadLibraryW(Wide(path).c_str())) {}
 
 void* SharedLibrary::symbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
@@ -41,7 +42,8 @@ std::string SharedLibrary::runtimeLibraryPath() {
   // The DLL is built into the folder of the test programs.
   wchar_t self[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::filesystem::path folder = std::filesystem::path(std::wstring(self, length)).parent_path();
+  const std::filesystem::path folder =
+      std::filesystem::path(std::wstring(self, length)).parent_path();
   return (folder / KAVIX_RUNTIME_LIBRARY_NAME).u8string();
 }
 
@@ -69,10 +71,14 @@ bool SharedLibrary::isLoaded(const std::string& path) {
   return true;
 }
 
-std::string SharedLibrary::runtimeLibraryPath() { return KAVIX_RUNTIME_LIBRARY_PATH; }
+std::string SharedLibrary::runtimeLibraryPath() {
+  return KAVIX_RUNTIME_LIBRARY_PATH;
+}
 
 #endif
 
-SharedLibrary::~SharedLibrary() { close(); }
+SharedLibrary::~SharedLibrary() {
+  close();
+}
 
 }  // namespace StoreTest

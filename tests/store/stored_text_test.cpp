@@ -55,8 +55,9 @@ const std::vector<TextStore>& TextStores() {
 
 TEST_F(StoredTextTest, ValuesWithOneKindOfQuoteOrLineEndsReadBackExactly) {
   const std::vector<std::string> texts = {
-      "say \"hi\"", "it's", "a&amp;b<c>/", "line\nfeed", "cr\rlf", "crlf\r\n", "\n", "\t x \t",
-      "\xC3\xA9t\xC3\xA9 \xE8\xA8\xAD\xE5\xAE\x9A",
+      "say \"hi\"", "it's",    "a&amp;b<c>/",
+      "line\nfeed", "cr\rlf",  "crlf\r\n",
+      "\n",         "\t x \t", "\xC3\xA9t\xC3\xA9 \xE8\xA8\xAD\xE5\xAE\x9A",
   };
   for (const TextStore& store : TextStores()) {
     if (store.name == std::string("SaveSystemID")) continue;
@@ -76,15 +77,16 @@ TEST_F(StoredTextTest, ValueWithDoubleQuotesIsWrittenInApostrophes) {
   open();
   api().SaveSelectedProfile("say \"hi\"");
   api().SaveSystemID("it's");
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <selected_profile value='say \"hi\"'/>",
-                                           "    <system_id value=\"it's\"/>", "</Runtime>"}));
+  EXPECT_EQ(fileBytes(),
+            RuntimeFileBytes({"<Runtime>", "    <selected_profile value='say \"hi\"'/>",
+                              "    <system_id value=\"it's\"/>", "</Runtime>"}));
 }
 
 TEST_F(StoredTextTest, LineFeedsInValuesAreStoredAsCrLf) {
   open();
   api().SaveSelectedProfile("a\nb");
-  EXPECT_EQ(fileBytes(),
-            RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"a\r\nb\"/>", "</Runtime>"}));
+  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"a\r\nb\"/>",
+                                           "</Runtime>"}));
 }
 
 TEST_F(StoredTextTest, TextsWithBothQuotesAreRefusedByEveryStore) {
@@ -103,10 +105,11 @@ TEST_F(StoredTextTest, TextsWithBothQuotesAreRefusedByEveryStore) {
 TEST_F(StoredTextTest, NamesThatWouldNotReadBackAreRefused) {
   const std::string bytes = "<Runtime/>";
   const std::vector<std::string> elementNames = {
-      "", "1st", "-x", ".x", " x", "a b", "a\tb", "a\nb", "a:b", ":a", "a/b", "a>b", "<a", "!a", "?a",
+      "",    "1st", "-x",  ".x",  " x", "a b", "a\tb", "a\nb",
+      "a:b", ":a",  "a/b", "a>b", "<a", "!a",  "?a",
   };
-  const std::vector<std::string> attributeNames = {"a b", "a\tb", "a\rb", "a\nb", "a=b", "a/b", "a>b",
-                                                   "=", ">"};
+  const std::vector<std::string> attributeNames = {"a b", "a\tb", "a\rb", "a\nb", "a=b",
+                                                   "a/b", "a>b",  "=",    ">"};
   openWith(bytes);
   for (const std::string& name : elementNames) {
     SCOPED_TRACE("element name \"" + name + "\"");
@@ -128,8 +131,8 @@ TEST_F(StoredTextTest, UnusualNamesThatReadBackAreStored) {
     const char* attribute;
   };
   const Case cases[] = {
-      {"_x", "a"}, {"x-1.y", "b:c"}, {"\xC3\xA9l\xC3\xA9ment", "\xC3\xA9"}, {"e", ""},
-      {"e2", "\"q"}, {"a\"b", "x"},
+      {"_x", "a"}, {"x-1.y", "b:c"}, {"\xC3\xA9l\xC3\xA9ment", "\xC3\xA9"},
+      {"e", ""},   {"e2", "\"q"},    {"a\"b", "x"},
   };
   open();
   for (const Case& c : cases) api().SaveProfileInfo("t", c.element, c.attribute, c.element);

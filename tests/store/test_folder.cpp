@@ -10,15 +10,17 @@
 
 namespace StoreTest {
 
-std::filesystem::path PathOf(const std::string& text) { return std::filesystem::u8path(text); }
+std::filesystem::path PathOf(const std::string& text) {
+  return std::filesystem::u8path(text);
+}
 
 TestFolder::TestFolder() {
   static std::atomic<unsigned> counter{0};
   std::random_device random;
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = "kavix-store-test-" + std::to_string(random()) + "-" +
-                             std::to_string(counter.fetch_add(1));
+    const std::string name =
+        "kavix-store-test-" + std::to_string(random()) + "-" + std::to_string(counter.fetch_add(1));
     std::error_code error;
     if (std::filesystem::create_directory(base / name, error)) {
       root_ = base / name;
@@ -65,6 +67,8 @@ std::string RuntimeFileBytes(std::initializer_list<std::string> lines) {
   return bytes;
 }
 
-std::string FreshRuntimeFileBytes() { return RuntimeFileBytes({"<Runtime/>"}); }
+std::string FreshRuntimeFileBytes() {
+  return RuntimeFileBytes({"<Runtime/>"});
+}
 
 }  // namespace StoreTest

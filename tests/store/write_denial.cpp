@@ -23,8 +23,8 @@ DenialResult RunWithWriteDenied(const TestFolder& folder, const std::string& nam
 
   DenialResult result = DenialResult::kNotDenied;
   const HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (writer != INVALID_HANDLE_VALUE) {
     CloseHandle(writer);
   } else {

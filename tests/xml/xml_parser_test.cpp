@@ -336,6 +336,19 @@ TEST(XmlParserTest, BoundCountsFromTheElementBeingRead) {
   EXPECT_THROW(delete XmlElement::parseText(text), XmlElement::Exception);
 }
 
+// A text of 4 GiB is refused whole instead of being read in part through the cursor's 32-bit
+// length. Disabled by default: it takes 4 GiB of memory and seconds to fill; run it with
+// --gtest_also_run_disabled_tests.
+TEST(XmlParserTest, DISABLED_RefusesTextOf4GiB) {
+  const std::string text(std::size_t{1} << 32, '<');
+  try {
+    delete XmlElement::parseText(text);
+    FAIL() << "a text of 4 GiB was read";
+  } catch (const XmlElement::Exception& e) {
+    EXPECT_STREQ(e.what(), "text of 4 GiB or more cannot be parsed");
+  }
+}
+
 TEST(XmlParserTest, ParseFileOfMissingFileNamesThePath) {
   XmlTest::TempFolder folder;
   const std::string path = XmlTest::utf8(folder.file("missing.xml"));
