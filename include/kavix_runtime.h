@@ -86,7 +86,9 @@ extern "C" {
 ** that, a file that exists but cannot be parsed, or has another root element, is copied
 ** byte for byte to path with ".bad" appended (replacing an older copy), so that nothing it
 ** held is lost; if that copy cannot be made, the file is left as it is until the first
-** store. A missing file makes no copy.
+** store. A missing file makes no copy. A file that exists but cannot be opened for
+** reading (locked by another program, say) is not overwritten either: a fresh document
+** opens in memory and the file stays as it is until the first store.
 **
 ** NULL changes nothing: the open document, if any, and its path stay. An empty path, or
 ** one that cannot be written, leaves a fresh document open in memory only.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/durable_write.h"
+#include "platform/file_system.h"
 #include "store/runtime_store.h"
 
 namespace Store {
@@ -58,7 +59,13 @@ void OpenRuntimeFile(const char* path) {
       SetRuntimeDocument(read.root);
       return;
     case Outcome::kUnopenable:
-      CreateRuntimeFile();
+      // A file that exists but could not be opened (locked, not readable for a moment)
+      // may hold every setting: it stays as it is until the first store.
+      if (Platform::fileSystem().exists(RuntimeFilePath())) {
+        OpenUnsavedFreshDocument();
+      } else {
+        CreateRuntimeFile();
+      }
       return;
     case Outcome::kRejected:
       if (KeepRejectedFile(RuntimeFilePath(), read.bytes)) {

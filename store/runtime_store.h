@@ -65,8 +65,9 @@ void CreateRuntimeFile();
 // Drops any open document and opens the runtime file at `path` (null: no change at all).
 // A readable runtime file becomes the document unwritten. Otherwise a fresh document is
 // opened and saved over the file, after the bytes of a file that exists but is no runtime
-// file have been kept at path + kRejectedSuffix; a file whose bytes could not be kept so
-// is not overwritten until the first store. Never throws.
+// file have been kept at path + kRejectedSuffix. A file whose bytes could not be kept so,
+// and one that exists but could not be opened for reading, is not overwritten until the
+// first store. Never throws.
 void OpenRuntimeFile(const char* path);
 // Drops the open document without writing it; the path stays. Never throws.
 void CloseRuntimeFile();

@@ -6,96 +6,15 @@
 #include <set>
 
 #include "platform/durable_write.h"
+#include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "test_folder.h"
 
 namespace {
 
-using Platform::FileHandle;
-using Platform::FileSystem;
-using Platform::kInvalidFile;
-
-enum class Operation { createNew, write, flush, close, replace, syncFolder, openTruncated };
-
-const char* nameOf(Operation operation) {
-  switch (operation) {
-    case Operation::createNew:
-      return "createNew";
-    case Operation::write:
-      return "write";
-    case Operation::flush:
-      return "flush";
-    case Operation::close:
-      return "close";
-    case Operation::replace:
-      return "replace";
-    case Operation::syncFolder:
-      return "syncFolder";
-    case Operation::openTruncated:
-      return "openTruncated";
-  }
-  return "?";
-}
-
-// The real file system, except that the chosen operations fail: only their first call, or
-// every call. A failing write first writes half of its bytes, as on a full disk; a failing
-// close still releases the file.
-class FaultyFileSystem : public FileSystem {
- public:
-  FaultyFileSystem(std::set<Operation> failing, bool persistent)
-      : failing_(std::move(failing)), persistent_(persistent) {}
-
-  int injected() const { return injected_; }
-
-  FileHandle createNew(const std::string& path) override {
-    return fails(Operation::createNew) ? kInvalidFile : FileSystem::createNew(path);
-  }
-  FileHandle openTruncated(const std::string& path) override {
-    return fails(Operation::openTruncated) ? kInvalidFile : FileSystem::openTruncated(path);
-  }
-  bool write(FileHandle file, const char* data, std::size_t size) override {
-    if (!fails(Operation::write)) return FileSystem::write(file, data, size);
-    FileSystem::write(file, data, size / 2);
-    return false;
-  }
-  bool flush(FileHandle file) override {
-    return !fails(Operation::flush) && FileSystem::flush(file);
-  }
-  bool close(FileHandle file) override {
-    const bool closed = FileSystem::close(file);
-    return !fails(Operation::close) && closed;
-  }
-  bool replace(const std::string& from, const std::string& to) override {
-    return !fails(Operation::replace) && FileSystem::replace(from, to);
-  }
-  bool syncFolder(const std::string& folder) override {
-    return !fails(Operation::syncFolder) && FileSystem::syncFolder(folder);
-  }
-
- private:
-  bool fails(Operation operation) {
-    if (failing_.count(operation) == 0) return false;
-    if (!persistent_) failing_.erase(operation);
-    ++injected_;
-    return true;
-  }
-
-  std::set<Operation> failing_;
-  bool persistent_;
-  int injected_ = 0;
-};
-
-// Installs a file system for the length of a scope.
-class Installed {
- public:
-  explicit Installed(FileSystem& files) : previous_(Platform::setFileSystem(&files)) {}
-  ~Installed() { Platform::setFileSystem(previous_); }
-  Installed(const Installed&) = delete;
-  Installed& operator=(const Installed&) = delete;
-
- private:
-  FileSystem* previous_;
-};
+using TestSupport::FaultyFileSystem;
+using TestSupport::InstalledFileSystem;
+using Operation = TestSupport::FileOperation;
 
 enum class Outcome { oldContent, newContent };
 
@@ -121,7 +40,7 @@ const std::vector<Case> kCases = {
 
 std::string describe(const Case& c, bool persistent, bool existed) {
   std::string text;
-  for (Operation operation : c.failing) text += std::string(nameOf(operation)) + " ";
+  for (Operation operation : c.failing) text += std::string(TestSupport::NameOf(operation)) + " ";
   return text + (persistent ? "every time" : "once") + (existed ? ", file existed" : ", no file");
 }
 
@@ -143,7 +62,7 @@ TEST(FaultInjection, SaveKeepsOldOrNewContent) {
         FaultyFileSystem faulty(c.failing, persistent);
         bool saved = false;
         {
-          Installed installed(faulty);
+          InstalledFileSystem installed(faulty);
           saved = Platform::replaceFileContents(file, newBytes);
         }
         const bool wantNew = c.outcome == Outcome::newContent;

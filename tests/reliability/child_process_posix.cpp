@@ -114,6 +114,8 @@ std::string ProgramFolder() {
   return path.substr(0, path.find_last_of('/'));
 }
 
-bool RunningUnderWine() { return false; }
+bool RunningUnderWine() {
+  return false;
+}
 
 }  // namespace Reliability

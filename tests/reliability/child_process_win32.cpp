@@ -14,12 +14,14 @@ namespace {
   throw std::runtime_error(what + ": error " + std::to_string(GetLastError()));
 }
 
-HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+HANDLE handleOf(std::intptr_t value) {
+  return reinterpret_cast<HANDLE>(value);
+}
 
 std::wstring wide(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0);
+  const int units =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring result(static_cast<std::size_t>(units), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &result[0], units);
   return result;

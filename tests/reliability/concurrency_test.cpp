@@ -38,8 +38,8 @@ struct Figures {
         "[concurrency figures] %ld s, %d writers: stores %ld, opens without the seed %ld; "
         "%d readers: opens %ld, failures %ld; files set aside as unreadable %ld; seed kept "
         "at the end %s; Wine ReplaceFileW leftovers %ld\n",
-        seconds, kWriters, writerStores, seedlessWriterOpens, kReaders, readerOpens,
-        readerFailures, rejectedFiles, seedKept ? "yes" : "no", wineLeftovers);
+        seconds, kWriters, writerStores, seedlessWriterOpens, kReaders, readerOpens, readerFailures,
+        rejectedFiles, seedKept ? "yes" : "no", wineLeftovers);
     std::fflush(stdout);
   }
 };
@@ -89,8 +89,7 @@ TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
     long stores = 0;
     long seedless = 0;
     ASSERT_TRUE(writer->readLine(line)) << "a writer ended without its figures";
-    ASSERT_EQ(std::sscanf(line.c_str(), "writer stores %ld seedless-opens %ld", &stores,
-                          &seedless),
+    ASSERT_EQ(std::sscanf(line.c_str(), "writer stores %ld seedless-opens %ld", &stores, &seedless),
               2)
         << line;
     figures.writerStores += stores;
@@ -135,10 +134,9 @@ TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
     GTEST_SKIP() << "Wine's ReplaceFileW moves the runtime file away before it moves the new "
                     "one in, and fails when another process replaces the file at the same "
                     "time: "
-                 << figures.readerFailures << " of " << figures.readerOpens
-                 << " reader opens and " << figures.seedlessWriterOpens
-                 << " writer opens found no seed, " << figures.rejectedFiles
-                 << " files were set aside as unreadable, the seed was "
+                 << figures.readerFailures << " of " << figures.readerOpens << " reader opens and "
+                 << figures.seedlessWriterOpens << " writer opens found no seed, "
+                 << figures.rejectedFiles << " files were set aside as unreadable, the seed was "
                  << (figures.seedKept ? "kept" : "lost") << " at the end, and "
                  << figures.wineLeftovers << " rf*.tmp files were left.";
   }

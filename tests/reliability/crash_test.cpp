@@ -55,8 +55,8 @@ struct Settings {
     return profile == other.profile && info == other.info && tuning == other.tuning;
   }
   std::string shown() const {
-    return "(profile " + std::to_string(profile) + ", value " + std::to_string(info) +
-           ", tuning " + std::to_string(tuning) + ")";
+    return "(profile " + std::to_string(profile) + ", value " + std::to_string(info) + ", tuning " +
+           std::to_string(tuning) + ")";
   }
 };
 
@@ -113,9 +113,9 @@ struct Figures {
         "files holding a partly stored iteration %ld, stale temporary files seen %ld, "
         "cleaned by the next store %ld; runtime file missing after a kill %ld (next open lost "
         "the settings %ld, recovered them %ld), Wine ReplaceFileW leftovers %zu\n",
-        seed, kills, killedMidIteration, brokenFiles, partialIterationsFound,
-        staleTemporariesSeen, staleTemporariesCleaned, missingAfterKill, settingsLost,
-        recoveredFromTemporary, wineLeftovers.size());
+        seed, kills, killedMidIteration, brokenFiles, partialIterationsFound, staleTemporariesSeen,
+        staleTemporariesCleaned, missingAfterKill, settingsLost, recoveredFromTemporary,
+        wineLeftovers.size());
     std::fflush(stdout);
   }
 };
@@ -125,8 +125,8 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
   // A positive seed that fits a 32-bit long, so that KAVIX_CRASH_SEED can give it back.
   const long randomSeed = static_cast<long>((std::random_device()() >> 1) | 1u);
   const auto seed = static_cast<unsigned>(EnvironmentNumber("KAVIX_CRASH_SEED", randomSeed));
-  std::printf("[crash] %ld kills, seed %u (KAVIX_CRASH_SEED=%u replays the delays)\n", kills,
-              seed, seed);
+  std::printf("[crash] %ld kills, seed %u (KAVIX_CRASH_SEED=%u replays the delays)\n", kills, seed,
+              seed);
   std::fflush(stdout);
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay(kShortestDelayMicroseconds, kLongestDelayMicroseconds);
@@ -166,8 +166,7 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
       }
       unplacedPending = false;
     } else {
-      ASSERT_EQ(opened, stored) << "opened " << opened.shown() << ", file held "
-                                << stored.shown();
+      ASSERT_EQ(opened, stored) << "opened " << opened.shown() << ", file held " << stored.shown();
     }
 
     // Once the first store is done, leftovers of the killed process must be gone; only this
@@ -227,14 +226,15 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
       ++figures.missingAfterKill;
       for (const std::string& entry : stale) {
         const RuntimeFileSnapshot temporary(folder.file(entry));
-        if (temporary.isRuntimeFile() && IsPossibleState(SettingsIn(temporary), lastDone,
-                                                         lastBegun)) {
+        if (temporary.isRuntimeFile() &&
+            IsPossibleState(SettingsIn(temporary), lastDone, lastBegun)) {
           unplaced = SettingsIn(temporary);
           unplacedPending = true;
         }
       }
-      ASSERT_TRUE(unplacedPending) << "the runtime file is missing, and no temporary file holds the "
-                               "last or the in-flight store";
+      ASSERT_TRUE(unplacedPending)
+          << "the runtime file is missing, and no temporary file holds the "
+             "last or the in-flight store";
       stored = Settings{};
       continue;
     }
@@ -254,8 +254,7 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
                     "one in: after "
                  << figures.missingAfterKill << " of " << figures.kills
                  << " kills the runtime file was missing (the next open lost every setting "
-                 << figures.settingsLost << " times), and it left "
-                 << figures.wineLeftovers.size()
+                 << figures.settingsLost << " times), and it left " << figures.wineLeftovers.size()
                  << " rf*.tmp files in the folder. Every other check passed.";
   }
 }

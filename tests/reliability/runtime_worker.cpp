@@ -42,7 +42,9 @@ void Report(const std::string& line) {
   std::fflush(stdout);
 }
 
-std::string Shown(const char* text) { return text == nullptr ? std::string("-") : text; }
+std::string Shown(const char* text) {
+  return text == nullptr ? std::string("-") : text;
+}
 
 bool Equals(const char* text, const char* expected) {
   return text != nullptr && std::strcmp(text, expected) == 0;
@@ -112,8 +114,8 @@ int Writer(const char* path, const std::string& id, double seconds) {
   // A writer that opened a fresh document would write every later store without the seed.
   std::string why;
   const long seedlessOpens = HoldsSeed(why) ? 0 : 1;
-  if (seedlessOpens != 0) std::fprintf(stderr, "writer %s opened without the seed: %s\n",
-                                       id.c_str(), why.c_str());
+  if (seedlessOpens != 0)
+    std::fprintf(stderr, "writer %s opened without the seed: %s\n", id.c_str(), why.c_str());
   const std::string type = "writer-" + id;
   const std::string guid = "{writer-" + id + "}";
   long stores = 0;
