@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, as root with apt-get, the Debian packages the build and the tests need.
-# Does nothing (and runs no apt-get) when every package is already installed.
+# Does nothing (and runs no apt-get) when every package is already installed. Recommended
+# packages are left out: Wine's alone would add hundreds (graphics, sound, printing) that
+# console test programs never use. llvm brings llvm-symbolizer for sanitizer stack traces.
 set -euo pipefail
 
 readonly PACKAGES=(
@@ -13,6 +15,7 @@ readonly PACKAGES=(
   libbenchmark-dev
   clang
   libclang-rt-14-dev
+  llvm
   g++-mingw-w64-x86-64-posix
   wine
   wine64

@@ -4,7 +4,7 @@
 # Each stage is one function; add further stages (fuzzing, crash runs) to STAGES below.
 set -uo pipefail
 
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 readonly ROOT="$PWD"
 
 stage_deps() {

@@ -24,7 +24,12 @@
 namespace Reliability {
 namespace {
 
+#ifdef _WIN32
+// Every round starts a process, which costs Windows, and Wine even more, tens of milliseconds.
+constexpr long kDefaultKills = 200;
+#else
 constexpr long kDefaultKills = 300;
+#endif
 // How long a child stores before it is killed, after its first completed store: long enough
 // for many saves, random so that the kill lands at any step of a save.
 constexpr int kShortestDelayMicroseconds = 2000;
