@@ -34,9 +34,13 @@ stage_sanitize() {
   run_workflow sanitize
 }
 
+stage_fuzz() {
+  scripts/fuzz.sh
+}
+
 # Stages run in this order; a failed stage is reported and the others still run, except that
 # nothing runs without the dependencies.
-STAGES=(deps linux windows sanitize)
+STAGES=(deps linux windows sanitize fuzz)
 
 declare -A RESULT
 declare -A SECONDS_TAKEN
