@@ -70,15 +70,26 @@ bool temporaryOwner(const std::string& entry, const std::string& name, std::uint
   return true;
 }
 
-// Removes what earlier saves of the file left behind when their process died mid-save.
-// A live process's temporary file may be about to replace the file, so it stays.
-void removeDeadLeftovers(FileSystem& files, const Location& target) {
+// The paths of the target's temporary files whose process is still running (`alive`), or
+// that saves left behind when their process died. A live process's temporary file may be
+// about to replace the file, so it is never a leftover.
+std::vector<std::string> temporariesOf(FileSystem& files, const Location& target, bool alive) {
+  std::vector<std::string> paths;
   for (const std::string& entry : files.listFolder(target.folder())) {
     std::uint32_t pid = 0;
-    if (temporaryOwner(entry, target.name, pid) && !files.processAlive(pid)) {
-      files.remove(target.prefix + entry);
+    if (temporaryOwner(entry, target.name, pid) && files.processAlive(pid) == alive) {
+      paths.push_back(target.prefix + entry);
     }
   }
+  return paths;
+}
+
+std::vector<std::string> deadLeftovers(FileSystem& files, const Location& target) {
+  return temporariesOf(files, target, false);
+}
+
+void removeDeadLeftovers(FileSystem& files, const Location& target) {
+  for (const std::string& path : deadLeftovers(files, target)) files.remove(path);
 }
 
 // Writes, flushes and closes; the file is closed whatever fails.
@@ -107,6 +118,23 @@ FileHandle createTemporary(FileSystem& files, const Location& target, std::strin
   return kInvalidFile;
 }
 
+enum class Written { noTemporary, failed, done };
+
+// Writes `bytes` to a new temporary sibling of the target, flushed and closed; `path`
+// receives its name. A temporary file that could not be written is removed again.
+Written writeTemporary(FileSystem& files, const Location& target, const std::string& bytes,
+                       bool copyPermissionsOfTarget, std::string& path) {
+  removeDeadLeftovers(files, target);
+  const FileHandle temporary = createTemporary(files, target, path);
+  if (temporary == kInvalidFile) return Written::noTemporary;
+  if (copyPermissionsOfTarget) files.copyPermissions(target.prefix + target.name, temporary);
+  if (!writeAndClose(files, temporary, bytes)) {
+    files.remove(path);
+    return Written::failed;
+  }
+  return Written::done;
+}
+
 }  // namespace
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
@@ -122,16 +150,15 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
     return writeInPlace(files, targetPath, bytes);
   }
 
-  removeDeadLeftovers(files, target);
   std::string temporaryPath;
-  const FileHandle temporary = createTemporary(files, target, temporaryPath);
-  if (temporary == kInvalidFile) return writeInPlace(files, targetPath, bytes);
-
-  if (targetExists) files.copyPermissions(targetPath, temporary);
-  if (!writeAndClose(files, temporary, bytes)) {
-    // Most likely the disk is full; writing in place would destroy the good file.
-    files.remove(temporaryPath);
-    return false;
+  switch (writeTemporary(files, target, bytes, targetExists, temporaryPath)) {
+    case Written::noTemporary:
+      return writeInPlace(files, targetPath, bytes);
+    case Written::failed:
+      // Most likely the disk is full; writing in place would destroy the good file.
+      return false;
+    case Written::done:
+      break;
   }
   if (!files.replace(temporaryPath, targetPath)) {
     files.remove(temporaryPath);
@@ -139,6 +166,46 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
   }
   files.syncFolder(target.folder());
   return true;
+}
+
+bool createFileContents(const std::string& path, const std::string& bytes) {
+  if (path.empty()) return false;
+  FileSystem& files = fileSystem();
+  const std::string targetPath = files.resolveLinks(path);
+  const Location target = locate(targetPath);
+  if (target.name.empty() || files.exists(targetPath)) return false;
+
+  std::string temporaryPath;
+  switch (writeTemporary(files, target, bytes, false, temporaryPath)) {
+    case Written::noTemporary:
+      // As a replace does: where no temporary file can be made, the file is written itself.
+      return !files.exists(targetPath) && writeInPlace(files, targetPath, bytes);
+    case Written::failed:
+      return false;
+    case Written::done:
+      break;
+  }
+  if (!files.placeNew(temporaryPath, targetPath)) {
+    files.remove(temporaryPath);
+    return false;
+  }
+  files.syncFolder(target.folder());
+  return true;
+}
+
+std::vector<std::string> orphanedTemporaries(const std::string& path) {
+  if (path.empty()) return {};
+  FileSystem& files = fileSystem();
+  const Location target = locate(files.resolveLinks(path));
+  if (target.name.empty()) return {};
+  return deadLeftovers(files, target);
+}
+
+bool saveInProgress(const std::string& path) {
+  if (path.empty()) return false;
+  FileSystem& files = fileSystem();
+  const Location target = locate(files.resolveLinks(path));
+  return !target.name.empty() && !temporariesOf(files, target, true).empty();
 }
 
 }  // namespace Platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -14,5 +15,18 @@ namespace Platform {
 // when no temporary file can be made, or the replace fails, is the file written in place.
 // Returns whether the new content was written.
 bool replaceFileContents(const std::string& path, const std::string& bytes);
+
+// Makes a new file at `path` holding `bytes`, the same way, but only while no file stands
+// there: a file that appears meanwhile (another process's save) is never replaced. Returns
+// whether the new file was made.
+bool createFileContents(const std::string& path, const std::string& bytes);
+
+// The temporary files that saves of `path` left behind when their process died. One may
+// hold a complete document whose save was cut short between the old file's removal and the
+// new one's arrival, as a platform whose replace is two steps allows.
+std::vector<std::string> orphanedTemporaries(const std::string& path);
+
+// Whether a running process is saving `path` at this moment (its temporary file exists).
+bool saveInProgress(const std::string& path);
 
 }  // namespace Platform

@@ -40,6 +40,8 @@ class FileSystem {
   // Puts `from` in the place of `to` in one step, `to` existing or not. On Windows a
   // replaced file keeps its permissions, and sharing errors are retried briefly.
   virtual bool replace(const std::string& from, const std::string& to);
+  // Moves `from` to `to` only if nothing stands at `to`; an existing file is never replaced.
+  virtual bool placeNew(const std::string& from, const std::string& to);
   // Makes the folder's entries (a replace in it) durable. True where there is nothing to do.
   virtual bool syncFolder(const std::string& folder);
   // Deletes a file; false when it could not be deleted.

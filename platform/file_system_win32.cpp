@@ -179,6 +179,14 @@ bool FileSystem::replace(const std::string& from, const std::string& to) {
   }
 }
 
+bool FileSystem::placeNew(const std::string& from, const std::string& to) {
+  const std::wstring source = utf8ToUtf16(from);
+  const std::wstring target = utf8ToUtf16(to);
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
+  return !source.empty() && !target.empty() &&
+         MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 bool FileSystem::syncFolder(const std::string&) {
   // Windows makes a replace's folder entry durable itself (MOVEFILE_WRITE_THROUGH, NTFS log).
   return true;

@@ -1,5 +1,8 @@
 // Opening, creating and closing the runtime document.
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/durable_write.h"
 #include "platform/file_system.h"
@@ -18,10 +21,70 @@ bool KeepRejectedFile(const std::string& path, const std::string& bytes) {
   }
 }
 
+// How long an open waits, at most, for a file that another process is saving at that moment:
+// where a replace is two steps (Wine's ReplaceFileW), the name is briefly missing.
+constexpr int kMissingFileLooks = 20;
+constexpr std::chrono::milliseconds kMissingFileWait{5};
+
 // Opens a fresh document in memory only, leaving the file as it is until the first store.
 void OpenUnsavedFreshDocument() {
   try {
     SetRuntimeDocument(new Orlo::XmlElement(kRootName, ""));
+  } catch (...) {
+    DropRuntimeDocument();
+  }
+}
+
+// Takes over a document that a save cut short by its process's death left complete in its
+// temporary file, when that save had already removed the old file.
+bool AdoptOrphanedSave(const std::string& path) {
+  try {
+    for (const std::string& orphan : Platform::orphanedTemporaries(path)) {
+      ReadResult candidate = ReadRuntimeFile(orphan);
+      if (candidate.outcome != ReadResult::Outcome::kAccepted) continue;
+      std::unique_ptr<Orlo::XmlElement> root(candidate.root);
+      if (!Platform::fileSystem().placeNew(orphan, path)) return false;
+      SetRuntimeDocument(root.release());
+      return true;
+    }
+  } catch (...) {
+    // Out of memory: a fresh document follows.
+  }
+  return false;
+}
+
+// Reads the file, looking again for a while when it is missing only because another
+// process is saving it at this moment.
+ReadResult ReadSettledRuntimeFile(const std::string& path) {
+  ReadResult read = ReadRuntimeFile(path);
+  try {
+    for (int look = 0; look < kMissingFileLooks; ++look) {
+      if (read.outcome != ReadResult::Outcome::kUnopenable || Platform::fileSystem().exists(path) ||
+          !Platform::saveInProgress(path)) {
+        break;
+      }
+      std::this_thread::sleep_for(kMissingFileWait);
+      read = ReadRuntimeFile(path);
+    }
+  } catch (...) {
+    // Out of memory while looking: what was read stands.
+  }
+  return read;
+}
+
+// A fresh document for a missing file, saved only while the file is still missing: a file
+// that another process makes meanwhile is read instead of being overwritten.
+void CreateMissingRuntimeFile(const std::string& path) {
+  try {
+    std::unique_ptr<Orlo::XmlElement> fresh(new Orlo::XmlElement(kRootName, ""));
+    if (!Platform::createFileContents(path, RenderRuntimeFile(*fresh))) {
+      ReadResult late = ReadRuntimeFile(path);
+      if (late.outcome == ReadResult::Outcome::kAccepted) {
+        SetRuntimeDocument(late.root);
+        return;
+      }
+    }
+    SetRuntimeDocument(fresh.release());
   } catch (...) {
     DropRuntimeDocument();
   }
@@ -53,7 +116,7 @@ void OpenRuntimeFile(const char* path) {
   }
 
   using Outcome = ReadResult::Outcome;
-  ReadResult read = ReadRuntimeFile(RuntimeFilePath());
+  ReadResult read = ReadSettledRuntimeFile(RuntimeFilePath());
   switch (read.outcome) {
     case Outcome::kAccepted:
       SetRuntimeDocument(read.root);
@@ -63,8 +126,8 @@ void OpenRuntimeFile(const char* path) {
       // may hold every setting: it stays as it is until the first store.
       if (Platform::fileSystem().exists(RuntimeFilePath())) {
         OpenUnsavedFreshDocument();
-      } else {
-        CreateRuntimeFile();
+      } else if (!AdoptOrphanedSave(RuntimeFilePath())) {
+        CreateMissingRuntimeFile(RuntimeFilePath());
       }
       return;
     case Outcome::kRejected:

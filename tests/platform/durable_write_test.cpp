@@ -135,3 +135,63 @@ TEST(ReplaceFileContents, FailsCleanlyWhereNoFileCanBe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real file system, except that another process seems to make the target file just
+// as the temporary file is created.
+class RacingFileSystem : public Platform::FileSystem {
+ public:
+  explicit RacingFileSystem(std::string target) : target_(std::move(target)) {}
+  Platform::FileHandle createNew(const std::string& path) override {
+    writeBytes(target_, "theirs");
+    return FileSystem::createNew(path);
+  }
+
+ private:
+  std::string target_;
+};
+
+TEST(CreateFileContents, MakesAMissingFileAndNeverReplacesOne) {
+  TestFolder folder;
+  const std::string file = folder.file("settings.xml");
+  EXPECT_TRUE(Platform::createFileContents(file, "first"));
+  EXPECT_EQ(readBytes(file), "first");
+  EXPECT_FALSE(Platform::createFileContents(file, "second"));
+  EXPECT_EQ(readBytes(file), "first");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
+  EXPECT_FALSE(Platform::createFileContents(std::string(), "x"));
+}
+
+TEST(CreateFileContents, KeepsAFileThatAppearsWhileItWrites) {
+  TestFolder folder;
+  const std::string file = folder.file("settings.xml");
+  RacingFileSystem racing(file);
+  Platform::FileSystem* previous = Platform::setFileSystem(&racing);
+  const bool created = Platform::createFileContents(file, "ours");
+  Platform::setFileSystem(previous);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(readBytes(file), "theirs");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
+}
+
+TEST(Temporaries, TellDeadProcessesLeftoversFromSavesInProgress) {
+  TestFolder folder;
+  const std::string file = folder.file("settings.xml");
+  const std::string dead =
+      folder.file("settings.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp");
+  const std::string live =
+      folder.file("settings.xml." + std::to_string(Platform::fileSystem().processId()) +
+                  ".fedcba9876543210.tmp");
+  EXPECT_FALSE(Platform::saveInProgress(file));
+  writeBytes(dead, "cut short");
+  writeBytes(folder.file("other.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp"),
+             "another file's");
+  EXPECT_EQ(Platform::orphanedTemporaries(file), std::vector<std::string>{dead});
+  EXPECT_FALSE(Platform::saveInProgress(file));
+  writeBytes(live, "being written");
+  EXPECT_EQ(Platform::orphanedTemporaries(file), std::vector<std::string>{dead});
+  EXPECT_TRUE(Platform::saveInProgress(file));
+}
+
+}  // namespace
