@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "file_helpers.h"
 #include "platform/file_system.h"
-#include "test_folder.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <iostream>
 #include <set>
 
-#include "platform/durable_write.h"
 #include "faulty_file_system.h"
+#include "file_helpers.h"
+#include "platform/durable_write.h"
 #include "platform/file_system.h"
-#include "test_folder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "test_folder.h"
+#include "file_helpers.h"
 
 namespace {
 

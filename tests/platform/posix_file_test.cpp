@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "file_helpers.h"
 #include "platform/durable_write.h"
 #include "platform/file_system.h"
-#include "test_folder.h"
 
 namespace {
 

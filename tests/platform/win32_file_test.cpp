@@ -5,9 +5,9 @@
 
 #include <iostream>
 
+#include "file_helpers.h"
 #include "platform/durable_write.h"
 #include "platform/file_system.h"
-#include "test_folder.h"
 
 namespace {
 

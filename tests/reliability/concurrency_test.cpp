@@ -54,7 +54,7 @@ TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
   Figures figures;
   figures.seconds = EnvironmentNumber("KAVIX_CONCURRENCY_SECONDS", kDefaultSeconds);
   const std::string worker = SiblingProgram("runtime_worker");
-  ScratchFolder folder;
+  TestFolder folder;
   const std::string path = folder.file(kRuntimeFileName);
 
   {

@@ -138,7 +138,7 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
 
   const std::string worker = SiblingProgram("runtime_worker");
   const bool wine = RunningUnderWine();
-  ScratchFolder folder;
+  TestFolder folder;
   const std::string path = folder.file(kRuntimeFileName);
   Figures figures;
   figures.seed = seed;

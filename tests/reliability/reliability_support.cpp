@@ -1,13 +1,8 @@
 #include "reliability_support.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <exception>
-#include <random>
-#include <stdexcept>
-
-#include "platform/file_system.h"
 
 namespace Reliability {
 
@@ -32,35 +27,6 @@ bool allDigits(const std::string& text, std::size_t from, std::size_t to) {
 }
 
 }  // namespace
-
-ScratchFolder::ScratchFolder() {
-  static std::atomic<int> counter{0};
-  std::random_device random;
-  const std::string name = "kavix_reliability_" +
-                           std::to_string(Platform::fileSystem().processId()) + "_" +
-                           std::to_string(counter++) + "_" + std::to_string(random() % 100000);
-  path_ = fs::temp_directory_path() / name;
-  fs::remove_all(path_);
-  if (!fs::create_directory(path_)) throw std::runtime_error("cannot create " + path_.u8string());
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string ScratchFolder::file(const std::string& name) const {
-  return (path_ / fs::u8path(name)).u8string();
-}
-
-std::vector<std::string> ScratchFolder::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().u8string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool IsTemporaryOf(const std::string& entry, const std::string& fileName, std::uint32_t& owner) {
   const std::string suffix = ".tmp";

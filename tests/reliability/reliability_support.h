@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test_folder.h"
 #include "xml/xml_element.h"
 
 namespace Reliability {
@@ -18,21 +19,7 @@ inline constexpr const char* kRuntimeFileName = "runtime.xml";
 inline constexpr const char* kRejectedSuffix = ".bad";
 
 // An empty folder under the system's temporary folder, removed with its content at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  // The UTF-8 path of `name` inside the folder.
-  std::string file(const std::string& name) const;
-  // The names of the folder's entries, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::filesystem::path path_;
-};
+using TestSupport::TestFolder;
 
 // Whether `entry` is a temporary file that a save of `fileName` makes beside it
 // ("<fileName>.<process id>.<random>.tmp"); `owner` receives the process id.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "runtime_file.h"
 #include "store/runtime_store.h"
-#include "test_folder.h"
 
 namespace StoreTest {
 namespace {
@@ -30,7 +30,7 @@ class FailedWriteTest : public ::testing::Test {
 };
 
 TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
-  const std::string path = folder_.path("runtime.xml");
+  const std::string path = folder_.file("runtime.xml");
   Store::OpenRuntimeFile(path.c_str());
   ASSERT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
 
@@ -51,7 +51,7 @@ TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
 
 TEST_F(FailedWriteTest, AFreshDocumentThatCannotBeWrittenStaysOpenInMemory) {
   Platform::setFileSystem(&readOnly_);
-  const std::string path = folder_.path("runtime.xml");
+  const std::string path = folder_.file("runtime.xml");
   Store::OpenRuntimeFile(path.c_str());
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
   EXPECT_EQ(Store::RuntimeFilePath(), path);

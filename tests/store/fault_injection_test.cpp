@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "runtime_file.h"
 #include "store/runtime_store.h"
-#include "test_folder.h"
 
 namespace StoreTest {
 namespace {
@@ -21,8 +21,8 @@ using TestSupport::FileOperation;
 using TestSupport::InstalledFileSystem;
 
 const FileOperation kAllOperations[] = {
-    FileOperation::openForReading, FileOperation::createNew, FileOperation::write,
-    FileOperation::flush,          FileOperation::close,     FileOperation::replace,
+    FileOperation::openForReading, FileOperation::createNew,    FileOperation::write,
+    FileOperation::flush,          FileOperation::close,        FileOperation::replace,
     FileOperation::syncFolder,     FileOperation::openTruncated};
 
 std::string Describe(FileOperation operation, bool persistent) {
@@ -45,7 +45,7 @@ TEST_F(FaultInjectionTest, AStoreKeepsTheOldOrTheNewDocument) {
     for (bool persistent : {false, true}) {
       SCOPED_TRACE(Describe(operation, persistent));
       TestFolder folder;
-      const std::string path = folder.path("runtime.xml");
+      const std::string path = folder.file("runtime.xml");
       folder.write("runtime.xml", ProfileFile("old"));
       Store::OpenRuntimeFile(path.c_str());
 
@@ -81,7 +81,7 @@ TEST_F(FaultInjectionTest, AnOpenNeverLosesTheFileItCouldNotRead) {
         SCOPED_TRACE(Describe(operation, persistent) +
                      (content == unreadable ? ", unreadable file" : ", runtime file"));
         TestFolder folder;
-        const std::string path = folder.path("runtime.xml");
+        const std::string path = folder.file("runtime.xml");
         folder.write("runtime.xml", content);
 
         FaultyFileSystem faulty({operation}, persistent);
@@ -111,7 +111,7 @@ TEST_F(FaultInjectionTest, AMissingFileGetsAFreshDocumentOnceItCanBeWritten) {
   for (FileOperation operation : kAllOperations) {
     SCOPED_TRACE(Describe(operation, true));
     TestFolder folder;
-    const std::string path = folder.path("runtime.xml");
+    const std::string path = folder.file("runtime.xml");
     FaultyFileSystem faulty({operation}, true);
     {
       InstalledFileSystem installed(faulty);

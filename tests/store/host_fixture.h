@@ -9,7 +9,7 @@
 #include <string>
 
 #include "runtime_api.h"
-#include "test_folder.h"
+#include "runtime_file.h"
 
 namespace StoreTest {
 
@@ -28,7 +28,7 @@ class HostTest : public ::testing::Test {
 
   // Opens the runtime file `name` in the test folder.
   void open(const std::string& name = kFileName) const {
-    api().OpenRuntimeFile(folder_.path(name).c_str());
+    api().OpenRuntimeFile(folder_.file(name).c_str());
   }
   // Writes `bytes` as the runtime file, then opens it.
   void openWith(const std::string& bytes, const std::string& name = kFileName) const {

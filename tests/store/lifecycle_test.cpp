@@ -70,7 +70,7 @@ TEST_F(LifecycleTest, OpeningAnotherPathDropsTheFirstDocumentUnwritten) {
 TEST_F(LifecycleTest, EmptyPathKeepsAFreshDocumentInMemoryOnly) {
   // Run from the empty test folder, where anything written by an empty path would show.
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder().root());
+  std::filesystem::current_path(folder().path());
   api().OpenRuntimeFile("");
   api().SaveSelectedProfile("in memory");
   api().SaveSelectedPeripheral("{A}", "a.tun");

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "runtime_file.h"
 #include "store/runtime_store.h"
-#include "test_folder.h"
 
 namespace StoreTest {
 namespace {
@@ -28,7 +28,7 @@ class MissingFileTest : public ::testing::Test {
 TEST_F(MissingFileTest, TakesOverACompleteSaveOfADeadProcess) {
   const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
   folder_.write(orphan, ProfileFile("saved"));
-  Store::OpenRuntimeFile(folder_.path("runtime.xml").c_str());
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   EXPECT_STREQ(Store::LoadSelectedProfile(), "saved");
   EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("saved"));
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
@@ -37,7 +37,7 @@ TEST_F(MissingFileTest, TakesOverACompleteSaveOfADeadProcess) {
 TEST_F(MissingFileTest, PassesOverAnIncompleteSaveOfADeadProcess) {
   const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
   folder_.write(orphan, ProfileFile("saved").substr(0, 60));
-  Store::OpenRuntimeFile(folder_.path("runtime.xml").c_str());
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
   EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
   // The leftover goes with the first store.
@@ -62,7 +62,7 @@ class RacingFileSystem : public Platform::FileSystem {
 TEST_F(MissingFileTest, ReadsAFileThatAnotherProcessMakesMeanwhile) {
   RacingFileSystem racing(folder_);
   Platform::FileSystem* previous = Platform::setFileSystem(&racing);
-  Store::OpenRuntimeFile(folder_.path("runtime.xml").c_str());
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   Platform::setFileSystem(previous);
   EXPECT_STREQ(Store::LoadSelectedProfile(), "theirs");
   EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("theirs"));

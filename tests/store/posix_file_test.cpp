@@ -15,20 +15,20 @@ using PosixFileTest = HostTest;
 TEST_F(PosixFileTest, ASymbolicLinkKeepsPointingAtItsTarget) {
   for (const std::string target : {"target.xml", "sub/target.xml"}) {
     SCOPED_TRACE(target);
-    std::filesystem::create_directories(folder().root() / "sub");
+    std::filesystem::create_directories(folder().path() / "sub");
     folder().write(target, "<Runtime/>");
-    std::filesystem::create_symlink(target, folder().root() / "link.xml");
+    std::filesystem::create_symlink(target, folder().path() / "link.xml");
 
     open("link.xml");
     api().SaveSelectedProfile("through the link");
-    EXPECT_TRUE(std::filesystem::is_symlink(folder().root() / "link.xml"));
-    EXPECT_EQ(std::filesystem::read_symlink(folder().root() / "link.xml"), target);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder().path() / "link.xml"));
+    EXPECT_EQ(std::filesystem::read_symlink(folder().path() / "link.xml"), target);
     EXPECT_EQ(fileBytes(target),
               RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"through the link\"/>",
                                 "</Runtime>"}));
     api().CloseRuntimeFile();
-    std::filesystem::remove(folder().root() / "link.xml");
-    std::filesystem::remove(folder().root() / target);
+    std::filesystem::remove(folder().path() / "link.xml");
+    std::filesystem::remove(folder().path() / target);
   }
   EXPECT_EQ(folder().entries(), std::vector<std::string>{"sub"});
 }
@@ -37,11 +37,11 @@ TEST_F(PosixFileTest, TheReplacedFileKeepsItsPermissionBits) {
   for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
     SCOPED_TRACE(mode);
     folder().write(kFileName, "<Runtime/>");
-    ASSERT_EQ(chmod(folder().path(kFileName).c_str(), mode), 0);
+    ASSERT_EQ(chmod(folder().file(kFileName).c_str(), mode), 0);
     open();
     api().SaveSystemID("id");
     struct stat status {};
-    ASSERT_EQ(stat(folder().path(kFileName).c_str(), &status), 0);
+    ASSERT_EQ(stat(folder().file(kFileName).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode);
     EXPECT_EQ(fileBytes(),
               RuntimeFileBytes({"<Runtime>", "    <system_id value=\"id\"/>", "</Runtime>"}));

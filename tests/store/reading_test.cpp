@@ -45,7 +45,7 @@ TEST_F(ReadingTest, AcceptedFilesKeepWhatTheStoreDoesNotKnow) {
     std::string expected = RuntimeFileBytes({});
     for (const std::string& line : c.afterStore) expected += line + "\r\n";
     EXPECT_EQ(fileBytes(), expected);
-    EXPECT_FALSE(std::filesystem::exists(PathOf(folder().path(kBadName))));
+    EXPECT_FALSE(std::filesystem::exists(fromUtf8(folder().file(kBadName))));
   }
 }
 
@@ -81,7 +81,7 @@ TEST_F(ReadingTest, AMissingFileMakesNoBadCopy) {
 
 TEST_F(ReadingTest, WhenNoBadCopyCanBeMadeTheFileStaysUntilTheFirstStore) {
   // A folder in the place of the copy: it cannot be written.
-  std::filesystem::create_directory(PathOf(folder().path(kBadName)));
+  std::filesystem::create_directory(fromUtf8(folder().file(kBadName)));
   const std::string bytes = "<Broken";
   openWith(bytes);
   EXPECT_EQ(fileBytes(), bytes);

@@ -63,7 +63,7 @@ TEST_F(StoredTextTest, ValuesWithOneKindOfQuoteOrLineEndsReadBackExactly) {
     if (store.name == std::string("SaveSystemID")) continue;
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::string(store.name) + " of \"" + text + "\"");
-      std::filesystem::remove(PathOf(folder().path(kFileName)));
+      std::filesystem::remove(fromUtf8(folder().file(kFileName)));
       open();
       store.save(api(), text.c_str());
       EXPECT_TRUE(store.holds(api(), text.c_str()));
@@ -145,14 +145,14 @@ TEST_F(StoredTextTest, UnusualNamesThatReadBackAreStored) {
 
 TEST_F(StoredTextTest, LoadedTextsCanBePassedBackToStores) {
   open();
-  api().SaveSelectedProfile(folder().path("other.xml").c_str());
+  api().SaveSelectedProfile(folder().file("other.xml").c_str());
   api().SaveProfileInfo("t", "e", "a", "info");
   api().SaveSelectedPeripheral("{A}", "a.tun");
 
   api().SaveSelectedProfile(api().LoadSelectedProfile());
   api().SaveProfileInfo("t", "e", "a", api().LoadProfileInfo("t", "e", "a"));
   api().SaveSelectedPeripheral("{A}", api().LoadSelectedPeripheral("{A}"));
-  EXPECT_EQ(Text(api().LoadSelectedProfile()), folder().path("other.xml"));
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), folder().file("other.xml"));
   EXPECT_EQ(Text(api().LoadProfileInfo("t", "e", "a")), "info");
   EXPECT_EQ(Text(api().LoadSelectedPeripheral("{A}")), "a.tun");
   reopen();

@@ -16,7 +16,7 @@ namespace StoreTest {
 
 DenialResult RunWithWriteDenied(const TestFolder& folder, const std::string& name,
                                 const std::function<bool()>& action) {
-  const std::wstring path = PathOf(folder.path(name)).wstring();
+  const std::wstring path = fromUtf8(folder.file(name)).wstring();
   const HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (holder == INVALID_HANDLE_VALUE) return DenialResult::kSetupFailed;
@@ -51,11 +51,11 @@ constexpr int kChildSetupFailed = 3;
 
 DenialResult RunWithWriteDenied(const TestFolder& folder, const std::string& name,
                                 const std::function<bool()>& action) {
-  const std::string path = folder.path(name);
+  const std::string path = folder.file(name);
   // Root ignores modes, so its child becomes "nobody"; the folder then belongs to that user,
   // so that new files could be made in it: only the file's own mode stands in the way.
   const bool root = geteuid() == 0;
-  if (root && (chown(folder.root().c_str(), kNobody, kNogroup) != 0 ||
+  if (root && (chown(folder.path().c_str(), kNobody, kNogroup) != 0 ||
                chown(path.c_str(), kNobody, kNogroup) != 0)) {
     return DenialResult::kSetupFailed;
   }

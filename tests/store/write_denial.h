@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "test_folder.h"
+#include "runtime_file.h"
 
 namespace StoreTest {
 

@@ -108,7 +108,7 @@ std::string withCrLf(const std::string& text) {
 // The runtime file stores every LF as CR LF; read back as a file, values and texts are what
 // was stored, line feeds included, and reading and writing again changes nothing.
 TEST(RoundTripTest, FileWithEitherLineEndReadsBackTheSame) {
-  XmlTest::TempFolder folder;
+  XmlTest::TestFolder folder;
   for (const Tree& c : kTrees) {
     SCOPED_TRACE(c.label);
     std::unique_ptr<XmlElement> tree(c.build());
@@ -117,8 +117,8 @@ TEST(RoundTripTest, FileWithEitherLineEndReadsBackTheSame) {
                                                          {"crlf.xml", withCrLf(text)}};
     for (const auto& [name, bytes] : files) {
       SCOPED_TRACE(name);
-      ASSERT_TRUE(XmlTest::writeBytes(folder.file(name), bytes));
-      std::unique_ptr<XmlElement> read(XmlElement::parseFile(XmlTest::utf8(folder.file(name))));
+      ASSERT_TRUE(XmlTest::writeBytes(folder.filePath(name), bytes));
+      std::unique_ptr<XmlElement> read(XmlElement::parseFile(folder.file(name)));
       EXPECT_EQ(describe(*read), describe(*tree));
       EXPECT_EQ(kDeclaration + XmlTest::written(*read), text);
     }
@@ -140,11 +140,11 @@ TEST(RoundTripTest, ParseFileReadsCrLfAsLfAndLoadFileStaysExact) {
 }
 
 TEST(RoundTripTest, ParseFileOpensNonAsciiFileName) {
-  XmlTest::TempFolder folder;
+  XmlTest::TestFolder folder;
   const std::string name = "r\xC3\xA9glages-\xE8\xA8\xAD\xE5\xAE\x9A-\xF0\x9F\x98\x80.xml";
   std::unique_ptr<XmlElement> tree(runtimeDocument());
   ASSERT_TRUE(
-      XmlTest::writeBytes(folder.file(name), withCrLf(kDeclaration + XmlTest::written(*tree))));
+      XmlTest::writeBytes(folder.filePath(name), withCrLf(kDeclaration + XmlTest::written(*tree))));
   std::unique_ptr<XmlElement> read(
       XmlElement::parseFile(XmlTest::utf8(folder.path()) + "/" + name));
   EXPECT_EQ(describe(*read), describe(*tree));

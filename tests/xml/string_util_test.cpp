@@ -124,11 +124,11 @@ std::string loadError(const std::string& path) {
 }
 
 TEST(LoadFileTest, MissingFileRaisesWithThePath) {
-  XmlTest::TempFolder folder;
+  XmlTest::TestFolder folder;
   const std::string paths[] = {
-      utf8(folder.file("missing.xml")),
-      utf8(folder.file("no-such-folder")) + "/runtime.xml",
-      utf8(folder.file("r\xC3\xA9glages-\xE8\xA8\xAD\xE5\xAE\x9A.xml")),
+      folder.file("missing.xml"),
+      folder.file("no-such-folder") + "/runtime.xml",
+      folder.file("r\xC3\xA9glages-\xE8\xA8\xAD\xE5\xAE\x9A.xml"),
       "",
   };
   for (const std::string& path : paths) {
@@ -140,7 +140,7 @@ TEST(LoadFileTest, MissingFileRaisesWithThePath) {
 // A path that is not valid UTF-8 never opens, even where a file with such a name exists (on
 // POSIX the same bytes, on Windows the name those bytes have in the ANSI code page).
 TEST(LoadFileTest, PathThatIsNotUtf8RaisesWithBytesUnchanged) {
-  XmlTest::TempFolder folder;
+  XmlTest::TestFolder folder;
 #ifdef _WIN32
   ASSERT_TRUE(XmlTest::writeBytes(folder.path() / std::wstring(L"\u00FF.xml"), "<r/>"));
 #endif
@@ -177,20 +177,20 @@ TEST(LoadFileTest, KeepsCrLfAndByteOrderMark) {
 
 // Every byte value comes back, NUL and Ctrl-Z included, across many buffer fills.
 TEST(LoadFileTest, LoadsEveryByteOfALargeFile) {
-  XmlTest::TempFolder folder;
+  XmlTest::TestFolder folder;
   std::string bytes;
   for (std::size_t i = 0; i < 3 * 65536 + 17; ++i) {
     bytes += static_cast<char>((i * 7 + i / 256) % 256);
   }
   bytes += "\r\n\x1A\r\r\n\n";
-  ASSERT_TRUE(XmlTest::writeBytes(folder.file("bytes.bin"), bytes));
-  const std::string loaded = StringUtil::loadFile(utf8(folder.file("bytes.bin")));
+  ASSERT_TRUE(XmlTest::writeBytes(folder.filePath("bytes.bin"), bytes));
+  const std::string loaded = StringUtil::loadFile(folder.file("bytes.bin"));
   EXPECT_EQ(loaded.size(), bytes.size());
   EXPECT_TRUE(loaded == bytes);
 }
 
 TEST(LoadFileTest, OpensNonAsciiFileName) {
-  XmlTest::TempFolder folder;
+  XmlTest::TestFolder folder;
   const std::string names[] = {
       "r\xC3\xA9glages.xml",
       "\xE8\xA8\xAD\xE5\xAE\x9A \xD0\xBD\xD0\xB0\xD1\x81\xD1\x82\xD1\x80.xml",
@@ -199,7 +199,7 @@ TEST(LoadFileTest, OpensNonAsciiFileName) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string content = "<Runtime a=\"" + name + "\"/>\r\n";
-    ASSERT_TRUE(XmlTest::writeBytes(folder.file(name), content));
+    ASSERT_TRUE(XmlTest::writeBytes(folder.filePath(name), content));
     const std::string path = utf8(folder.path()) + "/" + name;
     EXPECT_EQ(StringUtil::loadFile(path), content);
   }
@@ -216,12 +216,12 @@ TEST(LoadFileTest, ExceptionIsStandardAndCopiesItsMessage) {
 // Whether the process holds `path` open: on Linux its descriptors are counted; on Windows a
 // file that any handle holds open cannot be replaced by a rename under Wine.
 #ifdef _WIN32
-bool heldOpen(const XmlTest::TempFolder& folder, const std::string& name) {
-  if (!XmlTest::writeBytes(folder.file("replacement"), "<r/>")) {
+bool heldOpen(const XmlTest::TestFolder& folder, const std::string& name) {
+  if (!XmlTest::writeBytes(folder.filePath("replacement"), "<r/>")) {
     return true;
   }
   std::error_code error;
-  std::filesystem::rename(folder.file("replacement"), folder.file(name), error);
+  std::filesystem::rename(folder.filePath("replacement"), folder.filePath(name), error);
   return static_cast<bool>(error);
 }
 #else
@@ -232,16 +232,16 @@ std::size_t openDescriptors() {
 #endif
 
 TEST(LoadFileTest, ClosesTheFileOnEitherPath) {
-  XmlTest::TempFolder folder;
-  ASSERT_TRUE(XmlTest::writeBytes(folder.file("a.xml"), "<r/>"));
+  XmlTest::TestFolder folder;
+  ASSERT_TRUE(XmlTest::writeBytes(folder.filePath("a.xml"), "<r/>"));
 #ifndef _WIN32
   const std::size_t before = openDescriptors();
 #endif
-  EXPECT_EQ(StringUtil::loadFile(utf8(folder.file("a.xml"))), "<r/>");
-  EXPECT_THROW(StringUtil::loadFile(utf8(folder.file("b.xml"))), StringUtil::Exception);
-  EXPECT_THROW(delete Orlo::XmlElement::parseFile(utf8(folder.file("a.xml")) + "x"),
+  EXPECT_EQ(StringUtil::loadFile(folder.file("a.xml")), "<r/>");
+  EXPECT_THROW(StringUtil::loadFile(folder.file("b.xml")), StringUtil::Exception);
+  EXPECT_THROW(delete Orlo::XmlElement::parseFile(folder.file("a.xml") + "x"),
                StringUtil::Exception);
-  std::unique_ptr<Orlo::XmlElement> root(Orlo::XmlElement::parseFile(utf8(folder.file("a.xml"))));
+  std::unique_ptr<Orlo::XmlElement> root(Orlo::XmlElement::parseFile(folder.file("a.xml")));
 #ifdef _WIN32
   EXPECT_FALSE(heldOpen(folder, "a.xml"));
 #else
@@ -250,8 +250,8 @@ TEST(LoadFileTest, ClosesTheFileOnEitherPath) {
 }
 
 TEST(FileInputStreamTest, FileThatCannotBeOpenedLeavesStreamFailed) {
-  XmlTest::TempFolder folder;
-  const std::string paths[] = {utf8(folder.file("missing.xml")), "", "\xFF.xml"};
+  XmlTest::TestFolder folder;
+  const std::string paths[] = {folder.file("missing.xml"), "", "\xFF.xml"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     FileInputStream stream(path);
@@ -263,10 +263,10 @@ TEST(FileInputStreamTest, FileThatCannotBeOpenedLeavesStreamFailed) {
 }
 
 TEST(FileInputStreamTest, ReadsFileInBinaryMode) {
-  XmlTest::TempFolder folder;
+  XmlTest::TestFolder folder;
   const std::string bytes = "a\r\nb\x1A\0c\r"s;
-  ASSERT_TRUE(XmlTest::writeBytes(folder.file("s.xml"), bytes));
-  FileInputStream stream(utf8(folder.file("s.xml")));
+  ASSERT_TRUE(XmlTest::writeBytes(folder.filePath("s.xml"), bytes));
+  FileInputStream stream(folder.file("s.xml"));
   ASSERT_TRUE(stream.is_open());
   const std::string read{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   EXPECT_EQ(read, bytes);
@@ -275,8 +275,8 @@ TEST(FileInputStreamTest, ReadsFileInBinaryMode) {
 // While the file is being read, other writers and a process that removes it are not locked
 // out.
 TEST(FileInputStreamTest, OpenFileCanStillBeWrittenAndRemoved) {
-  XmlTest::TempFolder folder;
-  const std::filesystem::path path = folder.file("shared.xml");
+  XmlTest::TestFolder folder;
+  const std::filesystem::path path = folder.filePath("shared.xml");
   ASSERT_TRUE(XmlTest::writeBytes(path, "first content"));
   FileInputStream stream(utf8(path));
   ASSERT_TRUE(stream.is_open());

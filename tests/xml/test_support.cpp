@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <new>
-#include <random>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -164,29 +163,8 @@ bool writeBytes(const std::filesystem::path& path, const std::string& bytes) {
   return static_cast<bool>(stream);
 }
 
-std::string utf8(const std::filesystem::path& path) {
-  return path.u8string();
-}
-
 std::filesystem::path dataFolder() {
   return std::filesystem::u8path(KAVIX_XML_TEST_DATA);
-}
-
-TempFolder::TempFolder() {
-  std::random_device random;
-  std::ostringstream name;
-  name << "kavix-xml-test-" << std::hex << random() << random();
-  path_ = std::filesystem::temp_directory_path() / name.str();
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempFolder::file(const std::string& name) const {
-  return path_ / std::filesystem::u8path(name);
 }
 
 }  // namespace XmlTest

@@ -1,6 +1,6 @@
 // Helpers shared by the tests of the Orlo XML library: a one-line description of a tree, the
 // writer's output as a string, a count of live heap allocations (with injected allocation
-// failure), and a private temporary folder for files.
+// failure), and the shared temporary folder for files.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_folder.h"
 #include "xml/xml_element.h"
 
 namespace XmlTest {
@@ -43,25 +44,12 @@ bool allocationFailurePending();
 bool writeBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // The UTF-8 form of `path`, as the library takes paths.
-std::string utf8(const std::filesystem::path& path);
+using TestSupport::utf8;
 
 // The folder of the fixture files.
 std::filesystem::path dataFolder();
 
 // A new, empty folder under the system's temporary folder, removed with its content at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // `name` (UTF-8) inside the folder.
-  std::filesystem::path file(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
+using TestSupport::TestFolder;
 
 }  // namespace XmlTest

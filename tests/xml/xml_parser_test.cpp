@@ -350,8 +350,8 @@ TEST(XmlParserTest, DISABLED_RefusesTextOf4GiB) {
 }
 
 TEST(XmlParserTest, ParseFileOfMissingFileNamesThePath) {
-  XmlTest::TempFolder folder;
-  const std::string path = XmlTest::utf8(folder.file("missing.xml"));
+  XmlTest::TestFolder folder;
+  const std::string path = folder.file("missing.xml");
   try {
     delete XmlElement::parseFile(path);
     FAIL() << "a missing file was read";

@@ -1,4 +1,4 @@
-#include "test_folder.h"
+#include "file_helpers.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -6,52 +6,11 @@
 #include <unistd.h>
 #endif
 
-#include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/file_system.h"
-
 namespace PlatformTest {
-
-namespace fs = std::filesystem;
-
-TestFolder::TestFolder() {
-  static std::atomic<int> counter{0};
-  const std::string name = "kavix_platform_" + std::to_string(Platform::fileSystem().processId()) +
-                           "_" + std::to_string(counter++);
-  path_ = fs::temp_directory_path() / name;
-  fs::remove_all(path_);
-  if (!fs::create_directory(path_)) throw std::runtime_error("cannot create " + utf8(path_));
-}
-
-TestFolder::~TestFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TestFolder::file(const std::string& name) const {
-  return utf8(path_ / fromUtf8(name));
-}
-
-std::vector<std::string> TestFolder::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    names.push_back(utf8(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string utf8(const fs::path& path) {
-  return path.u8string();
-}
-
-fs::path fromUtf8(const std::string& path) {
-  return fs::u8path(path);
-}
 
 std::string readBytes(const std::string& path) {
   std::ifstream in(fromUtf8(path), std::ios::binary);

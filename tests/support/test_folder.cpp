@@ -1,0 +1,94 @@
+#include "test_folder.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace TestSupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+long processId() {
+#ifdef _WIN32
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
+}  // namespace
+
+std::string utf8(const fs::path& path) {
+  return path.u8string();
+}
+
+fs::path fromUtf8(const std::string& path) {
+  return fs::u8path(path);
+}
+
+TestFolder::TestFolder() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  // Only a folder this call created is used, so that parallel test processes never share one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = "kavix-test-" + std::to_string(processId()) + "-" +
+                             std::to_string(counter.fetch_add(1)) + "-" +
+                             std::to_string(random() % 100000);
+    std::error_code error;
+    if (fs::create_directory(base / name, error)) {
+      path_ = base / name;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a test folder in " + utf8(base));
+}
+
+TestFolder::~TestFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::string TestFolder::file(const std::string& name) const {
+  return utf8(filePath(name));
+}
+
+fs::path TestFolder::filePath(const std::string& name) const {
+  return path_ / fromUtf8(name);
+}
+
+std::vector<std::string> TestFolder::entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    names.push_back(utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::string> TestFolder::read(const std::string& name) const {
+  std::ifstream in(filePath(name), std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void TestFolder::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(filePath(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file(name));
+}
+
+}  // namespace TestSupport
