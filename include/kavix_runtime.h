@@ -9,8 +9,10 @@
 **
 ** Saving. A save replaces the file in one step: a reader, a crash or a power cut finds
 ** either the previous or the new content, never a half-written file. A symbolic link keeps
-** pointing at its target, the file keeps its permissions, and no temporary file stays
-** behind. A file that may not be written (read-only, or locked against writing) is left
+** pointing at its target, the file keeps its owner and permissions, and no temporary file
+** stays behind. (Another user's file that this process may write, but not give back to its
+** owner, and a folder where no new file can be made, are written in place instead.) A
+** file that may not be written (read-only, or locked against writing) is left
 ** byte for byte unchanged; the stores then change only the document in memory, and every
 ** later store tries to save again. No function reports whether a save succeeded.
 **
@@ -19,8 +21,8 @@
 ** compare texts byte for byte. The file declares UTF-8, so hosts should pass UTF-8. The
 ** path is taken as UTF-8; on Windows it is converted to UTF-16 for both reading and
 ** writing. A path that is not valid UTF-8 can never be read back: every open of it starts
-** a fresh document and saves it over the file (on Windows through the path's bytes in the
-** system's ANSI code page). The library reads argument strings only during the call and
+** a fresh document (on Windows saved through the path's bytes in the system's ANSI code
+** page). Hosts should pass UTF-8 paths. The library reads argument strings only during the call and
 ** copies what it keeps, so a host may pass back a text that a load returned.
 **
 ** Refused texts. A store whose text could not be read back as written changes nothing and
@@ -37,7 +39,8 @@
 ** or the document is dropped by OpenRuntimeFile, CloseRuntimeFile or unloading the library.
 **
 ** No open file. Before OpenRuntimeFile, after CloseRuntimeFile, and in the rare case that
-** OpenRuntimeFile runs out of memory, no document is open: every store does nothing and
+** OpenRuntimeFile runs out of memory before it could make a fresh document, no document is
+** open: every store does nothing and
 ** writes nothing, LoadKavixEnable returns 1, and every other load returns NULL.
 **
 ** Failures. No function reports an error, and none lets an exception or any other failure
@@ -81,14 +84,17 @@ extern "C" {
 **
 ** Any document already open is dropped first, without being written, and path becomes the
 ** file that every later store saves to. A file whose root element is "Runtime" is read and
-** is not written. Otherwise a fresh, empty document is opened and saved at once: the file
-** then holds exactly the declaration line and "<Runtime/>", each ended by CR LF. Before
+** is not written. Otherwise a fresh, empty document is opened and, where no file stands,
+** saved at once: the file then holds exactly the declaration line and "<Runtime/>", each
+** ended by CR LF. A file that another process saves at that moment is waited for briefly
+** and read; one that appears meanwhile is read, never overwritten. Before
 ** that, a file that exists but cannot be parsed, or has another root element, is copied
 ** byte for byte to path with ".bad" appended (replacing an older copy), so that nothing it
 ** held is lost; if that copy cannot be made, the file is left as it is until the first
 ** store. A missing file makes no copy. A file that exists but cannot be opened for
-** reading (locked by another program, say) is not overwritten either: a fresh document
-** opens in memory and the file stays as it is until the first store.
+** reading (locked by another program, say), or whose reading ran out of memory, is not
+** overwritten either: a fresh document opens in memory and the file stays as it is until
+** the first store.
 **
 ** NULL changes nothing: the open document, if any, and its path stay. An empty path, or
 ** one that cannot be written, leaves a fresh document open in memory only.

@@ -118,7 +118,7 @@ FileHandle createTemporary(FileSystem& files, const Location& target, std::strin
   return kInvalidFile;
 }
 
-enum class Written { noTemporary, failed, done };
+enum class Written { noTemporary, foreignOwner, failed, done };
 
 // Writes `bytes` to a new temporary sibling of the target, flushed and closed; `path`
 // receives its name. A temporary file that could not be written is removed again.
@@ -127,7 +127,13 @@ Written writeTemporary(FileSystem& files, const Location& target, const std::str
   removeDeadLeftovers(files, target);
   const FileHandle temporary = createTemporary(files, target, path);
   if (temporary == kInvalidFile) return Written::noTemporary;
-  if (copyPermissionsOfTarget) files.copyPermissions(target.prefix + target.name, temporary);
+  if (!copyPermissionsOfTarget) {
+    files.applyDefaultPermissions(temporary);
+  } else if (!files.copyPermissions(target.prefix + target.name, temporary)) {
+    files.close(temporary);
+    files.remove(path);
+    return Written::foreignOwner;
+  }
   if (!writeAndClose(files, temporary, bytes)) {
     files.remove(path);
     return Written::failed;
@@ -153,6 +159,9 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
   std::string temporaryPath;
   switch (writeTemporary(files, target, bytes, targetExists, temporaryPath)) {
     case Written::noTemporary:
+    case Written::foreignOwner:
+      // Another user's file, say, that this one may write: written where it stands, it
+      // keeps its owner, who could otherwise be locked out of it.
       return writeInPlace(files, targetPath, bytes);
     case Written::failed:
       // Most likely the disk is full; writing in place would destroy the good file.
@@ -178,6 +187,7 @@ bool createFileContents(const std::string& path, const std::string& bytes) {
   std::string temporaryPath;
   switch (writeTemporary(files, target, bytes, false, temporaryPath)) {
     case Written::noTemporary:
+    case Written::foreignOwner:
       // As a replace does: where no temporary file can be made, the file is written itself.
       return !files.exists(targetPath) && writeInPlace(files, targetPath, bytes);
     case Written::failed:
@@ -194,8 +204,9 @@ bool createFileContents(const std::string& path, const std::string& bytes) {
 }
 
 std::vector<std::string> orphanedTemporaries(const std::string& path) {
-  if (path.empty()) return {};
   FileSystem& files = fileSystem();
+  // Where a replace is one step, a leftover never stands for a file that went missing.
+  if (path.empty() || !files.replaceCanLeaveNoFile()) return {};
   const Location target = locate(files.resolveLinks(path));
   if (target.name.empty()) return {};
   return deadLeftovers(files, target);

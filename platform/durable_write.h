@@ -21,9 +21,9 @@ bool replaceFileContents(const std::string& path, const std::string& bytes);
 // whether the new file was made.
 bool createFileContents(const std::string& path, const std::string& bytes);
 
-// The temporary files that saves of `path` left behind when their process died. One may
-// hold a complete document whose save was cut short between the old file's removal and the
-// new one's arrival, as a platform whose replace is two steps allows.
+// The temporary files that saves of `path` left behind when their process died, where a
+// replace can leave no file for a moment (none elsewhere). One may hold a complete document
+// whose save was cut short between the old file's removal and the new one's arrival.
 std::vector<std::string> orphanedTemporaries(const std::string& path);
 
 // Whether a running process is saving `path` at this moment (its temporary file exists).

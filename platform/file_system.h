@@ -24,7 +24,8 @@ class FileSystem {
   // that is empty or not valid UTF-8 always fails.
   virtual int openForReading(const std::string& path);
 
-  // Creates a new file that must not exist yet, for writing. kInvalidFile on failure.
+  // Creates a new file that must not exist yet, for writing, readable by this user alone
+  // until it is given its permissions. kInvalidFile on failure.
   virtual FileHandle createNew(const std::string& path);
   // Opens a file for writing, creating it or truncating it to empty. kInvalidFile on failure,
   // also for a read-only file. The one operation that takes a path that is not valid UTF-8:
@@ -53,14 +54,20 @@ class FileSystem {
   virtual bool exists(const std::string& path);
   // Whether an existing file may be written by this process (not read-only, not a folder).
   virtual bool isWritable(const std::string& path);
-  // Gives `file` the permission bits (and owner, where allowed) of the existing file
-  // `model`. Best effort: a failure leaves the new file's own permissions.
-  virtual void copyPermissions(const std::string& model, FileHandle file);
-  // The path that writing should replace: where a symbolic link points, or `path` itself.
+  // Gives `file` the owner, group and permission bits of the existing file `model`. Returns
+  // false when they could not all be given (only a privileged process may give a file away).
+  virtual bool copyPermissions(const std::string& model, FileHandle file);
+  // Gives a new `file` the permissions that files this process creates get by default.
+  virtual void applyDefaultPermissions(FileHandle file);
+  // The path that writing should replace: where a symbolic link points (even when nothing
+  // is there yet), or `path` itself.
   virtual std::string resolveLinks(const std::string& path);
 
   // Identifies this process, for naming its temporary files.
   virtual std::uint32_t processId();
+  // Whether a replace can leave, for a moment, no file at all at its target: then a process
+  // that dies in that moment leaves its new content only in its temporary file.
+  virtual bool replaceCanLeaveNoFile();
   // Whether a process with this identifier is still running.
   virtual bool processAlive(std::uint32_t id);
   // 64 bits that no other process can predict.

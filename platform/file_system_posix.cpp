@@ -9,7 +9,9 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -21,6 +23,23 @@ namespace {
 
 // Files that the library creates get every permission the umask allows, like fopen's.
 constexpr mode_t kNewFileMode = 0666;
+// As many links as the kernel itself follows before it gives up (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+// The process's umask, read without changing it (umask(2) would, for every thread).
+mode_t currentUmask() {
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  char text[4096];
+  ssize_t length = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
+  if (fd >= 0) ::close(fd);
+  if (length > 0) {
+    text[length] = '\0';
+    if (const char* line = std::strstr(text, "Umask:")) {
+      return static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8) & 0777);
+    }
+  }
+  return 022;
+}
 
 int descriptor(FileHandle file) {
   return static_cast<int>(file);
@@ -71,7 +90,9 @@ int FileSystem::openForReading(const std::string& path) {
 }
 
 FileHandle FileSystem::createNew(const std::string& path) {
-  return openForWriting(path, O_CREAT | O_EXCL | O_NOFOLLOW);
+  // Private until copyPermissions or applyDefaultPermissions: nobody else may open it first.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  return fd < 0 ? kInvalidFile : fd;
 }
 
 FileHandle FileSystem::openTruncated(const std::string& path) {
@@ -107,10 +128,21 @@ bool FileSystem::replace(const std::string& from, const std::string& to) {
 }
 
 bool FileSystem::placeNew(const std::string& from, const std::string& to) {
-  // A hard link is made only where no entry exists, in one step; then the old name goes.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // The file system cannot rename without replacing: a hard link is made only where no
+  // entry exists, in one step; then the old name goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
+  // Nor links (FAT, some network shares): look, then rename.
+  struct stat info {};
+  return ::lstat(to.c_str(), &info) != 0 && errno == ENOENT &&
+         ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool FileSystem::syncFolder(const std::string& folder) {
@@ -152,16 +184,25 @@ bool FileSystem::isWritable(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
-void FileSystem::copyPermissions(const std::string& model, FileHandle file) {
-  struct stat info {};
-  if (::stat(model.c_str(), &info) != 0) return;
+bool FileSystem::copyPermissions(const std::string& model, FileHandle file) {
+  struct stat wanted {};
+  struct stat made {};
+  if (::stat(model.c_str(), &wanted) != 0 || ::fstat(descriptor(file), &made) != 0) return false;
   // The owner first: changing it may clear set-user-ID bits that fchmod then restores.
-  if (::fchown(descriptor(file), info.st_uid, info.st_gid) != 0) {
-    // Only a privileged process may give a file away; the creator stays the owner.
+  if (made.st_uid != wanted.st_uid || made.st_gid != wanted.st_gid) {
+    if (::fchown(descriptor(file), wanted.st_uid, wanted.st_gid) != 0) return false;
   }
-  if (::fchmod(descriptor(file), info.st_mode & 07777) != 0) {
-    // The new file keeps the mode it was created with.
+  return ::fchmod(descriptor(file), wanted.st_mode & 07777) == 0;
+}
+
+void FileSystem::applyDefaultPermissions(FileHandle file) {
+  if (::fchmod(descriptor(file), kNewFileMode & ~currentUmask()) != 0) {
+    // The file stays readable by this user alone.
   }
+}
+
+bool FileSystem::replaceCanLeaveNoFile() {
+  return false;
 }
 
 std::string FileSystem::resolveLinks(const std::string& path) {
@@ -169,8 +210,21 @@ std::string FileSystem::resolveLinks(const std::string& path) {
   if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr),
                                                         std::free);
-  // A dangling link resolves to nothing; the link itself is then the file's name.
-  return resolved ? std::string(resolved.get()) : path;
+  if (resolved) return std::string(resolved.get());
+  // A dangling link: follow it by hand to the name where the file is to be made.
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = current.find_last_of('/');
+    current = target[0] == '/' || slash == std::string::npos
+                  ? target
+                  : current.substr(0, slash + 1) + target;
+  }
+  return path;  // a loop of links: nothing can be made there
 }
 
 std::uint32_t FileSystem::processId() {

@@ -174,9 +174,13 @@ bool FileSystem::replace(const std::string& from, const std::string& to) {
   for (int attempt = 1;; ++attempt) {
     const Try outcome = replaceOnce(source, target);
     if (outcome == Try::done) return true;
-    if (outcome == Try::failed || attempt == kReplaceAttempts) return false;
+    if (outcome == Try::failed || attempt == kReplaceAttempts) break;
     Sleep(kReplaceRetryDelayMs);
   }
+  // A failed ReplaceFileW may have moved the old file away already: the new one then goes in
+  // its place rather than being dropped.
+  return GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+         MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool FileSystem::placeNew(const std::string& from, const std::string& to) {
@@ -225,8 +229,18 @@ bool FileSystem::isWritable(const std::string& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
-void FileSystem::copyPermissions(const std::string&, FileHandle) {
+bool FileSystem::copyPermissions(const std::string&, FileHandle) {
   // ReplaceFileW carries the replaced file's security descriptor over to the new file.
+  return true;
+}
+
+void FileSystem::applyDefaultPermissions(FileHandle) {
+  // A new file takes the permissions its folder passes on.
+}
+
+bool FileSystem::replaceCanLeaveNoFile() {
+  // ReplaceFileW may move the old file away before it moves the new one in.
+  return true;
 }
 
 std::string FileSystem::resolveLinks(const std::string& path) {
@@ -250,10 +264,16 @@ std::string FileSystem::resolveLinks(const std::string& path) {
   CloseHandle(handle);
   if (length == 0 || length >= finalPath.size()) return path;
   finalPath.resize(length);
-  // The \\?\ prefix of the final path is dropped where the path does not need it.
+  // The \\?\ prefix of the final path is dropped where the path does not need it; a share's
+  // \\?\UNC\server\share becomes \\server\share again.
   const std::wstring longPrefix = L"\\\\?\\";
-  if (finalPath.compare(0, longPrefix.size(), longPrefix) == 0 && length < MAX_PATH) {
-    finalPath.erase(0, longPrefix.size());
+  const std::wstring uncPrefix = L"\\\\?\\UNC\\";
+  if (length < MAX_PATH) {
+    if (finalPath.compare(0, uncPrefix.size(), uncPrefix) == 0) {
+      finalPath.replace(0, uncPrefix.size(), L"\\\\");
+    } else if (finalPath.compare(0, longPrefix.size(), longPrefix) == 0) {
+      finalPath.erase(0, longPrefix.size());
+    }
   }
   const std::string resolved = utf16ToUtf8(finalPath.c_str());
   return resolved.empty() ? path : resolved;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <iostream>
 
 #include "file_helpers.h"
@@ -175,7 +178,15 @@ TEST(CreateFileContents, KeepsAFileThatAppearsWhileItWrites) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
 }
 
+// The real file system, as on a platform whose replace can leave no file for a moment.
+class TwoStepReplaceFileSystem : public Platform::FileSystem {
+ public:
+  bool replaceCanLeaveNoFile() override { return true; }
+};
+
 TEST(Temporaries, TellDeadProcessesLeftoversFromSavesInProgress) {
+  TwoStepReplaceFileSystem twoStep;
+  Platform::FileSystem* previous = Platform::setFileSystem(&twoStep);
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
   const std::string dead =
@@ -192,6 +203,50 @@ TEST(Temporaries, TellDeadProcessesLeftoversFromSavesInProgress) {
   writeBytes(live, "being written");
   EXPECT_EQ(Platform::orphanedTemporaries(file), std::vector<std::string>{dead});
   EXPECT_TRUE(Platform::saveInProgress(file));
+  Platform::setFileSystem(previous);
+  // Where a replace is one step, a leftover never stands in for a missing file.
+  if (!Platform::fileSystem().replaceCanLeaveNoFile()) {
+    EXPECT_TRUE(Platform::orphanedTemporaries(file).empty());
+  }
+}
+
+// The real file system, noting the mode of each temporary file as it was created.
+class ModeWatchingFileSystem : public Platform::FileSystem {
+ public:
+  bool copyPermissions(const std::string& model, Platform::FileHandle file) override {
+    createdModes.push_back(modeOfHandle(file));
+    return FileSystem::copyPermissions(model, file);
+  }
+  void applyDefaultPermissions(Platform::FileHandle file) override {
+    createdModes.push_back(modeOfHandle(file));
+    FileSystem::applyDefaultPermissions(file);
+  }
+  std::vector<unsigned> createdModes;
+
+ private:
+  static unsigned modeOfHandle(Platform::FileHandle file);
+};
+
+#ifdef _WIN32
+unsigned ModeWatchingFileSystem::modeOfHandle(Platform::FileHandle) {
+  return 0600;
+}
+#else
+unsigned ModeWatchingFileSystem::modeOfHandle(Platform::FileHandle file) {
+  struct stat info {};
+  return ::fstat(static_cast<int>(file), &info) == 0 ? info.st_mode & 07777 : 07777;
+}
+#endif
+
+TEST(ReplaceFileContents, NoOtherUserCanOpenTheTemporaryFile) {
+  TestFolder folder;
+  const std::string file = folder.file("settings.xml");
+  ModeWatchingFileSystem watching;
+  Platform::FileSystem* previous = Platform::setFileSystem(&watching);
+  EXPECT_TRUE(Platform::createFileContents(file, "first"));
+  EXPECT_TRUE(replaceFileContents(file, "second"));
+  Platform::setFileSystem(previous);
+  EXPECT_EQ(watching.createdModes, (std::vector<unsigned>{0600, 0600}));
 }
 
 }  // namespace

@@ -64,13 +64,25 @@ TEST(PosixSave, KeepsSymbolicLinksPointingAtTheirTarget) {
   }
 }
 
+TEST(PosixSave, MakesTheFileThatADanglingLinkNames) {
+  for (bool create : {true, false}) {
+    TestFolder folder;
+    fs::create_directory(folder.path() / "real");
+    const std::string link = folder.file("settings.xml");
+    fs::create_symlink("real/target.xml", link);
+    EXPECT_EQ(Platform::fileSystem().resolveLinks(link), folder.file("real/target.xml"));
+    EXPECT_TRUE(create ? Platform::createFileContents(link, "new")
+                       : replaceFileContents(link, "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readBytes(folder.file("real/target.xml")), "new");
+  }
+}
+
 TEST(PosixSave, ResolveLinksLeavesOtherPathsUnchanged) {
   TestFolder folder;
   const std::string file = folder.file("plain.xml");
   writeBytes(file, "x");
-  const std::string dangling = folder.file("dangling.xml");
-  fs::create_symlink("nowhere.xml", dangling);
-  for (const std::string& path : {file, folder.file("missing.xml"), dangling}) {
+  for (const std::string& path : {file, folder.file("missing.xml")}) {
     EXPECT_EQ(Platform::fileSystem().resolveLinks(path), path);
   }
 }
@@ -131,6 +143,7 @@ TEST(PosixSave, LeavesFilesThatMayNotBeWrittenUnchanged) {
       {"own read-only file", true, kNobody, 0444, false},
       {"another user's file", true, 0, 0644, false},
       {"own writable file", true, kNobody, 0640, true},
+      {"another user's file that it may write", true, 0, 0666, true},
       {"writable file in a folder it may not change", false, 0, 0666, true},
   };
   int unchanged = 0;
@@ -151,6 +164,9 @@ TEST(PosixSave, LeavesFilesThatMayNotBeWrittenUnchanged) {
     ASSERT_EQ(saveAsNobody(file, "new bytes\r\n"), c.saved ? 1 : 0) << c.what;
     EXPECT_EQ(readBytes(file), c.saved ? "new bytes\r\n" : oldBytes) << c.what;
     EXPECT_EQ(modeOf(file), c.fileMode) << c.what;
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.fileOwner) << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(folderPath), {}), 1) << c.what;
     unchanged += c.saved ? 0 : 1;
   }

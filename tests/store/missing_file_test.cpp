@@ -25,12 +25,31 @@ class MissingFileTest : public ::testing::Test {
   TestFolder folder_;
 };
 
+// The real file system, as on a platform whose replace can leave no file for a moment.
+class TwoStepReplaceFileSystem : public Platform::FileSystem {
+ public:
+  bool replaceCanLeaveNoFile() override { return true; }
+};
+
 TEST_F(MissingFileTest, TakesOverACompleteSaveOfADeadProcess) {
   const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
   folder_.write(orphan, ProfileFile("saved"));
+  TwoStepReplaceFileSystem twoStep;
+  Platform::FileSystem* previous = Platform::setFileSystem(&twoStep);
   Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  Platform::setFileSystem(previous);
   EXPECT_STREQ(Store::LoadSelectedProfile(), "saved");
   EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("saved"));
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+}
+
+TEST_F(MissingFileTest, ALeftoverDoesNotStandInForAFileDeletedWhereReplacesAreOneStep) {
+  if (Platform::fileSystem().replaceCanLeaveNoFile()) GTEST_SKIP() << "replaces are two steps";
+  const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
+  folder_.write(orphan, ProfileFile("stale"));
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
+  EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
 }
 
