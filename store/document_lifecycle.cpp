@@ -21,10 +21,11 @@ bool KeepRejectedFile(const std::string& path, const std::string& bytes) {
   }
 }
 
-// How long an open waits, at most, for a file that another process is saving at that moment:
-// where a replace is two steps (Wine's ReplaceFileW), the name is briefly missing.
-constexpr int kMissingFileLooks = 20;
-constexpr std::chrono::milliseconds kMissingFileWait{5};
+// How long an open waits, at most, for a file that cannot be read for a moment: another
+// program may hold it locked, where a replace is two steps (Wine's ReplaceFileW) its name is
+// missing while another process saves it, and a save written in place is torn until done.
+constexpr int kUnsettledFileLooks = 20;
+constexpr std::chrono::milliseconds kUnsettledFileWait{5};
 
 // Opens a fresh document in memory only, leaving the file as it is until the first store.
 void OpenUnsavedFreshDocument() {
@@ -53,18 +54,26 @@ bool AdoptOrphanedSave(const std::string& path) {
   return false;
 }
 
-// Reads the file, looking again for a while when it is missing only because another
-// process is saving it at this moment.
+// Reads the file, looking again for a while when what it found may last only a moment: the
+// file is there but was locked, it is missing while another process saves it, or it cannot
+// be parsed while another process writes it in place. A file that stays unreadable with the
+// same bytes is taken as it is.
 ReadResult ReadSettledRuntimeFile(const std::string& path) {
+  using Outcome = ReadResult::Outcome;
   ReadResult read = ReadRuntimeFile(path);
   try {
-    for (int look = 0; look < kMissingFileLooks; ++look) {
-      if (read.outcome != ReadResult::Outcome::kUnopenable || Platform::fileSystem().exists(path) ||
-          !Platform::saveInProgress(path)) {
+    for (int look = 0; look < kUnsettledFileLooks; ++look) {
+      if (read.outcome == Outcome::kUnopenable) {
+        if (!Platform::fileSystem().exists(path) && !Platform::saveInProgress(path)) break;
+      } else if (read.outcome != Outcome::kRejected) {
         break;
       }
-      std::this_thread::sleep_for(kMissingFileWait);
-      read = ReadRuntimeFile(path);
+      std::this_thread::sleep_for(kUnsettledFileWait);
+      ReadResult again = ReadRuntimeFile(path);
+      const bool sameBrokenFile = read.outcome == Outcome::kRejected &&
+                                  again.outcome == Outcome::kRejected && again.bytes == read.bytes;
+      read = std::move(again);
+      if (sameBrokenFile) break;
     }
   } catch (...) {
     // Out of memory while looking: what was read stands.
