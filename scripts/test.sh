@@ -11,9 +11,21 @@ stage_deps() {
   scripts/install-deps.sh
 }
 
+# The figures that tests print (kills, faults injected, reader opens...), which CTest keeps
+# in its log rather than showing for a passing test.
+print_figures() {
+  local log="$ROOT/build/$1/Testing/Temporary/LastTest.log"
+  [[ -f $log ]] || return 0
+  echo "---- figures ($1) ----"
+  grep -hE '^(\[(crash|concurrency) figures\]|fault injection:|store faults:|open faults:|as nobody:|leftovers:|replaced [0-9]+ files)' "$log" | sort | uniq -c | sed 's/^ *1 /  /'
+}
+
 # One workflow preset: configure, build and run its tests with CTest.
 run_workflow() {
-  cmake --workflow --preset "$1"
+  local status=0
+  cmake --workflow --preset "$1" || status=$?
+  print_figures "$1"
+  return "$status"
 }
 
 stage_linux() {
