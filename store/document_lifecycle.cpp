@@ -21,11 +21,11 @@ bool KeepRejectedFile(const std::string& path, const std::string& bytes) {
   }
 }
 
-// How long an open waits, at most, for a file that cannot be read for a moment: another
-// program may hold it locked, where a replace is two steps (Wine's ReplaceFileW) its name is
-// missing while another process saves it, and a save written in place is torn until done.
-constexpr int kUnsettledFileLooks = 20;
+// An open that finds the file unreadable for a moment looks again every 5 ms: for up to a
+// second while another process saves it, for up to a tenth of a second otherwise.
 constexpr std::chrono::milliseconds kUnsettledFileWait{5};
+constexpr int kSaveInProgressLooks = 200;
+constexpr int kLockedOrTornLooks = 20;
 
 // Opens a fresh document in memory only, leaving the file as it is until the first store.
 void OpenUnsavedFreshDocument() {
@@ -54,20 +54,30 @@ bool AdoptOrphanedSave(const std::string& path) {
   return false;
 }
 
-// Reads the file, looking again for a while when what it found may last only a moment: the
-// file is there but was locked, it is missing while another process saves it, or it cannot
-// be parsed while another process writes it in place. A file that stays unreadable with the
-// same bytes is taken as it is.
+// How often, at most, an open looks again at a file that could not be read. While another
+// process saves the file, a busy machine can take long, and where a replace is two steps
+// (Wine's ReplaceFileW) the name is missing, then held locked, meanwhile. Otherwise a lock by
+// another program, or a save written in place that is still torn, passes within a moment or
+// not at all.
+int LooksAllowed(const ReadResult& read, const std::string& path, bool& sawSave) {
+  using Outcome = ReadResult::Outcome;
+  if (read.outcome != Outcome::kUnopenable && read.outcome != Outcome::kRejected) return 0;
+  sawSave = sawSave || Platform::saveInProgress(path);
+  if (sawSave) return kSaveInProgressLooks;
+  if (read.outcome == Outcome::kRejected || Platform::fileSystem().exists(path)) {
+    return kLockedOrTornLooks;
+  }
+  return 0;  // simply missing
+}
+
+// Reads the file, looking again for a while when what it found may last only a moment. A
+// file that stays unreadable with the same bytes is taken as it is.
 ReadResult ReadSettledRuntimeFile(const std::string& path) {
   using Outcome = ReadResult::Outcome;
   ReadResult read = ReadRuntimeFile(path);
   try {
-    for (int look = 0; look < kUnsettledFileLooks; ++look) {
-      if (read.outcome == Outcome::kUnopenable) {
-        if (!Platform::fileSystem().exists(path) && !Platform::saveInProgress(path)) break;
-      } else if (read.outcome != Outcome::kRejected) {
-        break;
-      }
+    bool sawSave = false;
+    for (int look = 0; look < LooksAllowed(read, path, sawSave); ++look) {
       std::this_thread::sleep_for(kUnsettledFileWait);
       ReadResult again = ReadRuntimeFile(path);
       const bool sameBrokenFile = read.outcome == Outcome::kRejected &&
