@@ -21,11 +21,10 @@ bool KeepRejectedFile(const std::string& path, const std::string& bytes) {
   }
 }
 
-// An open that finds the file unreadable for a moment looks again every 5 ms: for up to a
-// second while another process saves it, for up to a tenth of a second otherwise.
+// An open that finds the file unreadable for a moment looks again every 5 ms, for up to a
+// second: a busy machine can take that long to finish another process's save.
 constexpr std::chrono::milliseconds kUnsettledFileWait{5};
-constexpr int kSaveInProgressLooks = 200;
-constexpr int kLockedOrTornLooks = 20;
+constexpr int kUnsettledFileLooks = 200;
 
 // Opens a fresh document in memory only, leaving the file as it is until the first store.
 void OpenUnsavedFreshDocument() {
@@ -54,20 +53,17 @@ bool AdoptOrphanedSave(const std::string& path) {
   return false;
 }
 
-// How often, at most, an open looks again at a file that could not be read. While another
-// process saves the file, a busy machine can take long, and where a replace is two steps
-// (Wine's ReplaceFileW) the name is missing, then held locked, meanwhile. Otherwise a lock by
-// another program, or a save written in place that is still torn, passes within a moment or
-// not at all.
-int LooksAllowed(const ReadResult& read, const std::string& path, bool& sawSave) {
+// Whether an open should look again at a file that could not be read: it is there but
+// locked or torn, or it is missing while another process saves it (where a replace is two
+// steps, as Wine's ReplaceFileW, the name is missing, then held locked, meanwhile). A file
+// that is simply missing is not waited for.
+bool WorthLookingAgain(const ReadResult& read, const std::string& path) {
   using Outcome = ReadResult::Outcome;
-  if (read.outcome != Outcome::kUnopenable && read.outcome != Outcome::kRejected) return 0;
-  sawSave = sawSave || Platform::saveInProgress(path);
-  if (sawSave) return kSaveInProgressLooks;
-  if (read.outcome == Outcome::kRejected || Platform::fileSystem().exists(path)) {
-    return kLockedOrTornLooks;
-  }
-  return 0;  // simply missing
+  if (read.outcome == Outcome::kRejected) return true;
+  if (read.outcome != Outcome::kUnopenable) return false;
+  // Looked at again after the folder: a save may have put the file in place meanwhile.
+  Platform::FileSystem& files = Platform::fileSystem();
+  return files.exists(path) || Platform::saveInProgress(path) || files.exists(path);
 }
 
 // Reads the file, looking again for a while when what it found may last only a moment. A
@@ -76,8 +72,7 @@ ReadResult ReadSettledRuntimeFile(const std::string& path) {
   using Outcome = ReadResult::Outcome;
   ReadResult read = ReadRuntimeFile(path);
   try {
-    bool sawSave = false;
-    for (int look = 0; look < LooksAllowed(read, path, sawSave); ++look) {
+    for (int look = 0; look < kUnsettledFileLooks && WorthLookingAgain(read, path); ++look) {
       std::this_thread::sleep_for(kUnsettledFileWait);
       ReadResult again = ReadRuntimeFile(path);
       const bool sameBrokenFile = read.outcome == Outcome::kRejected &&
