@@ -63,11 +63,14 @@ void WriteRuntimeFile();
 // document is open afterwards. Never throws.
 void CreateRuntimeFile();
 // Drops any open document and opens the runtime file at `path` (null: no change at all).
-// A readable runtime file becomes the document unwritten. Otherwise a fresh document is
-// opened and saved over the file, after the bytes of a file that exists but is no runtime
-// file have been kept at path + kRejectedSuffix. A file whose bytes could not be kept so,
-// and one that exists but could not be opened for reading, is not overwritten until the
-// first store. Never throws.
+// A readable runtime file becomes the document unwritten; one that cannot be read for a
+// moment (locked, torn, or missing while another process saves it) is looked at again for
+// up to a second. Otherwise a fresh document is opened and saved over the file, after the
+// bytes of a file that exists but is no runtime file have been kept at path +
+// kRejectedSuffix. A file whose bytes could not be kept so, and one that exists but could
+// not be opened for reading, is not overwritten until the first store. A missing file gets
+// the fresh document only while it is still missing; where a replace can leave no file, a
+// dead process's complete save is taken over instead. Never throws.
 void OpenRuntimeFile(const char* path);
 // Drops the open document without writing it; the path stays. Never throws.
 void CloseRuntimeFile();
