@@ -25,12 +25,19 @@ struct Location {
   std::string prefix;  // the folder with its trailing separator, empty for the current one
   std::string name;    // the file's own name
   std::string folder() const { return prefix.empty() ? std::string(".") : prefix; }
+  std::string path() const { return prefix + name; }
 };
 
-Location locate(const std::string& path) {
-  const std::size_t cut = path.find_last_of(kSeparators);
-  if (cut == std::string::npos) return {std::string(), path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+// Where saves of `path` go: through symbolic links, to the file they name. False for an
+// empty path or a folder's name, which no file can have.
+bool locateTarget(FileSystem& files, const std::string& path, Location& target) {
+  if (path.empty()) return false;
+  const std::string resolved = files.resolveLinks(path);
+  const std::size_t cut = resolved.find_last_of(kSeparators);
+  target = cut == std::string::npos
+               ? Location{std::string(), resolved}
+               : Location{resolved.substr(0, cut + 1), resolved.substr(cut + 1)};
+  return !target.name.empty();
 }
 
 // "<name>.<pid>.<16 hex digits>.tmp": unpredictable, and it names the process that made it.
@@ -84,12 +91,8 @@ std::vector<std::string> temporariesOf(FileSystem& files, const Location& target
   return paths;
 }
 
-std::vector<std::string> deadLeftovers(FileSystem& files, const Location& target) {
-  return temporariesOf(files, target, false);
-}
-
 void removeDeadLeftovers(FileSystem& files, const Location& target) {
-  for (const std::string& path : deadLeftovers(files, target)) files.remove(path);
+  for (const std::string& path : temporariesOf(files, target, false)) files.remove(path);
 }
 
 // Writes, flushes and closes; the file is closed whatever fails.
@@ -129,7 +132,7 @@ Written writeTemporary(FileSystem& files, const Location& target, const std::str
   if (temporary == kInvalidFile) return Written::noTemporary;
   if (!copyPermissionsOfTarget) {
     files.applyDefaultPermissions(temporary);
-  } else if (!files.copyPermissions(target.prefix + target.name, temporary)) {
+  } else if (!files.copyPermissions(target.path(), temporary)) {
     files.close(temporary);
     files.remove(path);
     return Written::foreignOwner;
@@ -144,11 +147,10 @@ Written writeTemporary(FileSystem& files, const Location& target, const std::str
 }  // namespace
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return false;
   FileSystem& files = fileSystem();
-  const std::string targetPath = files.resolveLinks(path);
-  const Location target = locate(targetPath);
-  if (target.name.empty()) return false;  // a folder's name, never a file's
+  Location target;
+  if (!locateTarget(files, path, target)) return false;
+  const std::string targetPath = target.path();
 
   const bool targetExists = files.exists(targetPath);
   // A rename would get past a file's read-only mode; writing in place respects it.
@@ -178,11 +180,11 @@ bool replaceFileContents(const std::string& path, const std::string& bytes) {
 }
 
 bool createFileContents(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return false;
   FileSystem& files = fileSystem();
-  const std::string targetPath = files.resolveLinks(path);
-  const Location target = locate(targetPath);
-  if (target.name.empty() || files.exists(targetPath)) return false;
+  Location target;
+  if (!locateTarget(files, path, target)) return false;
+  const std::string targetPath = target.path();
+  if (files.exists(targetPath)) return false;
 
   std::string temporaryPath;
   switch (writeTemporary(files, target, bytes, false, temporaryPath)) {
@@ -205,18 +207,16 @@ bool createFileContents(const std::string& path, const std::string& bytes) {
 
 std::vector<std::string> orphanedTemporaries(const std::string& path) {
   FileSystem& files = fileSystem();
+  Location target;
   // Where a replace is one step, a leftover never stands for a file that went missing.
-  if (path.empty() || !files.replaceCanLeaveNoFile()) return {};
-  const Location target = locate(files.resolveLinks(path));
-  if (target.name.empty()) return {};
-  return deadLeftovers(files, target);
+  if (!files.replaceCanLeaveNoFile() || !locateTarget(files, path, target)) return {};
+  return temporariesOf(files, target, false);
 }
 
 bool saveInProgress(const std::string& path) {
-  if (path.empty()) return false;
   FileSystem& files = fileSystem();
-  const Location target = locate(files.resolveLinks(path));
-  return !target.name.empty() && !temporariesOf(files, target, true).empty();
+  Location target;
+  return locateTarget(files, path, target) && !temporariesOf(files, target, true).empty();
 }
 
 }  // namespace Platform

@@ -9,6 +9,7 @@
 #endif
 #include <iostream>
 
+#include "faulty_file_system.h"
 #include "file_helpers.h"
 #include "platform/file_system.h"
 
@@ -178,14 +179,8 @@ TEST(CreateFileContents, KeepsAFileThatAppearsWhileItWrites) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
 }
 
-// The real file system, as on a platform whose replace can leave no file for a moment.
-class TwoStepReplaceFileSystem : public Platform::FileSystem {
- public:
-  bool replaceCanLeaveNoFile() override { return true; }
-};
-
 TEST(Temporaries, TellDeadProcessesLeftoversFromSavesInProgress) {
-  TwoStepReplaceFileSystem twoStep;
+  TestSupport::TwoStepReplaceFileSystem twoStep;
   Platform::FileSystem* previous = Platform::setFileSystem(&twoStep);
   TestFolder folder;
   const std::string file = folder.file("settings.xml");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "runtime_file.h"
 #include "store/runtime_store.h"
@@ -26,16 +27,10 @@ class UnsettledFileTest : public ::testing::Test {
   TestFolder folder_;
 };
 
-// The real file system, as on a platform whose replace can leave no file for a moment.
-class TwoStepReplaceFileSystem : public Platform::FileSystem {
- public:
-  bool replaceCanLeaveNoFile() override { return true; }
-};
-
 TEST_F(UnsettledFileTest, TakesOverACompleteSaveOfADeadProcess) {
   const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
   folder_.write(orphan, ProfileFile("saved"));
-  TwoStepReplaceFileSystem twoStep;
+  TestSupport::TwoStepReplaceFileSystem twoStep;
   Platform::FileSystem* previous = Platform::setFileSystem(&twoStep);
   Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   Platform::setFileSystem(previous);

@@ -1,5 +1,6 @@
-// The real file system, except that chosen operations fail: only their first call, or every
-// call. Tests install it to show what a save or an open does when the platform fails.
+// File systems that tests install to show what a save or an open does when the platform
+// fails or behaves as another platform does: the real one with chosen operations failing
+// (only their first call, or every call), or with a replace that can leave no file.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,12 @@ class FaultyFileSystem : public Platform::FileSystem {
   std::set<FileOperation> failing_;
   bool persistent_;
   int injected_ = 0;
+};
+
+// The real file system, as on a platform whose replace can leave no file for a moment.
+class TwoStepReplaceFileSystem : public Platform::FileSystem {
+ public:
+  bool replaceCanLeaveNoFile() override { return true; }
 };
 
 // Installs a file system for the length of a scope.
