@@ -1,0 +1,131 @@
+// Links that someone else plants at the names the library writes: at the rejected copy's
+// name, and at the runtime path in a folder that every local user may write. A link there
+// never makes the library write a file that the host did not name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "edge_files.h"
+#include "host_fixture.h"
+
+namespace StoreTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+using EdgeLinksTest = HostTest;
+
+// The rejected copy's name is made by the library: a link standing there is replaced by the
+// copy itself, whether it points at an existing file or at a name that does not exist yet.
+TEST_F(EdgeLinksTest, ALinkAtTheRejectedCopysNameIsReplacedNotWrittenThrough) {
+  const std::string rejectedName = std::string(kFileName) + ".bad";
+  const std::string unreadable = "bytes chosen by whoever planted the link";
+  const std::string victimBytes = "the content of a file the host never named";
+  struct Case {
+    const char* what;
+    std::string target;  // relative to the test folder
+    bool targetExists;
+  };
+  const std::vector<Case> cases = {
+      {"a link to an existing file", "victim.txt", true},
+      {"a dangling link into another folder", "elsewhere/planted.txt", false},
+  };
+  fs::create_directories(folder().path() / "elsewhere");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.targetExists) folder().write(c.target, victimBytes);
+    folder().write(kFileName, unreadable);
+    fs::create_symlink(folder().filePath(c.target), folder().filePath(rejectedName));
+
+    open();
+    api().CloseRuntimeFile();
+
+    if (c.targetExists) {
+      EXPECT_EQ(folder().read(c.target), victimBytes);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(folder().filePath(c.target))))
+          << "the open made a file where the link points";
+    }
+    const EntryStatus rejected = StatusOf(folder().file(rejectedName));
+    EXPECT_EQ(rejected.type, S_IFREG) << "the link still stands at " << rejectedName;
+    EXPECT_EQ(folder().read(rejectedName), unreadable);
+
+    fs::remove(folder().filePath(rejectedName));
+    fs::remove(folder().filePath(kFileName));
+    fs::remove(folder().filePath(c.target));
+  }
+}
+
+// In a sticky folder that every user may write, a link at the runtime path is followed only
+// when the host's own user or the folder's owner made it; another user's link is left as it
+// is, and the stores keep the settings in memory. The kernel's own protection of such
+// folders (fs.protected_symlinks) is off on many machines and must not matter.
+TEST_F(EdgeLinksTest, AnotherUsersLinkInAStickyFolderIsNeverFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as several local users";
+  const std::string shared = MakeStickyFolder(folder(), "shared");
+  ASSERT_FALSE(shared.empty());
+  // The host's own runtime file in its private folder, which the link points at.
+  const std::string home = folder().file("home");
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(home.c_str(), kHostUser.uid, kHostUser.gid), 0);
+  const std::string victim = home + "/runtime.xml";
+  const std::string link = shared + "/runtime.xml";
+  const std::string ownBytes =
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"own\"/>", "</Runtime>"});
+  const std::string storedBytes =
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"stored\"/>", "</Runtime>"});
+
+  struct Case {
+    const char* what;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"the host's own link", kHostUser.uid, true},
+      {"the folder owner's link", 0, true},
+      {"another user's link", kOtherUser.uid, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder().write("home/runtime.xml", ownBytes);
+    ASSERT_EQ(::chown(victim.c_str(), kHostUser.uid, kHostUser.gid), 0);
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+    const ChildResult host = RunInChild(
+        [&] {
+          api().OpenRuntimeFile(link.c_str());
+          api().SaveSelectedProfile("stored");
+          return Text(api().LoadSelectedProfile()) == "stored";
+        },
+        kHostUser);
+    EXPECT_EQ(host, ChildResult::kSucceeded);
+
+    EXPECT_EQ(folder().read("home/runtime.xml"), c.followed ? storedBytes : ownBytes);
+    const EntryStatus atLink = StatusOf(link);
+    EXPECT_EQ(atLink.type, S_IFLNK);
+    EXPECT_EQ(fs::read_symlink(link), victim);
+    EXPECT_EQ(folder().entries(), (std::vector<std::string>{"home", "shared"}));
+    std::vector<std::string> inShared;
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      inShared.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(inShared, std::vector<std::string>{"runtime.xml"});
+    std::vector<std::string> inHome;
+    for (const auto& entry : fs::directory_iterator(home)) {
+      inHome.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(inHome, std::vector<std::string>{"runtime.xml"});
+
+    fs::remove(link);
+  }
+}
+
+}  // namespace
+}  // namespace StoreTest
