@@ -1,0 +1,228 @@
+// Windows hosts at the edges: a reader that holds the runtime file open the usual way (the C
+// runtime's fopen shares no deletion, so no save can replace the file), and paths handed over
+// in the code page of the narrow file functions instead of UTF-8.
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace StoreTest {
+namespace {
+
+using EdgeWindowsTest = HostTest;
+
+constexpr char kWholeEnd[] = "</Runtime>\r\n";
+
+// Whether `bytes` are a whole runtime document as the library writes them.
+bool IsWhole(const std::string& bytes) {
+  const std::string declaration = RuntimeFileBytes({});
+  const std::string end = kWholeEnd;
+  return bytes.size() >= declaration.size() + end.size() &&
+         bytes.compare(0, declaration.size(), declaration) == 0 &&
+         bytes.compare(bytes.size() - end.size(), end.size(), end) == 0;
+}
+
+// Reads the whole file the way most Windows programs do: fopen, no delete sharing. False
+// when it cannot be opened.
+bool ReadWithFopen(const std::wstring& path, std::string& bytes) {
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+  if (file == nullptr) return false;
+  bytes.clear();
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+  std::fclose(file);
+  return true;
+}
+
+// The runtime worker (a host program built beside the tests) storing settings in a loop:
+// "runtime_worker store-loop PATH FIRST". Its output goes nowhere.
+class SavingHost {
+ public:
+  SavingHost(const std::wstring& path, int first) {
+    std::wstring program(MAX_PATH, L'\0');
+    const DWORD length =
+        GetModuleFileNameW(nullptr, &program[0], static_cast<DWORD>(program.size()));
+    if (length == 0 || length >= program.size()) return;
+    program.resize(length);
+    program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"runtime_worker.exe";
+    std::wstring commandLine =
+        L"\"" + program + L"\" store-loop \"" + path + L"\" " + std::to_wstring(first);
+
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    nowhere_ = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherited, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nowhere_;
+    startup.hStdOutput = nowhere_;
+    startup.hStdError = nowhere_;
+    started_ = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, &process_) != 0;
+  }
+  ~SavingHost() {
+    crash();
+    if (nowhere_ != INVALID_HANDLE_VALUE) CloseHandle(nowhere_);
+  }
+  SavingHost(const SavingHost&) = delete;
+  SavingHost& operator=(const SavingHost&) = delete;
+
+  bool started() const { return started_; }
+  // Freezes the host where it is, then ends it: the files stay as a crash there leaves them.
+  void crash() {
+    if (!started_) return;
+    SuspendThread(process_.hThread);
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    started_ = false;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  HANDLE nowhere_ = INVALID_HANDLE_VALUE;
+  bool started_ = false;
+};
+
+// A runtime document of several megabytes, so that writing it takes a while: "seed" as the
+// selected profile, and bulk profile information.
+std::string LargeRuntimeFile() {
+  constexpr int kElements = 256;
+  const std::string value(64 * 1024, 'v');
+  std::string bytes = RuntimeFileBytes(
+      {"<Runtime>", "    <selected_profile value=\"seed\"/>", "    <profile type=\"bulk\">"});
+  for (int i = 0; i < kElements; ++i) {
+    bytes += "        <e" + std::to_string(i) + " a=\"" + value + "\"/>\r\n";
+  }
+  return bytes + "    </profile>\r\n</Runtime>\r\n";
+}
+
+// While a reader holds the file with fopen, saves cannot replace it and write it in place.
+// A host that crashes in such a save, at the moment a reader sees the file incomplete, still
+// leaves a whole document, old or new, that the next open reads with every setting.
+TEST_F(EdgeWindowsTest, ACrashWhileAReaderHoldsTheFileLeavesAWholeDocument) {
+  constexpr int kCrashes = 20;
+  // Reads of the file per crash before giving up on seeing a save under way.
+  constexpr int kLooksPerCrash = 2000;
+  const std::wstring path = fromUtf8(folder().file(kFileName)).wstring();
+  const std::string seed = LargeRuntimeFile();
+  folder().write(kFileName, seed);
+  std::FILE* holder = _wfopen(path.c_str(), L"rb");
+  ASSERT_NE(holder, nullptr);
+
+  int tornViews = 0;
+  int lost = 0;
+  for (int crash = 0; crash < kCrashes; ++crash) {
+    SCOPED_TRACE("crash " + std::to_string(crash));
+    folder().write(kFileName, seed);
+    std::filesystem::remove(folder().filePath(std::string(kFileName) + ".bad"));
+    SavingHost host(path, crash * 1000000);
+    ASSERT_TRUE(host.started()) << "cannot start runtime_worker.exe";
+    bool sawTorn = false;
+    std::string bytes;
+    for (int look = 0; look < kLooksPerCrash && !sawTorn; ++look) {
+      sawTorn = ReadWithFopen(path, bytes) && !IsWhole(bytes);
+    }
+    host.crash();
+    if (!sawTorn) continue;
+    ++tornViews;
+
+    open();
+    const std::optional<std::string> profile = Text(api().LoadSelectedProfile());
+    api().CloseRuntimeFile();
+    const bool whole = profile == "seed" || (profile && profile->rfind("profile-", 0) == 0);
+    if (!whole) ++lost;
+    EXPECT_TRUE(whole) << "the next open found no saved profile";
+    EXPECT_EQ(folder().read(std::string(kFileName) + ".bad"), std::nullopt)
+        << "the next open set the file aside as unreadable";
+  }
+  std::fclose(holder);
+  std::cout << "in-place crashes: " << tornViews << " crashes during a save in place, " << lost
+            << " lost the settings\n";
+  if (tornViews == 0) {
+    GTEST_SKIP() << "no save was seen writing in place while a reader held the file";
+  }
+}
+
+// Restores the ANSI code page for the narrow file functions when the test ends.
+class FileApisGuard {
+ public:
+  FileApisGuard() = default;
+  ~FileApisGuard() { SetFileApisToANSI(); }
+  FileApisGuard(const FileApisGuard&) = delete;
+  FileApisGuard& operator=(const FileApisGuard&) = delete;
+};
+
+// `text` in `codePage`, or empty when some character has no form there.
+std::string InCodePage(const std::wstring& text, UINT codePage) {
+  BOOL defaulted = FALSE;
+  const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0,
+                                       nullptr, &defaulted);
+  if (size <= 1 || defaulted) return std::string();
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, &bytes[0], size, nullptr,
+                      &defaulted);
+  bytes.resize(static_cast<std::size_t>(size) - 1);
+  return bytes;
+}
+
+// A host that hands over its path in the code page of the narrow file functions (ANSI, or OEM
+// after SetFileApisToOEM) reads back, at the next open, the file that its saves wrote.
+TEST_F(EdgeWindowsTest, APathInTheFileFunctionsCodePageIsReadBackByTheNextOpen) {
+  struct Case {
+    const char* what;
+    bool oem;
+  };
+  const std::vector<Case> cases = {
+      {"the ANSI code page", false},
+      {"the OEM code page after SetFileApisToOEM", true},
+  };
+  const std::wstring fileName = L"r\u00e9glages.xml";
+  const std::string utf8Name = "r\xC3\xA9glages.xml";
+  for (const Case& c : cases) {
+    const UINT codePage = c.oem ? GetOEMCP() : GetACP();
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(codePage));
+    const std::string path = InCodePage(folder().path().wstring() + L"\\" + fileName, codePage);
+    if (codePage == CP_UTF8 || path.empty()) {
+      std::cout << "code page " << codePage << " spells the path in UTF-8 or not at all\n";
+      continue;
+    }
+    FileApisGuard guard;
+    if (c.oem) SetFileApisToOEM();
+
+    api().OpenRuntimeFile(path.c_str());
+    api().SaveSelectedProfile("kept");
+    api().SaveSystemID("id");
+    const std::string saved =
+        RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"kept\"/>",
+                          "    <system_id value=\"id\"/>", "</Runtime>"});
+    EXPECT_EQ(fileBytes(utf8Name), saved);
+
+    reloadLibrary();
+    api().OpenRuntimeFile(path.c_str());
+    EXPECT_EQ(Text(api().LoadSelectedProfile()), "kept");
+    api().SaveKavixEnable(0);
+    api().CloseRuntimeFile();
+    EXPECT_EQ(fileBytes(utf8Name),
+              RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"kept\"/>",
+                                "    <system_id value=\"id\"/>", "    <kavix_enabled value=\"0\"/>",
+                                "</Runtime>"}));
+    EXPECT_EQ(folder().entries(), std::vector<std::string>{utf8Name});
+    std::filesystem::remove(folder().filePath(utf8Name));
+  }
+}
+
+}  // namespace
+}  // namespace StoreTest
+
+#endif
