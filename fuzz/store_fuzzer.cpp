@@ -15,11 +15,8 @@
 
 #include "platform/file_system.h"
 #include "store/runtime_store.h"
-#include "xml/xml_element.h"
 
 namespace {
-
-using Orlo::XmlElement;
 
 // Saves need not reach the device here: what is checked is what the file holds.
 class UnsyncedFileSystem : public Platform::FileSystem {
@@ -65,6 +62,30 @@ std::string pickText(FuzzedDataProvider& input) {
   // What a host can pass: bytes up to the first NUL.
   std::string raw = input.ConsumeRandomLengthString(24);
   return raw.substr(0, raw.find('\0'));
+}
+
+// The round-trip rules as the public header states them, written out here rather than taken
+// from the library, so that a fault in the library's own checks shows as a mismatch.
+
+// A value (a profile type, an endpoint identifier, a tuning file) is stored unless it holds
+// both a double quote and an apostrophe.
+bool storableValue(const std::string& text) {
+  return text.find('"') == std::string::npos || text.find('\'') == std::string::npos;
+}
+
+// An element name starts with an ASCII letter, '_' or a byte of 0x80 or above, and holds no
+// space, tab, CR, LF, ':', '/' or '>'.
+bool storableElementName(const std::string& name) {
+  if (name.empty()) return false;
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+  if (!letter && first != '_' && first < 0x80) return false;
+  return name.find_first_of(" \t\r\n:/>") == std::string::npos;
+}
+
+// An attribute name, empty or not, holds no space, tab, CR, LF, '=', '/' or '>'.
+bool storableAttributeName(const std::string& name) {
+  return name.find_first_of(" \t\r\n=/>") == std::string::npos;
 }
 
 struct Model {
@@ -138,7 +159,7 @@ void runOperation(FuzzedDataProvider& input, Model& model) {
     case 4: {
       std::string profile = pickText(input);
       Store::SaveSelectedProfile(profile.c_str());
-      if (model.open && XmlElement::isWritableAttributeValue(profile)) model.profile = profile;
+      if (model.open && storableValue(profile)) model.profile = profile;
       break;
     }
     case 5:
@@ -152,10 +173,8 @@ void runOperation(FuzzedDataProvider& input, Model& model) {
       std::string type = pickText(input), element = pickText(input);
       std::string attribute = pickText(input), value = pickText(input);
       Store::SaveProfileInfo(type.c_str(), element.c_str(), attribute.c_str(), value.c_str());
-      bool accepted = XmlElement::isWritableElementName(element) &&
-                      XmlElement::isWritableAttributeName(attribute) &&
-                      XmlElement::isWritableAttributeValue(type) &&
-                      XmlElement::isWritableAttributeValue(value);
+      bool accepted = storableElementName(element) && storableAttributeName(attribute) &&
+                      storableValue(type) && storableValue(value);
       if (model.open && accepted) model.info[{type, element}] = {attribute, value};
       break;
     }
@@ -173,8 +192,7 @@ void runOperation(FuzzedDataProvider& input, Model& model) {
     case 9: {
       std::string guid = pickText(input), tuning = pickText(input);
       Store::SaveSelectedPeripheral(guid.c_str(), tuning.c_str());
-      if (model.open && XmlElement::isWritableAttributeValue(guid) &&
-          XmlElement::isWritableAttributeValue(tuning)) {
+      if (model.open && storableValue(guid) && storableValue(tuning)) {
         model.endpoints[guid] = tuning;
       }
       break;

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "runtime_file.h"
-#include "store/runtime_store.h"
+#include "store_fixture.h"
 
 namespace StoreTest {
 namespace {
@@ -19,31 +18,25 @@ class ReadOnlyFileSystem : public Platform::FileSystem {
   bool replace(const std::string&, const std::string&) override { return false; }
 };
 
-class FailedWriteTest : public ::testing::Test {
+class FailedWriteTest : public StoreFileTest {
  protected:
-  void TearDown() override {
-    Platform::setFileSystem(nullptr);
-    Store::CloseRuntimeFile();
-  }
   ReadOnlyFileSystem readOnly_;
-  TestFolder folder_;
 };
 
 TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
-  const std::string path = folder_.file("runtime.xml");
-  Store::OpenRuntimeFile(path.c_str());
-  ASSERT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
+  open();
+  ASSERT_EQ(fileBytes(), FreshRuntimeFileBytes());
 
   Platform::setFileSystem(&readOnly_);
   Store::SaveSelectedProfile("p");
   Store::SaveSelectedPeripheral("{A}", "a.tun");
-  EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
+  EXPECT_EQ(fileBytes(), FreshRuntimeFileBytes());
   EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
 
   Platform::setFileSystem(nullptr);
   Store::SaveSystemID("id");
   EXPECT_EQ(
-      folder_.read("runtime.xml"),
+      fileBytes(),
       RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"p\"/>", "    <peripheral>",
                         "        <endpoint guid=\"{A}\" tuning_file=\"a.tun\"/>",
                         "    </peripheral>", "    <system_id value=\"id\"/>", "</Runtime>"}));
@@ -51,12 +44,11 @@ TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
 
 TEST_F(FailedWriteTest, AFreshDocumentThatCannotBeWrittenStaysOpenInMemory) {
   Platform::setFileSystem(&readOnly_);
-  const std::string path = folder_.file("runtime.xml");
-  Store::OpenRuntimeFile(path.c_str());
+  open();
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
-  EXPECT_EQ(Store::RuntimeFilePath(), path);
+  EXPECT_EQ(Store::RuntimeFilePath(), path());
   EXPECT_EQ(Store::LoadKavixEnable(), 1);
-  EXPECT_EQ(folder_.read("runtime.xml"), std::nullopt);
+  EXPECT_EQ(fileBytes(), std::nullopt);
 }
 
 }  // namespace

@@ -62,15 +62,6 @@ TEST_F(PeripheralSelectionTest, LoadsOfAbsentEndpointsGiveNullAndWriteNothing) {
   }
 }
 
-TEST_F(PeripheralSelectionTest, NullArgumentsLeaveTheFileUntouched) {
-  const std::string bytes = "<Runtime/>";
-  openWith(bytes);
-  api().SaveSelectedPeripheral(nullptr, "a.tun");
-  api().SaveSelectedPeripheral("{A}", nullptr);
-  EXPECT_EQ(fileBytes(), bytes);
-  EXPECT_EQ(api().LoadSelectedPeripheral("{A}"), nullptr);
-}
-
 TEST_F(PeripheralSelectionTest, FilesWrittenElsewhereAreUsedAsTheRulesSay) {
   struct Case {
     const char* name;
@@ -112,20 +103,6 @@ TEST_F(PeripheralSelectionTest, FilesWrittenElsewhereAreUsedAsTheRulesSay) {
     for (const std::string& line : c.after) expected += line + "\r\n";
     EXPECT_EQ(fileBytes(), expected + "</Runtime>\r\n");
   }
-}
-
-TEST_F(PeripheralSelectionTest, LoadedTuningFileStaysValidAcrossOtherStores) {
-  open();
-  api().SaveSelectedPeripheral("{A}", "kept.tun");
-  const char* tuningFile = api().LoadSelectedPeripheral("{A}");
-  ASSERT_NE(tuningFile, nullptr);
-  api().SaveSelectedPeripheral("{B}", "b.tun");
-  api().SaveKavixEnable(0);
-  api().SaveSelectedProfile("p");
-  api().SaveSystemID("s");
-  api().SaveProfileInfo("t", "e", "a", "v");
-  EXPECT_STREQ(tuningFile, "kept.tun");
-  EXPECT_EQ(api().LoadSelectedPeripheral("{A}"), tuningFile);
 }
 
 }  // namespace

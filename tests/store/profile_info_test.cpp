@@ -69,16 +69,6 @@ TEST_F(ProfileInfoTest, LoadsOfAbsentKeysGiveNullAndWriteNothing) {
   EXPECT_EQ(fileBytes(), bytes);
 }
 
-TEST_F(ProfileInfoTest, NullArgumentsLeaveTheFileUntouched) {
-  const std::string bytes = "<Runtime/>";
-  openWith(bytes);
-  api().SaveProfileInfo(nullptr, "e", "a", "v");
-  api().SaveProfileInfo("t", nullptr, "a", "v");
-  api().SaveProfileInfo("t", "e", nullptr, "v");
-  api().SaveProfileInfo("t", "e", "a", nullptr);
-  EXPECT_EQ(fileBytes(), bytes);
-}
-
 TEST_F(ProfileInfoTest, FilesWrittenElsewhereAreUsedAsTheRulesSay) {
   struct Case {
     const char* name;
@@ -125,21 +115,6 @@ TEST_F(ProfileInfoTest, FilesWrittenElsewhereAreUsedAsTheRulesSay) {
     for (const std::string& line : c.after) expected += line + "\r\n";
     EXPECT_EQ(fileBytes(), expected + "</Runtime>\r\n");
   }
-}
-
-TEST_F(ProfileInfoTest, LoadedValueStaysValidAcrossOtherStores) {
-  open();
-  api().SaveProfileInfo("t", "e", "a", "kept");
-  const char* value = api().LoadProfileInfo("t", "e", "a");
-  ASSERT_NE(value, nullptr);
-  api().SaveProfileInfo("t", "other", "a", "x");
-  api().SaveProfileInfo("u", "e", "a", "y");
-  api().SaveKavixEnable(1);
-  api().SaveSelectedProfile("p");
-  api().SaveSystemID("s");
-  api().SaveSelectedPeripheral("{A}", "a.tun");
-  EXPECT_STREQ(value, "kept");
-  EXPECT_EQ(api().LoadProfileInfo("t", "e", "a"), value);
 }
 
 }  // namespace

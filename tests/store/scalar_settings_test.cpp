@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "flag_texts.h"
 #include "host_fixture.h"
 
 namespace StoreTest {
@@ -55,38 +56,13 @@ TEST_F(ScalarSettingsTest, FlagWithoutValueAttributeGetsOneAdded) {
 }
 
 TEST_F(ScalarSettingsTest, StoredFlagTextsReadLikeAtoiSaturatingAt32Bits) {
-  struct Case {
-    const char* text;
-    int expected;
-  };
-  const Case cases[] = {
-      {"1", 1},
-      {"0", 0},
-      {" 12abc", 12},
-      {"abc", 0},
-      {"", 0},
-      {"-1", -1},
-      {"+5", 5},
-      {"\t7", 7},
-      {"\n\v\f\r 8", 8},
-      {"99999999999", 2147483647},
-      {"-99999999999", -2147483647 - 1},
-      {"2147483647", 2147483647},
-      {"2147483648", 2147483647},
-      {"-2147483648", -2147483647 - 1},
-      {"-2147483649", -2147483647 - 1},
-      {"000000000000000000000042", 42},
-      {"+-5", 0},
-      {"- 5", 0},
-      {"3 4", 3},
-      {"0x10", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("value \"") + c.text + "\"");
-    const std::string bytes = RuntimeFileBytes(
-        {"<Runtime>", std::string("<kavix_enabled value=\"") + c.text + "\"/>", "</Runtime>"});
+  for (const FlagText& c : FlagTexts()) {
+    if (!c.inFile) continue;
+    SCOPED_TRACE("value \"" + c.text + "\"");
+    const std::string bytes =
+        RuntimeFileBytes({"<Runtime>", "<kavix_enabled value=\"" + c.text + "\"/>", "</Runtime>"});
     openWith(bytes);
-    EXPECT_EQ(api().LoadKavixEnable(), c.expected);
+    EXPECT_EQ(api().LoadKavixEnable(), c.value);
     EXPECT_EQ(fileBytes(), bytes) << "a stored flag is read without writing";
   }
 }
@@ -109,16 +85,6 @@ TEST_F(ScalarSettingsTest, EmptyProfileIsStoredAndLoadsAsEmptyNotNull) {
   EXPECT_EQ(Text(api().LoadSelectedProfile()), "");
   EXPECT_EQ(fileBytes(),
             RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"\"/>", "</Runtime>"}));
-}
-
-TEST_F(ScalarSettingsTest, NullTextsLeaveTheFileUntouched) {
-  // Not in the writer's form, so that even an identical rewrite would show.
-  const std::string bytes = "<Runtime><selected_profile value=\"p\"/></Runtime>";
-  openWith(bytes);
-  api().SaveSelectedProfile(nullptr);
-  api().SaveSystemID(nullptr);
-  EXPECT_EQ(fileBytes(), bytes);
-  EXPECT_EQ(Text(api().LoadSelectedProfile()), "p");
 }
 
 TEST_F(ScalarSettingsTest, LoadingAMissingProfileGivesNullAndWritesNothing) {
@@ -167,20 +133,6 @@ TEST_F(ScalarSettingsTest, OnlyTheFirstElementOfASettingIsUsed) {
   api().SaveSystemID("c");
   EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <system_id value=\"c\"/>",
                                            "    <system_id value=\"b\"/>", "</Runtime>"}));
-}
-
-TEST_F(ScalarSettingsTest, LoadedProfileStaysValidAcrossOtherStores) {
-  open();
-  api().SaveSelectedProfile("game");
-  const char* profile = api().LoadSelectedProfile();
-  ASSERT_NE(profile, nullptr);
-  api().SaveKavixEnable(0);
-  api().SaveSystemID("id");
-  api().SaveProfileInfo("t", "e", "a", "v");
-  api().SaveSelectedPeripheral("{A}", "a.tun");
-  EXPECT_EQ(api().LoadKavixEnable(), 0);
-  EXPECT_STREQ(profile, "game");
-  EXPECT_EQ(api().LoadSelectedProfile(), profile);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "writable_names.h"
 
 namespace StoreTest {
 namespace {
@@ -102,22 +103,25 @@ TEST_F(StoredTextTest, TextsWithBothQuotesAreRefusedByEveryStore) {
   EXPECT_EQ(Text(api().LoadSelectedProfile()), "before");
 }
 
+// The names that a host can pass (no NUL inside) of one kind, writable or not.
+std::vector<std::string> Names(const std::vector<TestSupport::WritableCase>& cases, bool writable) {
+  std::vector<std::string> names;
+  for (const TestSupport::WritableCase& c : cases) {
+    if (c.writable == writable && c.text.find('\0') == std::string::npos) names.push_back(c.text);
+  }
+  return names;
+}
+
 TEST_F(StoredTextTest, NamesThatWouldNotReadBackAreRefused) {
   const std::string bytes = "<Runtime/>";
-  const std::vector<std::string> elementNames = {
-      "",    "1st", "-x",  ".x",  " x", "a b", "a\tb", "a\nb",
-      "a:b", ":a",  "a/b", "a>b", "<a", "!a",  "?a",
-  };
-  const std::vector<std::string> attributeNames = {"a b", "a\tb", "a\rb", "a\nb", "a=b",
-                                                   "a/b", "a>b",  "=",    ">"};
   openWith(bytes);
-  for (const std::string& name : elementNames) {
+  for (const std::string& name : Names(TestSupport::ElementNameCases(), false)) {
     SCOPED_TRACE("element name \"" + name + "\"");
     api().SaveProfileInfo("t", name.c_str(), "a", "v");
     EXPECT_EQ(api().LoadProfileInfo("t", name.c_str(), "a"), nullptr);
     EXPECT_EQ(fileBytes(), bytes);
   }
-  for (const std::string& name : attributeNames) {
+  for (const std::string& name : Names(TestSupport::AttributeNameCases(), false)) {
     SCOPED_TRACE("attribute name \"" + name + "\"");
     api().SaveProfileInfo("t", "e", name.c_str(), "v");
     EXPECT_EQ(api().LoadProfileInfo("t", "e", name.c_str()), nullptr);
@@ -126,20 +130,27 @@ TEST_F(StoredTextTest, NamesThatWouldNotReadBackAreRefused) {
 }
 
 TEST_F(StoredTextTest, UnusualNamesThatReadBackAreStored) {
-  struct Case {
-    const char* element;
-    const char* attribute;
-  };
-  const Case cases[] = {
-      {"_x", "a"}, {"x-1.y", "b:c"}, {"\xC3\xA9l\xC3\xA9ment", "\xC3\xA9"},
-      {"e", ""},   {"e2", "\"q"},    {"a\"b", "x"},
-  };
+  const std::vector<std::string> elementNames = Names(TestSupport::ElementNameCases(), true);
+  const std::vector<std::string> attributeNames = Names(TestSupport::AttributeNameCases(), true);
+  // Each attribute name under an element of its own: a store replaces the whole element.
+  auto elementFor = [](std::size_t index) { return "attribute" + std::to_string(index); };
   open();
-  for (const Case& c : cases) api().SaveProfileInfo("t", c.element, c.attribute, c.element);
+  for (const std::string& name : elementNames) {
+    api().SaveProfileInfo("elements", name.c_str(), "a", "v");
+  }
+  for (std::size_t i = 0; i < attributeNames.size(); ++i) {
+    const char* name = attributeNames[i].c_str();
+    api().SaveProfileInfo("attributes", elementFor(i).c_str(), name, "v");
+  }
   reopen();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.element);
-    EXPECT_EQ(Text(api().LoadProfileInfo("t", c.element, c.attribute)), c.element);
+  for (const std::string& name : elementNames) {
+    SCOPED_TRACE("element name \"" + name + "\"");
+    EXPECT_EQ(Text(api().LoadProfileInfo("elements", name.c_str(), "a")), "v");
+  }
+  for (std::size_t i = 0; i < attributeNames.size(); ++i) {
+    SCOPED_TRACE("attribute name \"" + attributeNames[i] + "\"");
+    const char* name = attributeNames[i].c_str();
+    EXPECT_EQ(Text(api().LoadProfileInfo("attributes", elementFor(i).c_str(), name)), "v");
   }
 }
 

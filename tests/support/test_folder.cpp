@@ -38,6 +38,19 @@ fs::path fromUtf8(const std::string& path) {
   return fs::u8path(path);
 }
 
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
 TestFolder::TestFolder() {
   static std::atomic<unsigned> counter{0};
   std::random_device random;
@@ -79,16 +92,11 @@ std::vector<std::string> TestFolder::entries() const {
 }
 
 std::optional<std::string> TestFolder::read(const std::string& name) const {
-  std::ifstream in(filePath(name), std::ios::binary);
-  if (!in.is_open()) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return readFile(filePath(name));
 }
 
 void TestFolder::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(filePath(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + file(name));
+  if (!writeFile(filePath(name), bytes)) throw std::runtime_error("cannot write " + file(name));
 }
 
 }  // namespace TestSupport

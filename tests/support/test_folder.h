@@ -1,5 +1,6 @@
-// A fresh folder per test, the files in it read and written whole, and the conversions between
-// UTF-8 strings (as the libraries under test take paths) and std::filesystem paths.
+// A fresh folder per test, the one way the tests read and write a file whole, and the
+// conversions between UTF-8 strings (as the libraries under test take paths) and
+// std::filesystem paths.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +14,12 @@ namespace TestSupport {
 // not UTF-8 on Windows).
 std::string utf8(const std::filesystem::path& path);
 std::filesystem::path fromUtf8(const std::string& path);
+
+// The whole content of the file at `path`, or nothing when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+// Makes `bytes` the whole content of the file at `path`, creating it or truncating it; false
+// when not every byte was written.
+bool writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Creates an empty folder under the system's temporary folder and removes it with its
 // content when the test ends.

@@ -142,7 +142,7 @@ TEST(LoadFileTest, MissingFileRaisesWithThePath) {
 TEST(LoadFileTest, PathThatIsNotUtf8RaisesWithBytesUnchanged) {
   XmlTest::TestFolder folder;
 #ifdef _WIN32
-  ASSERT_TRUE(XmlTest::writeBytes(folder.path() / std::wstring(L"\u00FF.xml"), "<r/>"));
+  ASSERT_TRUE(XmlTest::writeFile(folder.path() / std::wstring(L"\u00FF.xml"), "<r/>"));
 #endif
   const std::string names[] = {"\xFF.xml", "\xC0\xAF.xml", "\xED\xA0\x80.xml",
                                "\xF4\x90\x80\x80.xml", "a\xE2\x82.xml"};
@@ -150,7 +150,7 @@ TEST(LoadFileTest, PathThatIsNotUtf8RaisesWithBytesUnchanged) {
     const std::string path = utf8(folder.path()) + "/" + name;
     SCOPED_TRACE(path);
 #ifndef _WIN32
-    ASSERT_TRUE(XmlTest::writeBytes(std::filesystem::path(path), "<r/>"));
+    ASSERT_TRUE(XmlTest::writeFile(std::filesystem::path(path), "<r/>"));
 #endif
     EXPECT_EQ(loadError(path), "unable to open file '" + path + "'");
   }
@@ -183,7 +183,7 @@ TEST(LoadFileTest, LoadsEveryByteOfALargeFile) {
     bytes += static_cast<char>((i * 7 + i / 256) % 256);
   }
   bytes += "\r\n\x1A\r\r\n\n";
-  ASSERT_TRUE(XmlTest::writeBytes(folder.filePath("bytes.bin"), bytes));
+  ASSERT_TRUE(XmlTest::writeFile(folder.filePath("bytes.bin"), bytes));
   const std::string loaded = StringUtil::loadFile(folder.file("bytes.bin"));
   EXPECT_EQ(loaded.size(), bytes.size());
   EXPECT_TRUE(loaded == bytes);
@@ -199,7 +199,7 @@ TEST(LoadFileTest, OpensNonAsciiFileName) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string content = "<Runtime a=\"" + name + "\"/>\r\n";
-    ASSERT_TRUE(XmlTest::writeBytes(folder.filePath(name), content));
+    ASSERT_TRUE(XmlTest::writeFile(folder.filePath(name), content));
     const std::string path = utf8(folder.path()) + "/" + name;
     EXPECT_EQ(StringUtil::loadFile(path), content);
   }
@@ -217,7 +217,7 @@ TEST(LoadFileTest, ExceptionIsStandardAndCopiesItsMessage) {
 // file that any handle holds open cannot be replaced by a rename under Wine.
 #ifdef _WIN32
 bool heldOpen(const XmlTest::TestFolder& folder, const std::string& name) {
-  if (!XmlTest::writeBytes(folder.filePath("replacement"), "<r/>")) {
+  if (!XmlTest::writeFile(folder.filePath("replacement"), "<r/>")) {
     return true;
   }
   std::error_code error;
@@ -233,7 +233,7 @@ std::size_t openDescriptors() {
 
 TEST(LoadFileTest, ClosesTheFileOnEitherPath) {
   XmlTest::TestFolder folder;
-  ASSERT_TRUE(XmlTest::writeBytes(folder.filePath("a.xml"), "<r/>"));
+  ASSERT_TRUE(XmlTest::writeFile(folder.filePath("a.xml"), "<r/>"));
 #ifndef _WIN32
   const std::size_t before = openDescriptors();
 #endif
@@ -265,7 +265,7 @@ TEST(FileInputStreamTest, FileThatCannotBeOpenedLeavesStreamFailed) {
 TEST(FileInputStreamTest, ReadsFileInBinaryMode) {
   XmlTest::TestFolder folder;
   const std::string bytes = "a\r\nb\x1A\0c\r"s;
-  ASSERT_TRUE(XmlTest::writeBytes(folder.filePath("s.xml"), bytes));
+  ASSERT_TRUE(XmlTest::writeFile(folder.filePath("s.xml"), bytes));
   FileInputStream stream(folder.file("s.xml"));
   ASSERT_TRUE(stream.is_open());
   const std::string read{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
@@ -277,10 +277,10 @@ TEST(FileInputStreamTest, ReadsFileInBinaryMode) {
 TEST(FileInputStreamTest, OpenFileCanStillBeWrittenAndRemoved) {
   XmlTest::TestFolder folder;
   const std::filesystem::path path = folder.filePath("shared.xml");
-  ASSERT_TRUE(XmlTest::writeBytes(path, "first content"));
+  ASSERT_TRUE(XmlTest::writeFile(path, "first content"));
   FileInputStream stream(utf8(path));
   ASSERT_TRUE(stream.is_open());
-  EXPECT_TRUE(XmlTest::writeBytes(path, "second content"));
+  EXPECT_TRUE(XmlTest::writeFile(path, "second content"));
   std::error_code error;
   EXPECT_TRUE(std::filesystem::remove(path, error)) << error.message();
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <utility>
@@ -154,13 +153,6 @@ void failAllocationAfter(long count) {
 
 bool allocationFailurePending() {
   return gFailCountdown.load() >= 0;
-}
-
-bool writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  stream.close();
-  return static_cast<bool>(stream);
 }
 
 std::filesystem::path dataFolder() {

@@ -40,8 +40,8 @@ void failAllocationAfter(long count);
 // Whether an injected failure is still pending (not reached yet).
 bool allocationFailurePending();
 
-// The bytes of the file at `path` as written; true when all were written.
-bool writeBytes(const std::filesystem::path& path, const std::string& bytes);
+// The one way to write a test file: all of `bytes`, true when every one was written.
+using TestSupport::writeFile;
 
 // The UTF-8 form of `path`, as the library takes paths.
 using TestSupport::utf8;

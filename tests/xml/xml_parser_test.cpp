@@ -349,38 +349,42 @@ TEST(XmlParserTest, DISABLED_RefusesTextOf4GiB) {
   }
 }
 
-TEST(XmlParserTest, ParseFileOfMissingFileNamesThePath) {
+// What parseFile makes of a file: the tree it reads, or the exception it raises and its
+// message.
+TEST(XmlParserTest, ParseFileReadsOrRefusesEachFile) {
+  enum class Outcome { kTree, kUnopenable, kUnparsable };
+  struct Case {
+    const char* label;
+    std::string path;
+    Outcome outcome;
+    std::string result;  // describe() of the tree, or the exception's message
+  };
   XmlTest::TestFolder folder;
-  const std::string path = folder.file("missing.xml");
-  try {
-    delete XmlElement::parseFile(path);
-    FAIL() << "a missing file was read";
-  } catch (const Orlo::StringUtil::Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "unable to open file '" + path + "'");
-  }
-}
-
-TEST(XmlParserTest, ParseFileOfEmptyFileFailsPastEnd) {
-  try {
-    delete XmlElement::parseFile(XmlTest::utf8(XmlTest::dataFolder() / "empty.xml"));
-    FAIL() << "an empty file was read";
-  } catch (const Parser::Exception& e) {
-    EXPECT_STREQ(e.what(), "Parse past end of buffer: []");
-  }
-}
-
-TEST(XmlParserTest, ParseFileSkipsByteOrderMark) {
-  std::unique_ptr<XmlElement> root(
-      XmlElement::parseFile(XmlTest::utf8(XmlTest::dataFolder() / "bom_runtime.xml")));
-  EXPECT_EQ(describe(*root), "(Runtime (kavix_enabled @value[1]))");
-}
-
-TEST(XmlParserTest, ParseFileRefusesDamagedFile) {
-  try {
-    delete XmlElement::parseFile(XmlTest::utf8(XmlTest::dataFolder() / "truncated.xml"));
-    FAIL() << "a truncated file was read";
-  } catch (const Parser::Exception& e) {
-    EXPECT_STREQ(e.what(), "Parse past end of buffer: []");
+  const std::string missing = folder.file("missing.xml");
+  auto data = [](const char* name) { return XmlTest::utf8(XmlTest::dataFolder() / name); };
+  const Case cases[] = {
+      {"a missing file names the path", missing, Outcome::kUnopenable,
+       "unable to open file '" + missing + "'"},
+      {"an empty file fails past the end", data("empty.xml"), Outcome::kUnparsable,
+       "Parse past end of buffer: []"},
+      {"a byte order mark is skipped", data("bom_runtime.xml"), Outcome::kTree,
+       "(Runtime (kavix_enabled @value[1]))"},
+      {"a truncated file is refused", data("truncated.xml"), Outcome::kUnparsable,
+       "Parse past end of buffer: []"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      std::unique_ptr<XmlElement> root(XmlElement::parseFile(c.path));
+      ASSERT_EQ(c.outcome, Outcome::kTree) << "the file was read";
+      EXPECT_EQ(describe(*root), c.result);
+    } catch (const Orlo::StringUtil::Exception& e) {
+      EXPECT_EQ(c.outcome, Outcome::kUnopenable);
+      EXPECT_EQ(std::string(e.what()), c.result);
+    } catch (const Parser::Exception& e) {
+      EXPECT_EQ(c.outcome, Outcome::kUnparsable);
+      EXPECT_EQ(std::string(e.what()), c.result);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/xml/test_support.h"
+#include "writable_names.h"
 #include "xml/xml_element.h"
 
 namespace {
@@ -257,74 +258,26 @@ TEST(XmlWriterTest, WritesVeryDeepTreeWithoutRecursion) {
   EXPECT_NE(text.find("\n        <e/>\n    </e>\n</e>\n"), std::string::npos);
 }
 
-struct NameCase {
-  std::string name;
-  bool writable;
-};
+void ExpectChecks(const std::vector<TestSupport::WritableCase>& cases, const char* kind,
+                  bool (*check)(const std::string&)) {
+  for (const TestSupport::WritableCase& c : cases) {
+    SCOPED_TRACE(std::string(kind) + " '" + c.text + "'");
+    EXPECT_EQ(check(c.text), c.writable);
+  }
+}
 
 TEST(XmlWriterTest, TellsWhichElementNamesCanBeWritten) {
-  const NameCase cases[] = {
-      {"Runtime", true},
-      {"kavix_enabled", true},
-      {"a", true},
-      {"Z", true},
-      {"_x", true},
-      {"a1-b.c", true},
-      {"\xC3\xA9t\xC3\xA9", true},
-      {"\x80", true},
-      {"\xFF", true},
-      {"a=b", true},
-      {"a\"b'", true},
-      {"", false},
-      {"1a", false},
-      {"-a", false},
-      {".a", false},
-      {"?a", false},
-      {"!a", false},
-      {"@a", false},
-      {"\x7F", false},
-      {std::string("\0a", 2), false},
-      {":a", false},
-      {"a:b", false},
-      {"a:", false},
-      {"a b", false},
-      {" a", false},
-      {"a\t", false},
-      {"a\rb", false},
-      {"a\nb", false},
-      {"a/b", false},
-      {"a/", false},
-      {"a>b", false},
-  };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE("element name '" + c.name + "'");
-    EXPECT_EQ(XmlElement::isWritableElementName(c.name), c.writable);
-  }
+  ExpectChecks(TestSupport::ElementNameCases(), "element name", XmlElement::isWritableElementName);
 }
 
 TEST(XmlWriterTest, TellsWhichAttributeNamesCanBeWritten) {
-  const NameCase cases[] = {
-      {"value", true},    {"tuning_file", true}, {"q:x", true},   {"1st", true},   {"", true},
-      {"\xC3\xA9", true}, {"a\"b", true},        {"a'b", true},   {"a<b", true},   {"a b", false},
-      {" a", false},      {"a\t", false},        {"a\rb", false}, {"a\nb", false}, {"a=b", false},
-      {"=", false},       {"a/b", false},        {"a>b", false},  {">", false},
-  };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE("attribute name '" + c.name + "'");
-    EXPECT_EQ(XmlElement::isWritableAttributeName(c.name), c.writable);
-  }
+  ExpectChecks(TestSupport::AttributeNameCases(), "attribute name",
+               XmlElement::isWritableAttributeName);
 }
 
 TEST(XmlWriterTest, TellsWhichAttributeValuesCanBeWritten) {
-  const NameCase cases[] = {
-      {"", true},        {"plain", true}, {"a\"b", true},  {"\"", true},
-      {"it's", true},    {"'", true},     {"<>&/=", true}, {"line\r\nbreak", true},
-      {"a\"b'c", false}, {"\"'", false},  {"'\"", false},  {"x'y\"", false},
-  };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE("attribute value '" + c.name + "'");
-    EXPECT_EQ(XmlElement::isWritableAttributeValue(c.name), c.writable);
-  }
+  ExpectChecks(TestSupport::AttributeValueCases(), "attribute value",
+               XmlElement::isWritableAttributeValue);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// The internal tests' fixture: the store's own operations on a runtime file in an empty
+// folder, with the document closed and the real file system back in place after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+#include "runtime_file.h"
+#include "store/runtime_store.h"
+
+namespace StoreTest {
+
+class StoreFileTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kFileName = "runtime.xml";
+
+  void TearDown() override {
+    Platform::setFileSystem(nullptr);
+    Store::CloseRuntimeFile();
+  }
+
+  const TestFolder& folder() const { return folder_; }
+  // The UTF-8 path of the runtime file `name` in the test folder.
+  std::string path(const std::string& name = kFileName) const { return folder_.file(name); }
+  // Opens the runtime file `name` in the test folder.
+  void open(const std::string& name = kFileName) const {
+    Store::OpenRuntimeFile(path(name).c_str());
+  }
+  // The runtime file's bytes (empty optional when it does not exist).
+  std::optional<std::string> fileBytes(const std::string& name = kFileName) const {
+    return folder_.read(name);
+  }
+
+ private:
+  TestFolder folder_;
+};
+
+}  // namespace StoreTest
