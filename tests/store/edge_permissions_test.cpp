@@ -159,39 +159,66 @@ bool MayWrite(const std::string& path, LocalUser user) {
 }
 
 // A file that grants one more user write access through its access list and carries an
-// extended attribute keeps both through every save, and its group gains nothing.
+// extended attribute keeps both through every save, and its group gains nothing: saved by a
+// root host and by an unprivileged host that owns the file and its folder.
 TEST_F(EdgePermissionsTest, SavingKeepsTheAccessListAndExtendedAttributes) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as several local users";
-  constexpr LocalUser kGroupMember{1600, 1700};  // a member of the file's group
+  constexpr LocalUser kNamedUser{1900, 1900};  // named in the access list
+  // A member of the file's group, which is the unprivileged host's own.
+  constexpr LocalUser kGroupMember{1600, kHostUser.gid};
   constexpr char kAclName[] = "system.posix_acl_access";
   constexpr char kAttributeName[] = "user.kavix.origin";
-  const std::string path = folder().file(kFileName);
-  folder().write(kFileName, FreshRuntimeFileBytes());
-  ASSERT_EQ(::chown(path.c_str(), 0, kGroupMember.gid), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  const std::string acl = AccessList(kHostUser.uid);
-  if (::setxattr(path.c_str(), kAclName, acl.data(), acl.size(), 0) != 0) {
-    GTEST_SKIP() << "the test folder's file system keeps no access lists: " << std::strerror(errno);
-  }
-  if (::setxattr(path.c_str(), kAttributeName, "kept", 4, 0) != 0) {
-    GTEST_SKIP() << "the test folder's file system keeps no user attributes: "
-                 << std::strerror(errno);
-  }
-  const mode_t mode = StatusOf(path).permissions;
-  ASSERT_TRUE(MayWrite(path, kHostUser));
-  ASSERT_FALSE(MayWrite(path, kGroupMember));
+  const std::string acl = AccessList(kNamedUser.uid);
+  const std::string saved =
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"first\"/>",
+                        "    <system_id value=\"second\"/>", "</Runtime>"});
+  struct Case {
+    const char* what;
+    LocalUser host;
+  };
+  const std::vector<Case> cases = {
+      {"a root host", {0, 0}},
+      {"an unprivileged host owning the file", kHostUser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string home = folder().file("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), c.host.uid, c.host.gid), 0);
+    const std::string path = home + "/" + kFileName;
+    folder().write("home/runtime.xml", FreshRuntimeFileBytes());
+    ASSERT_EQ(::chown(path.c_str(), c.host.uid, kGroupMember.gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (::setxattr(path.c_str(), kAclName, acl.data(), acl.size(), 0) != 0) {
+      GTEST_SKIP() << "the test folder's file system keeps no access lists: "
+                   << std::strerror(errno);
+    }
+    if (::setxattr(path.c_str(), kAttributeName, "kept", 4, 0) != 0) {
+      GTEST_SKIP() << "the test folder's file system keeps no user attributes: "
+                   << std::strerror(errno);
+    }
+    const mode_t mode = StatusOf(path).permissions;
+    ASSERT_TRUE(MayWrite(path, kNamedUser));
+    ASSERT_FALSE(MayWrite(path, kGroupMember));
 
-  open();
-  api().SaveSelectedProfile("first");
-  api().SaveSystemID("second");
+    const ChildResult host = RunInChild(
+        [&] {
+          api().OpenRuntimeFile(path.c_str());
+          api().SaveSelectedProfile("first");
+          api().SaveSystemID("second");
+          return Text(api().LoadSelectedProfile()) == "first";
+        },
+        c.host);
+    EXPECT_EQ(host, ChildResult::kSucceeded);
 
-  EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"first\"/>",
-                                           "    <system_id value=\"second\"/>", "</Runtime>"}));
-  EXPECT_EQ(Attribute(path, kAclName), acl);
-  EXPECT_EQ(Attribute(path, kAttributeName), "kept");
-  EXPECT_EQ(StatusOf(path).permissions, mode);
-  EXPECT_TRUE(MayWrite(path, kHostUser)) << "the named user lost write access";
-  EXPECT_FALSE(MayWrite(path, kGroupMember)) << "the file's group gained write access";
+    EXPECT_EQ(folder().read("home/runtime.xml"), saved);
+    EXPECT_EQ(Attribute(path, kAclName), acl);
+    EXPECT_EQ(Attribute(path, kAttributeName), "kept");
+    EXPECT_EQ(StatusOf(path).permissions, mode);
+    EXPECT_TRUE(MayWrite(path, kNamedUser)) << "the named user lost write access";
+    EXPECT_FALSE(MayWrite(path, kGroupMember)) << "the file's group gained write access";
+    fs::remove_all(home);
+  }
 }
 
 }  // namespace
