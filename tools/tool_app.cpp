@@ -26,7 +26,9 @@ const char kDescription[] =
 
 std::string Footer() {
   return std::string("The file is -f PATH, else $") + kFileVariable + ", else " + kDefaultFile +
-         " in the current folder.\n" + kOpenHostNote + "\n\n" + kExitCodeHelp;
+         " in the current folder.\nAn argument that starts with '-' goes after '--': "
+         "set profile -- -name\n" +
+         kOpenHostNote + "\n\n" + kExitCodeHelp;
 }
 
 }  // namespace
@@ -62,6 +64,10 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
       err << kProgramName << ": unknown command or extra argument: " << unknown.front() << '\n';
     }
     app.exit(e, err, err);
+    return ToInt(ExitCode::kUsage);
+  }
+  if (app.count("--file") > 0 && file.empty()) {
+    err << kProgramName << ": -f needs a path\n";
     return ToInt(ExitCode::kUsage);
   }
   if (!chosen) {
