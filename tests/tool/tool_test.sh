@@ -118,13 +118,14 @@ group_usage() {
   # Help and version: standard output, exit code 0, nothing created.
   local help_args
   for help_args in "--help" "-h" "show --help" "get --help" "get info --help" "set --help" \
-    "set peripheral --help"; do
+    "set peripheral --help" "set profile --help"; do
     new_case "help-${help_args// /-}"
     # shellcheck disable=SC2086
     run $help_args
     expect_status 0
     checks=$((checks + 1))
     grep -q 'Usage: kavix_runtime_tool' "$case_folder.out" || fail "$help_args: no usage on stdout"
+    grep -q '^  4  the file is there' "$case_folder.out" || fail "$help_args: no exit codes"
     expect_listing
   done
   new_case help-exit-codes
@@ -133,6 +134,8 @@ group_usage() {
   grep -q '4  the file is there but cannot be read as a runtime file' "$case_folder.out" ||
     fail "--help does not list the exit codes"
   grep -q 'overwrites this' "$case_folder.out" || fail "--help does not warn about open hosts"
+  run set profile --help
+  grep -q 'overwrites this' "$case_folder.out" || fail "set profile --help does not warn about open hosts"
 
   new_case version
   run --version
