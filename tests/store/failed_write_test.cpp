@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "runtime_file.h"
 #include "store/runtime_store.h"
@@ -14,17 +15,24 @@ namespace {
 // A file system on which no file can be created or written.
 class ReadOnlyFileSystem : public Platform::FileSystem {
  public:
-  Platform::FileHandle createNew(const std::string&) override { return Platform::kInvalidFile; }
-  Platform::FileHandle openTruncated(const std::string&) override { return Platform::kInvalidFile; }
-  bool replace(const std::string&, const std::string&) override { return false; }
+  Platform::FileHandle createNew(const std::string&, Platform::FileError& error) override {
+    error = Platform::FileError::kNoPermission;
+    return Platform::kInvalidFile;
+  }
+  Platform::FileHandle openForWriting(const std::string&, bool,
+                                      Platform::FileError& error) override {
+    error = Platform::FileError::kNoPermission;
+    return Platform::kInvalidFile;
+  }
+  bool replace(const std::string&, const std::string&, Platform::FileError& error) override {
+    error = Platform::FileError::kNoPermission;
+    return false;
+  }
 };
 
 class FailedWriteTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    Platform::setFileSystem(nullptr);
-    Store::CloseRuntimeFile();
-  }
+  void TearDown() override { Store::CloseRuntimeFile(); }
   ReadOnlyFileSystem readOnly_;
   TestFolder folder_;
 };
@@ -34,13 +42,13 @@ TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
   Store::OpenRuntimeFile(path.c_str());
   ASSERT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
 
-  Platform::setFileSystem(&readOnly_);
-  Store::SaveSelectedProfile("p");
-  Store::SaveSelectedPeripheral("{A}", "a.tun");
-  EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
-  EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
-
-  Platform::setFileSystem(nullptr);
+  {
+    TestSupport::InstalledFileSystem installed(readOnly_);
+    Store::SaveSelectedProfile("p");
+    Store::SaveSelectedPeripheral("{A}", "a.tun");
+    EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
+    EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
+  }
   Store::SaveSystemID("id");
   EXPECT_EQ(
       folder_.read("runtime.xml"),
@@ -50,7 +58,7 @@ TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
 }
 
 TEST_F(FailedWriteTest, AFreshDocumentThatCannotBeWrittenStaysOpenInMemory) {
-  Platform::setFileSystem(&readOnly_);
+  TestSupport::InstalledFileSystem installed(readOnly_);
   const std::string path = folder_.file("runtime.xml");
   Store::OpenRuntimeFile(path.c_str());
   ASSERT_NE(Store::RuntimeRoot(), nullptr);

@@ -1,71 +1,94 @@
 #include "faulty_file_system.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace TestSupport {
 
+using Platform::FileError;
 using Platform::FileHandle;
 using Platform::FileSystem;
 
+std::string TemporaryNameOf(const std::string& name, std::uint32_t processId,
+                            const std::string& randomHex) {
+  char space[9];
+  std::snprintf(space, sizeof space, "%08x",
+                static_cast<unsigned>(Platform::fileSystem().processNamespace()));
+  return name + "." + std::to_string(processId) + "." + space + "." + randomHex + ".tmp";
+}
+
 const char* NameOf(FileOperation operation) {
   switch (operation) {
-    case FileOperation::openForReading:
-      return "openForReading";
-    case FileOperation::createNew:
+    case FileOperation::kOpenToRead:
+      return "openToRead";
+    case FileOperation::kCreateNew:
       return "createNew";
-    case FileOperation::write:
+    case FileOperation::kWrite:
       return "write";
-    case FileOperation::flush:
+    case FileOperation::kFlush:
       return "flush";
-    case FileOperation::close:
+    case FileOperation::kClose:
       return "close";
-    case FileOperation::replace:
+    case FileOperation::kReplace:
       return "replace";
-    case FileOperation::syncFolder:
+    case FileOperation::kSyncFolder:
       return "syncFolder";
-    case FileOperation::openTruncated:
-      return "openTruncated";
+    case FileOperation::kOpenForWriting:
+      return "openForWriting";
   }
   return "?";
 }
 
-FaultyFileSystem::FaultyFileSystem(std::set<FileOperation> failing, bool persistent)
-    : failing_(std::move(failing)), persistent_(persistent) {}
+FaultyFileSystem::FaultyFileSystem(std::set<FileOperation> failing, bool persistent,
+                                   FileError error)
+    : failing_(std::move(failing)), persistent_(persistent), error_(error) {}
 
-int FaultyFileSystem::openForReading(const std::string& path) {
-  return fails(FileOperation::openForReading) ? -1 : FileSystem::openForReading(path);
+FileHandle FaultyFileSystem::openToRead(const std::string& path, FileError& error) {
+  if (!fails(FileOperation::kOpenToRead)) return FileSystem::openToRead(path, error);
+  error = error_;
+  return Platform::kInvalidFile;
 }
 
-FileHandle FaultyFileSystem::createNew(const std::string& path) {
-  return fails(FileOperation::createNew) ? Platform::kInvalidFile : FileSystem::createNew(path);
+FileHandle FaultyFileSystem::createNew(const std::string& path, FileError& error) {
+  if (!fails(FileOperation::kCreateNew)) return FileSystem::createNew(path, error);
+  error = error_;
+  return Platform::kInvalidFile;
 }
 
-FileHandle FaultyFileSystem::openTruncated(const std::string& path) {
-  return fails(FileOperation::openTruncated) ? Platform::kInvalidFile
-                                             : FileSystem::openTruncated(path);
+FileHandle FaultyFileSystem::openForWriting(const std::string& path, bool create,
+                                            FileError& error) {
+  if (!fails(FileOperation::kOpenForWriting)) {
+    return FileSystem::openForWriting(path, create, error);
+  }
+  error = error_;
+  return Platform::kInvalidFile;
 }
 
-bool FaultyFileSystem::write(FileHandle file, const char* data, std::size_t size) {
-  if (!fails(FileOperation::write)) return FileSystem::write(file, data, size);
-  FileSystem::write(file, data, size / 2);
+bool FaultyFileSystem::write(FileHandle file, const char* data, std::size_t size,
+                             FileError& error) {
+  if (!fails(FileOperation::kWrite)) return FileSystem::write(file, data, size, error);
+  FileSystem::write(file, data, size / 2, error);
+  error = error_;
   return false;
 }
 
 bool FaultyFileSystem::flush(FileHandle file) {
-  return !fails(FileOperation::flush) && FileSystem::flush(file);
+  return !fails(FileOperation::kFlush) && FileSystem::flush(file);
 }
 
 bool FaultyFileSystem::close(FileHandle file) {
   const bool closed = FileSystem::close(file);
-  return !fails(FileOperation::close) && closed;
+  return !fails(FileOperation::kClose) && closed;
 }
 
-bool FaultyFileSystem::replace(const std::string& from, const std::string& to) {
-  return !fails(FileOperation::replace) && FileSystem::replace(from, to);
+bool FaultyFileSystem::replace(const std::string& from, const std::string& to, FileError& error) {
+  if (!fails(FileOperation::kReplace)) return FileSystem::replace(from, to, error);
+  error = error_;
+  return false;
 }
 
 bool FaultyFileSystem::syncFolder(const std::string& folder) {
-  return !fails(FileOperation::syncFolder) && FileSystem::syncFolder(folder);
+  return !fails(FileOperation::kSyncFolder) && FileSystem::syncFolder(folder);
 }
 
 bool FaultyFileSystem::fails(FileOperation operation) {
@@ -73,6 +96,35 @@ bool FaultyFileSystem::fails(FileOperation operation) {
   if (!persistent_) failing_.erase(operation);
   ++injected_;
   return true;
+}
+
+FileHandle RacingFileSystem::createNew(const std::string& path, FileError& error) {
+  if (race_) {
+    const std::function<void()> race = std::move(race_);
+    race_ = nullptr;
+    race();
+  }
+  return FileSystem::createNew(path, error);
+}
+
+void CountingFileSystem::pause(unsigned milliseconds) {
+  ++pauses;
+  FileSystem::pause(milliseconds);
+}
+
+std::vector<std::string> CountingFileSystem::listFolder(const std::string& folder) {
+  ++listings;
+  return FileSystem::listFolder(folder);
+}
+
+bool CountingFileSystem::replace(const std::string& from, const std::string& to, FileError& error) {
+  ++replaces;
+  return FileSystem::replace(from, to, error);
+}
+
+FileHandle CountingFileSystem::createNew(const std::string& path, FileError& error) {
+  ++creates;
+  return FileSystem::createNew(path, error);
 }
 
 }  // namespace TestSupport
