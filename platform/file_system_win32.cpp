@@ -26,6 +26,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Paths at least this long get the \\?\ prefix: the classic limit less room for a file name
 // in a folder (CreateDirectoryW's limit is MAX_PATH - 12).
 constexpr std::size_t kLongPathFrom = MAX_PATH - 12;
+// Not in every SDK's headers: the user's disk quota is spent (winerror.h value 1295).
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
 // Where the volume cannot tell, NTFS's limit.
 constexpr DWORD kDefaultNameLimit = 255;
 
@@ -103,7 +105,7 @@ FileError errorOf(DWORD code) {
       return FileError::kNoPermission;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kErrorDiskQuotaExceeded:
       return FileError::kNoSpace;
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BUFFER_OVERFLOW:

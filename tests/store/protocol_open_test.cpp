@@ -1,0 +1,239 @@
+// The protocol's open and the costs of its saves, pinned through the seam: what an open
+// waits for and what it gives up on at once, how often the folder is listed, what a kill
+// during an in-place write leaves and what the open makes of it, a full disk or quota at the
+// temporary's creation, long names, the size limit and relative paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "faulty_file_system.h"
+#include "runtime_file.h"
+#include "store/protocol_steps.h"
+#include "store/runtime_file_protocol.h"
+#include "store/runtime_store.h"
+
+namespace StoreTest {
+namespace {
+
+using Store::ReadFailure;
+using TestSupport::CountingFileSystem;
+using TestSupport::InstalledFileSystem;
+using TestSupport::kDeadProcessId;
+using TestSupport::TemporaryNameOf;
+
+std::string ProfileFile(const std::string& profile) {
+  return RuntimeFileBytes(
+      {"<Runtime>", "    <selected_profile value=\"" + profile + "\"/>", "</Runtime>"});
+}
+
+class ProtocolOpenTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Store::CloseRuntimeFile(); }
+  TestFolder folder_;
+};
+
+TEST_F(ProtocolOpenTest, AnOpenOfAFolderPathGivesUpWithoutWaiting) {
+  std::filesystem::create_directory(folder_.filePath("runtime.xml"));
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  }
+  EXPECT_EQ(counting.pauses, 0);
+  ASSERT_NE(Store::RuntimeRoot(), nullptr);
+  EXPECT_EQ(Store::ReadRuntimeFile(folder_.file("runtime.xml")).failure,
+            ReadFailure::kNotRegularFile);
+}
+
+TEST_F(ProtocolOpenTest, AnOpenWhereNothingCanSettleNeverWaits) {
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"a missing parent folder", folder_.file("missing/runtime.xml")},
+      {"a missing file with no save in progress", folder_.file("runtime.xml")},
+      {"a readable runtime file", folder_.file("runtime.xml")},
+  };
+  for (const Case& c : cases) {
+    CountingFileSystem counting;
+    {
+      InstalledFileSystem installed(counting);
+      Store::OpenRuntimeFile(c.path.c_str());
+    }
+    EXPECT_EQ(counting.pauses, 0) << c.what;
+  }
+}
+
+TEST_F(ProtocolOpenTest, AMissingFileBesideALiveSaveIsWaitedForAndTheFolderListedOnce) {
+  // Another running process's temporary (this process's own would be a leftover).
+  const std::uint32_t live = TestSupport::LiveOtherProcessId();
+  if (live == 0) GTEST_SKIP() << "no other running process id is known here";
+  folder_.write(TemporaryNameOf("runtime.xml", live), ProfileFile("theirs"));
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  }
+  EXPECT_GT(counting.pauses, 0);
+  EXPECT_EQ(counting.listings, 1);
+  std::cout << "[open figures] missing file beside a live save: " << counting.pauses << " looks, "
+            << counting.listings << " listing\n";
+}
+
+TEST_F(ProtocolOpenTest, StoresNeverListTheFolderWhateverItHolds) {
+  for (int i = 0; i < 50; ++i) folder_.write("other" + std::to_string(i) + ".xml", "x");
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    const int afterOpen = counting.listings;
+    for (int i = 0; i < 200; ++i) Store::SaveSystemID(std::to_string(i).c_str());
+    EXPECT_EQ(afterOpen, 1);
+    EXPECT_EQ(counting.listings, afterOpen);
+    EXPECT_EQ(counting.replaces, 200);
+    std::cout << "[store figures] 200 stores: " << counting.listings - afterOpen
+              << " folder listings after the open's " << afterOpen << "\n";
+  }
+}
+
+// A kill during an in-place write leaves the file torn and the complete temporary beside it:
+// the next open adopts the temporary and saves it over the file.
+TEST_F(ProtocolOpenTest, AKillDuringAnInPlaceWriteLeavesATornFileThatTheOpenRepairs) {
+  const std::string complete = ProfileFile("saved");
+  folder_.write("runtime.xml", complete.substr(0, complete.size() / 2));
+  const std::string leftover = TemporaryNameOf("runtime.xml", kDeadProcessId);
+  folder_.write(leftover, complete);
+  TestSupport::MakePrivate(folder_.file(leftover));
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "saved");
+  EXPECT_EQ(folder_.read("runtime.xml"), complete);
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+}
+
+// A full disk or quota when the temporary is made is a failed write: the old file stays
+// whole instead of being truncated and rewritten in place.
+TEST_F(ProtocolOpenTest, AFullDiskOrQuotaAtTheTemporaryLeavesTheOldFileWhole) {
+  folder_.write("runtime.xml", ProfileFile("old"));
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  for (bool persistent : {false, true}) {
+    TestSupport::FaultyFileSystem full({TestSupport::FileOperation::kCreateNew}, persistent,
+                                       Platform::FileError::kNoSpace);
+    {
+      InstalledFileSystem installed(full);
+      Store::SaveSelectedProfile("new");
+    }
+    EXPECT_EQ(full.injected(), 1);
+    EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("old"));
+    EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  }
+  Store::SaveSystemID("id");
+  Store::CloseRuntimeFile();
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
+}
+
+// A name so long that name + ".<pid>.<ns>.<random>.tmp" passes the file system's limit:
+// the temporary is named by a shortened form that still names this runtime file alone.
+TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
+  const std::size_t limit = Platform::fileSystem().nameLimit(folder_.file(""));
+#ifdef _WIN32
+  // ASCII: Wine keeps names as UTF-8 bytes on a Linux file system that counts bytes, so a
+  // name of 250 CJK characters could not exist there at all.
+  const std::string unit = "n";
+#else
+  const std::string unit = "\xE6\x97\xA5";  // CJK text: three bytes a character
+#endif
+  std::string longName;
+  while (Platform::nameLength(longName + unit + ".xml") + 4 <= limit) longName += unit;
+  const std::string name = longName + ".xml";
+  const std::string sibling = longName + ".xmm";  // the same long prefix, another file
+  const std::string path = folder_.file(name);
+  const std::string siblingPath = folder_.file(sibling);
+  ASSERT_TRUE(Store::SaveRuntimeFileBytes(siblingPath, ProfileFile("sibling")));
+
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(path.c_str());
+    Store::SaveSelectedProfile("p");
+  }
+  // The fresh file and the store each through a temporary, neither in place.
+  EXPECT_EQ(counting.creates, 2);
+  EXPECT_EQ(counting.replaces, 1);
+  EXPECT_EQ(counting.inPlace, 0);
+  EXPECT_EQ(folder_.read(name), ProfileFile("p"));
+
+  // A dead process's temporaries of both files: the open of one removes only its own.
+  const std::string own = Store::Protocol::TemporaryName(
+      name, limit, kDeadProcessId, Platform::fileSystem().processNamespace(), 1);
+  const std::string theirs = Store::Protocol::TemporaryName(
+      sibling, limit, kDeadProcessId, Platform::fileSystem().processNamespace(), 2);
+  EXPECT_LE(Platform::nameLength(own), limit);
+  EXPECT_NE(own.compare(0, name.size(), name), 0);  // shortened: the whole name does not fit
+  folder_.write(own, "cut short");
+  folder_.write(theirs, "cut short");
+  ASSERT_EQ(Store::FindProtocolFiles(path).size(), 1u);
+  EXPECT_EQ(Store::FindProtocolFiles(path)[0].kind, Store::ProtocolFile::Kind::kTemporary);
+  Store::OpenRuntimeFile(path.c_str());
+  EXPECT_EQ(folder_.read(own), std::nullopt);
+  EXPECT_EQ(folder_.read(theirs), "cut short");
+  EXPECT_LE(Platform::nameLength(Store::Protocol::RejectedName(name, limit)), limit);
+}
+
+TEST_F(ProtocolOpenTest, AFileLargerThanTheLimitIsNeitherReadNorCopiedNorReplaced) {
+  const std::string path = folder_.file("runtime.xml");
+  folder_.write("runtime.xml", "");
+  std::filesystem::resize_file(folder_.filePath("runtime.xml"), Store::kMaxRuntimeFileBytes + 1);
+  EXPECT_EQ(Store::ReadRuntimeFile(path).failure, ReadFailure::kTooLarge);
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(path.c_str());
+    Store::SaveSelectedProfile("p");
+  }
+  EXPECT_EQ(counting.pauses, 0);
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
+  EXPECT_EQ(std::filesystem::file_size(folder_.filePath("runtime.xml")),
+            Store::kMaxRuntimeFileBytes + 1);
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+}
+
+TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
+  folder_.write("broken.xml", "<Runtime");
+  folder_.write("other.xml", RuntimeFileBytes({"<Other/>"}));
+  folder_.write("empty.xml", "");
+  std::filesystem::create_directory(folder_.filePath("folder.xml"));
+  struct Case {
+    std::string name;
+    ReadFailure failure;
+  };
+  const Case cases[] = {
+      {"missing.xml", ReadFailure::kMissing},       {"missing/x.xml", ReadFailure::kMissing},
+      {"folder.xml", ReadFailure::kNotRegularFile}, {"broken.xml", ReadFailure::kUnparseable},
+      {"empty.xml", ReadFailure::kUnparseable},     {"other.xml", ReadFailure::kOtherRoot},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Store::ReadRuntimeFile(folder_.file(c.name)).failure, c.failure) << c.name;
+  }
+}
+
+// The path is made absolute once, at open: a host that changes its current folder later
+// (as file dialogs do) still saves to the file it opened.
+TEST_F(ProtocolOpenTest, ARelativePathKeepsNamingTheFileItNamedAtOpen) {
+  TestFolder elsewhere;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  Store::OpenRuntimeFile("runtime.xml");
+  std::filesystem::current_path(elsewhere.path());
+  Store::SaveSelectedProfile("p");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("p"));
+  EXPECT_TRUE(elsewhere.entries().empty());
+}
+
+}  // namespace
+}  // namespace StoreTest

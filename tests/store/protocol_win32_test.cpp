@@ -148,11 +148,15 @@ TEST(ProtocolWin32, AReadOnlyFileStaysUnchanged) {
 // replaces the file in one step and leaves nothing else.
 TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
   TestFolder folder;
-  std::filesystem::path deep = folder.path();
-  for (int i = 0; i < 6; ++i) deep /= std::wstring(40, L'd');
-  std::filesystem::create_directories(L"\\\\?\\" + deep.wstring());
+  std::string deep = folder.file("");
+  for (int i = 0; i < 6; ++i) {
+    deep += std::string(40, 'd') + "\\";
+    std::wstring wideDeep = L"\\\\?\\" + PlatformTest::fromUtf8(deep).wstring();
+    for (wchar_t& c : wideDeep) c = c == L'/' ? L'\\' : c;
+    ASSERT_TRUE(CreateDirectoryW(wideDeep.c_str(), nullptr)) << GetLastError();
+  }
   const std::string name = std::string(240, 'n') + ".xml";
-  const std::string path = TestSupport::utf8(deep) + "\\" + name;
+  const std::string path = deep + name;
   ASSERT_GT(path.size(), static_cast<std::size_t>(MAX_PATH));
   TestSupport::CountingFileSystem counting;
   {
@@ -161,13 +165,10 @@ TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
     ASSERT_TRUE(replaceFileContents(path, kDocument));
   }
   EXPECT_EQ(counting.replaces, 2);
+  EXPECT_EQ(counting.inPlace, 0);
   EXPECT_EQ(Store::ReadRuntimeFile(path).failure, Store::ReadFailure::kNone);
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(L"\\\\?\\" + deep.wstring())) {
-    EXPECT_EQ(entry.path().filename().wstring(), std::wstring(name.begin(), name.end()));
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(fileSystem().listFolder(deep), std::vector<std::string>{name});
+  EXPECT_TRUE(fileSystem().remove(path));
 }
 
 }  // namespace

@@ -3,11 +3,47 @@
 #include <cstdio>
 #include <utility>
 
+#ifdef _WIN32
+#include <tlhelp32.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace TestSupport {
 
 using Platform::FileError;
 using Platform::FileHandle;
 using Platform::FileSystem;
+
+std::uint32_t LiveOtherProcessId() {
+#ifdef _WIN32
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  std::uint32_t found = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more && found == 0;
+       more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID != 0 && entry.th32ProcessID != GetCurrentProcessId() &&
+        Platform::fileSystem().processAlive(entry.th32ProcessID)) {
+      found = entry.th32ProcessID;
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+#else
+  return Platform::fileSystem().processAlive(1) ? 1 : 0;  // init, in every pid namespace
+#endif
+}
+
+void MakePrivate(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+#else
+  ::chmod(path.c_str(), 0600);
+#endif
+}
 
 std::string TemporaryNameOf(const std::string& name, std::uint32_t processId,
                             const std::string& randomHex) {
@@ -125,6 +161,12 @@ bool CountingFileSystem::replace(const std::string& from, const std::string& to,
 FileHandle CountingFileSystem::createNew(const std::string& path, FileError& error) {
   ++creates;
   return FileSystem::createNew(path, error);
+}
+
+FileHandle CountingFileSystem::openForWriting(const std::string& path, bool create,
+                                              FileError& error) {
+  ++inPlace;
+  return FileSystem::openForWriting(path, create, error);
 }
 
 }  // namespace TestSupport

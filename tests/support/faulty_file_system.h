@@ -17,6 +17,12 @@ namespace TestSupport {
 // the ids that Windows hands out.
 constexpr std::uint32_t kDeadProcessId = 0x7FFFFFF0;
 
+// The id of a running process other than this one, or 0 when none can be found.
+std::uint32_t LiveOtherProcessId();
+// Makes the file at `path` readable and writable by its owner alone (POSIX; nothing on
+// Windows, whose access lists the tests leave as the folder gives them).
+void MakePrivate(const std::string& path);
+
 // The name of a temporary that a save of `name` by process `processId` of this machine and
 // namespace makes, with the given 16 hex digits.
 std::string TemporaryNameOf(const std::string& name, std::uint32_t processId,
@@ -91,10 +97,13 @@ class CountingFileSystem : public Platform::FileSystem {
   int listings = 0;
   int replaces = 0;
   int creates = 0;
+  int inPlace = 0;
   void pause(unsigned milliseconds) override;
   std::vector<std::string> listFolder(const std::string& folder) override;
   bool replace(const std::string& from, const std::string& to, Platform::FileError& error) override;
   Platform::FileHandle createNew(const std::string& path, Platform::FileError& error) override;
+  Platform::FileHandle openForWriting(const std::string& path, bool create,
+                                      Platform::FileError& error) override;
 };
 
 // Installs a file system for the length of a scope, and restores the one before.
