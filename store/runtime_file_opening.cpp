@@ -42,7 +42,7 @@ Neighbours ListNeighbours(const Protocol::Session& session, const Protocol::Targ
   return found;
 }
 
-bool LiveSaveStands(const Neighbours& neighbours) {
+bool KnownLiveSaveStands(const Neighbours& neighbours) {
   FileSystem& files = Platform::fileSystem();
   for (const std::string& path : neighbours.live) {
     if (files.info(path, false).type != FileType::kMissing) return true;
@@ -50,10 +50,22 @@ bool LiveSaveStands(const Neighbours& neighbours) {
   return false;
 }
 
+// Whether a live process's save stands beside the target. For a torn file (`relist`) the
+// folder is listed again when the saves seen before are gone: a process that saves in place
+// again and again makes a new temporary each time. Only a torn file costs these listings.
+bool LiveSaveStands(const Protocol::Session& session, const Protocol::Target& target,
+                    Neighbours& neighbours, bool relist) {
+  if (KnownLiveSaveStands(neighbours)) return true;
+  if (!relist) return false;
+  Neighbours fresh = ListNeighbours(session, target);
+  neighbours.live = std::move(fresh.live);
+  return !neighbours.live.empty();
+}
+
 // Whether what was read can change by a live save finishing: otherwise an open gives up at
 // once.
 bool WorthLookingAgain(const ReadResult& read, const Protocol::Target& target,
-                       const Neighbours& neighbours) {
+                       Neighbours& neighbours) {
   switch (read.failure) {
     case ReadFailure::kUnparseable:
     case ReadFailure::kOtherRoot:
@@ -61,26 +73,28 @@ bool WorthLookingAgain(const ReadResult& read, const Protocol::Target& target,
       return true;
     case ReadFailure::kMissing:
       // Looked at again after the folder: a save may have put the file in place meanwhile.
-      return LiveSaveStands(neighbours) ||
+      return KnownLiveSaveStands(neighbours) ||
              Platform::fileSystem().info(target.path, true).type != FileType::kMissing;
     case ReadFailure::kNoPermission:
       // Windows refuses a file pending deletion as if it were forbidden.
-      return LiveSaveStands(neighbours);
+      return KnownLiveSaveStands(neighbours);
     default:
       return false;
   }
 }
 
-ReadResult ReadSettled(const Protocol::Target& target, const Neighbours& neighbours,
-                       ReadResult read) {
+ReadResult ReadSettled(const Protocol::Session& session, const Protocol::Target& target,
+                       Neighbours& neighbours, ReadResult read) {
   FileSystem& files = Platform::fileSystem();
   for (int look = 0; look < kUnsettledFileLooks && WorthLookingAgain(read, target, neighbours);
        ++look) {
     files.pause(kUnsettledFileWaitMs);
     ReadResult again = ReadRuntimeFile(target.path);
-    // A file that stays unreadable with the same bytes is taken as it is.
+    // A file that stays unreadable with the same bytes is taken as it is, unless a live
+    // process's save stands beside it: its in-place write may be under way.
     const bool sameBrokenFile = read.outcome == Outcome::kRejected &&
-                                again.outcome == Outcome::kRejected && again.bytes == read.bytes;
+                                again.outcome == Outcome::kRejected && again.bytes == read.bytes &&
+                                !LiveSaveStands(session, target, neighbours, true);
     delete read.root;
     read = std::move(again);
     if (sameBrokenFile) break;
@@ -136,7 +150,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
 
   ReadResult read = ReadRuntimeFile(target.path);
   Neighbours neighbours = ListNeighbours(session, target);
-  read = ReadSettled(target, neighbours, std::move(read));
+  read = ReadSettled(session, target, neighbours, std::move(read));
 
   switch (read.outcome) {
     case Outcome::kAccepted:
@@ -148,7 +162,10 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
       if (read.failure == ReadFailure::kUnparseable) {
         opened.root = Adopt(session, target, neighbours, false, opened.size);
       }
-      if (opened.root == nullptr && Protocol::KeepRejectedCopy(session, target, read.bytes)) {
+      // Still torn beside a live save once the wait is over: the file stays until the first
+      // store, since that save may yet complete it.
+      if (opened.root == nullptr && !LiveSaveStands(session, target, neighbours, true) &&
+          Protocol::KeepRejectedCopy(session, target, read.bytes)) {
         Protocol::SaveBytes(session, freshBytes, false);
       }
       break;
