@@ -162,8 +162,11 @@ TEST_F(ProtocolEdgeTest, ASaveKeepsTheFilesAccessListAndExtendedAttributes) {
     std::uint32_t id;
   };
   const std::uint32_t kNone = 0xFFFFFFFF;
-  const Entry entries[] = {{0x01, 6, kNone}, {0x02, 6, kOtherUser}, {0x04, 4, kNone},
-                           {0x10, 6, kNone}, {0x20, 0, kNone}};
+  const Entry entries[] = {{0x01, 6, kNone},
+                           {0x02, 6, kOtherUser},
+                           {0x04, 4, kNone},
+                           {0x10, 6, kNone},
+                           {0x20, 0, kNone}};
   std::string acl("\x02\x00\x00\x00", 4);
   for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
   if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||

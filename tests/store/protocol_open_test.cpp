@@ -68,6 +68,58 @@ TEST_F(ProtocolOpenTest, AnOpenWhereNothingCanSettleNeverWaits) {
   }
 }
 
+// The real file system, except that the runtime file refuses the first reads with `error`.
+class RefusingFileSystem : public CountingFileSystem {
+ public:
+  RefusingFileSystem(Platform::FileError error, int refusals)
+      : error_(error), refusals_(refusals) {}
+  Platform::FileHandle openToRead(const std::string& path, Platform::FileError& error) override {
+    if (refusals_ == 0) return FileSystem::openToRead(path, error);
+    --refusals_;
+    error = error_;
+    return Platform::kInvalidFile;
+  }
+
+ private:
+  Platform::FileError error_;
+  int refusals_;
+};
+
+// A sharing violation or a file pending deletion (Windows) can settle: the open looks again
+// and reads the file. A file this process may not read settles only while a live save
+// stands beside it, so alone it is not waited for, and stays as it is.
+TEST_F(ProtocolOpenTest, ABusyFileIsWaitedForAndAForbiddenOneOnlyBesideALiveSave) {
+  folder_.write("runtime.xml", ProfileFile("kept"));
+  struct Case {
+    const char* what;
+    Platform::FileError error;
+    bool liveSave;
+    int pauses;
+    const char* profile;
+  };
+  const Case cases[] = {
+      {"sharing violation", Platform::FileError::kBusy, false, 3, "kept"},
+      {"no permission", Platform::FileError::kNoPermission, false, 0, nullptr},
+      {"no permission beside a live save", Platform::FileError::kNoPermission, true, 3, "kept"},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t live = TestSupport::LiveOtherProcessId();
+    if (c.liveSave && live == 0) continue;
+    const std::string temporary = TemporaryNameOf("runtime.xml", live);
+    if (c.liveSave) folder_.write(temporary, "being written");
+    RefusingFileSystem refusing(c.error, 3);
+    {
+      InstalledFileSystem installed(refusing);
+      Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    }
+    if (c.liveSave) std::filesystem::remove(folder_.filePath(temporary));
+    EXPECT_EQ(refusing.pauses, c.pauses) << c.what;
+    EXPECT_EQ(Store::LoadSelectedProfile() == nullptr, c.profile == nullptr) << c.what;
+    EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("kept")) << c.what;
+    EXPECT_EQ(folder_.read("runtime.xml.bad"), std::nullopt) << c.what;
+  }
+}
+
 TEST_F(ProtocolOpenTest, AMissingFileBesideALiveSaveIsWaitedForAndTheFolderListedOnce) {
   // Another running process's temporary (this process's own would be a leftover).
   const std::uint32_t live = TestSupport::LiveOtherProcessId();

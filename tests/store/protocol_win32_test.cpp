@@ -171,4 +171,25 @@ TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
   EXPECT_TRUE(fileSystem().remove(path));
 }
 
+// A symbolic link (a reparse point) planted at the .bad name is replaced by the copy, never
+// written through to the file it names.
+TEST(ProtocolWin32, AReparsePointAtTheBadNameIsReplacedNeverWrittenThrough) {
+  TestFolder folder;
+  writeBytes(folder.file("victim.txt"), "victim's bytes");
+  writeBytes(folder.file("runtime.xml"), "<Runtime><unclosed");
+  const std::wstring link = wide(PlatformTest::fromUtf8(folder.file("runtime.xml.bad")));
+  const std::wstring victim = wide(PlatformTest::fromUtf8(folder.file("victim.txt")));
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (!CreateSymbolicLinkW(link.c_str(), victim.c_str(), kUnprivileged) &&
+      !CreateSymbolicLinkW(link.c_str(), victim.c_str(), 0)) {
+    GTEST_SKIP() << "no symbolic link can be made here (error " << GetLastError() << ")";
+  }
+  ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  Store::OpenRuntimeFile(folder.file("runtime.xml").c_str());
+  Store::CloseRuntimeFile();
+  EXPECT_EQ(readBytes(folder.file("victim.txt")), "victim's bytes");
+  EXPECT_EQ(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(readBytes(folder.file("runtime.xml.bad")), "<Runtime><unclosed");
+}
+
 }  // namespace
