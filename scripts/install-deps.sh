@@ -20,6 +20,7 @@ readonly PACKAGES=(
   wine
   wine64
   util-linux
+  strace
 )
 
 missing=()

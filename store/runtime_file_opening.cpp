@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "include/kavix_runtime.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 
@@ -21,6 +22,9 @@ using Outcome = ReadResult::Outcome;
 constexpr unsigned kUnsettledFileWaitMs = 5;
 constexpr int kUnsettledFileLooks = 200;
 constexpr std::uint32_t kWritableByOthers = 0022;
+// The header states both bounds to hosts.
+static_assert(kUnsettledFileWaitMs * kUnsettledFileLooks == KAVIX_RUNTIME_OPEN_WAIT_MS, "");
+static_assert(kMaxRuntimeFileBytes == KAVIX_RUNTIME_MAX_FILE_BYTES, "");
 
 // The library's temporaries beside the target, from one listing.
 struct Neighbours {

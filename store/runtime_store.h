@@ -5,9 +5,20 @@
 // Thread contract: nothing here takes a lock. The host calls the store from one thread at a
 // time; a text returned by a load may be destroyed by a store from any thread.
 //
-// Failure contract: the lifecycle operations never throw; a store or load may let
-// std::bad_alloc out while it copies its arguments. The exported functions
-// (store/exports.cpp) catch every exception on top of that.
+// Running out of memory, per operation (the one statement of it; the exported functions in
+// store/exports.cpp catch every exception on top of it):
+// - OpenRuntimeFile: out of memory copying the path leaves no document open; later, the file
+//   stays as it is and a fresh document opens in memory (none, if even that fails).
+// - CreateRuntimeFile: no document stays open.
+// - SaveKavixEnable, SaveSelectedProfile, SaveSystemID: a failure part way through the
+//   change is caught, what was done stays, and the document is saved all the same.
+// - SaveProfileInfo, SaveSelectedPeripheral: a failure returns without writing; what was
+//   done stays in memory for the next save.
+// - LoadKavixEnable answers 1 as for an absent flag; the other loads answer null.
+// - A save (the protocol, store/runtime_file_protocol.h) writes nothing further and keeps
+//   the file whole.
+// A store may let std::bad_alloc out while it copies its arguments; the lifecycle never
+// throws.
 #pragma once
 
 #include <cstdint>
