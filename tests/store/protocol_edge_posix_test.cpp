@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "runtime_file.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
@@ -148,6 +149,32 @@ TEST_F(ProtocolEdgeTest, AFifoAtTheRuntimePathOrTheBadNameIsNeverWaitedForNorWri
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
   EXPECT_TRUE(S_ISFIFO(StatusOf(other.file("runtime.xml.bad")).st_mode));
   EXPECT_EQ(other.read("runtime.xml"), kUnreadable);  // left as it was until the first store
+}
+
+// A torn file beside a "complete save" that someone else could have planted: a temporary
+// that others may write, or a link at a temporary's name, never chooses the settings.
+TEST_F(ProtocolEdgeTest, APlantedCompleteSaveIsNeverAdopted) {
+  const std::string planted =
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"planted\"/>", "</Runtime>"});
+  const std::string leftover =
+      TestSupport::TemporaryNameOf("runtime.xml", TestSupport::kDeadProcessId);
+  for (const char* how : {"writable by others", "a link"}) {
+    TestFolder folder;
+    folder.write("runtime.xml", "<Runtime");
+    if (std::string(how) == "a link") {
+      folder.write("elsewhere.xml", planted);
+      ASSERT_EQ(::chmod(folder.file("elsewhere.xml").c_str(), 0600), 0);
+      fs::create_symlink(folder.file("elsewhere.xml"), folder.filePath(leftover));
+    } else {
+      folder.write(leftover, planted);
+      ASSERT_EQ(::chmod(folder.file(leftover).c_str(), 0666), 0);
+    }
+    Store::OpenRuntimeFile(folder.file("runtime.xml").c_str());
+    EXPECT_EQ(Store::LoadSelectedProfile(), nullptr) << how;
+    EXPECT_EQ(folder.read("runtime.xml.bad"), "<Runtime") << how;
+    EXPECT_EQ(folder.read("runtime.xml"), FreshRuntimeFileBytes()) << how;
+    Store::CloseRuntimeFile();
+  }
 }
 
 // The access list (a user entry) and another extended attribute survive every save, and the

@@ -254,6 +254,26 @@ TEST_F(ProtocolOpenTest, AFileLargerThanTheLimitIsNeitherReadNorCopiedNorReplace
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
 }
 
+// A store that could render the document past the limit is refused like a refused text:
+// nothing changes in memory or on disk.
+TEST_F(ProtocolOpenTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  Store::SaveSelectedProfile("small");
+  const std::optional<std::string> saved = folder_.read("runtime.xml");
+  // As if the document already held nearly the limit's worth of settings.
+  Store::SetRuntimeFileSize(Store::kMaxRuntimeFileBytes - 1024);
+  const std::string text(200, 'x');
+  Store::SaveSelectedProfile(text.c_str());
+  Store::SaveSelectedPeripheral("{A}", text.c_str());
+  Store::SaveProfileInfo("t", "e", "a", text.c_str());
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "small");
+  EXPECT_EQ(Store::LoadSelectedPeripheral("{A}"), nullptr);
+  EXPECT_EQ(Store::LoadProfileInfo("t", "e", "a"), nullptr);
+  EXPECT_EQ(folder_.read("runtime.xml"), saved);
+  Store::SaveSelectedProfile("tiny");  // still fits
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "tiny");
+}
+
 TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
   folder_.write("broken.xml", "<Runtime");
   folder_.write("other.xml", RuntimeFileBytes({"<Other/>"}));
