@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "read_failure.h"
 #include "runtime_file.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
@@ -138,8 +139,7 @@ TEST_F(ProtocolEdgeTest, AFifoAtTheRuntimePathOrTheBadNameIsNeverWaitedForNorWri
   Store::SaveSelectedProfile("p");
   EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
   EXPECT_TRUE(S_ISFIFO(StatusOf(Path("runtime.xml")).st_mode));
-  EXPECT_EQ(Store::ReadRuntimeFile(Path("runtime.xml")).failure,
-            Store::ReadFailure::kNotRegularFile);
+  EXPECT_EQ(StoreTest::ReadFailureOf(Path("runtime.xml")), Store::ReadFailure::kNotRegularFile);
   Store::CloseRuntimeFile();
 
   TestFolder other;

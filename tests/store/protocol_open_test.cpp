@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "read_failure.h"
 #include "runtime_file.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
@@ -44,8 +45,7 @@ TEST_F(ProtocolOpenTest, AnOpenOfAFolderPathGivesUpWithoutWaiting) {
   }
   EXPECT_EQ(counting.pauses, 0);
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
-  EXPECT_EQ(Store::ReadRuntimeFile(folder_.file("runtime.xml")).failure,
-            ReadFailure::kNotRegularFile);
+  EXPECT_EQ(StoreTest::ReadFailureOf(folder_.file("runtime.xml")), ReadFailure::kNotRegularFile);
 }
 
 TEST_F(ProtocolOpenTest, AnOpenWhereNothingCanSettleNeverWaits) {
@@ -240,7 +240,7 @@ TEST_F(ProtocolOpenTest, AFileLargerThanTheLimitIsNeitherReadNorCopiedNorReplace
   const std::string path = folder_.file("runtime.xml");
   folder_.write("runtime.xml", "");
   std::filesystem::resize_file(folder_.filePath("runtime.xml"), Store::kMaxRuntimeFileBytes + 1);
-  EXPECT_EQ(Store::ReadRuntimeFile(path).failure, ReadFailure::kTooLarge);
+  EXPECT_EQ(StoreTest::ReadFailureOf(path), ReadFailure::kTooLarge);
   CountingFileSystem counting;
   {
     InstalledFileSystem installed(counting);
@@ -289,7 +289,7 @@ TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
       {"empty.xml", ReadFailure::kUnparseable},     {"other.xml", ReadFailure::kOtherRoot},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Store::ReadRuntimeFile(folder_.file(c.name)).failure, c.failure) << c.name;
+    EXPECT_EQ(StoreTest::ReadFailureOf(folder_.file(c.name)), c.failure) << c.name;
   }
 }
 

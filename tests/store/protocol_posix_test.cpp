@@ -11,6 +11,7 @@
 
 #include "file_helpers.h"
 #include "platform/file_system.h"
+#include "read_failure.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 
@@ -112,7 +113,7 @@ TEST(ProtocolPosix, APathThatIsNotUtf8IsSavedAndReadBackByItsBytes) {
   const std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
   EXPECT_TRUE(replaceFileContents(invalid, bytes));
   EXPECT_EQ(readBytes(invalid), bytes);
-  EXPECT_EQ(Store::ReadRuntimeFile(invalid).failure, Store::ReadFailure::kNone);
+  EXPECT_EQ(StoreTest::ReadFailureOf(invalid), Store::ReadFailure::kNone);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"bad\xFF.xml"});
 }
 

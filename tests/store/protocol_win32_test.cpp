@@ -11,6 +11,7 @@
 #include "faulty_file_system.h"
 #include "file_helpers.h"
 #include "platform/file_system.h"
+#include "read_failure.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
@@ -49,7 +50,7 @@ TEST(ProtocolWin32, NonAsciiNamesReachTheSameFileForReadingAndWriting) {
     ASSERT_TRUE(replaceFileContents(path, "first")) << c.utf8;
     EXPECT_NE(GetFileAttributesW(widePath.c_str()), INVALID_FILE_ATTRIBUTES) << c.utf8;
     ASSERT_TRUE(replaceFileContents(path, kDocument)) << c.utf8;
-    EXPECT_EQ(Store::ReadRuntimeFile(path).failure, Store::ReadFailure::kNone) << c.utf8;
+    EXPECT_EQ(StoreTest::ReadFailureOf(path), Store::ReadFailure::kNone) << c.utf8;
     EXPECT_EQ(folder.entries(), std::vector<std::string>{c.utf8});
   }
 }
@@ -65,7 +66,7 @@ TEST(ProtocolWin32, APathInTheAnsiCodePageIsSavedAndReadBackByTheSameName) {
   ASSERT_TRUE(replaceFileContents(path, kDocument));
   EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(folder.entries().size(), 1u);  // the file itself, no temporary
-  EXPECT_EQ(Store::ReadRuntimeFile(path).failure, Store::ReadFailure::kNone);
+  EXPECT_EQ(StoreTest::ReadFailureOf(path), Store::ReadFailure::kNone);
 
   Store::OpenRuntimeFile(path.c_str());
   Store::SaveSelectedProfile("kept");
@@ -166,7 +167,7 @@ TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
   }
   EXPECT_EQ(counting.replaces, 2);
   EXPECT_EQ(counting.inPlace, 0);
-  EXPECT_EQ(Store::ReadRuntimeFile(path).failure, Store::ReadFailure::kNone);
+  EXPECT_EQ(StoreTest::ReadFailureOf(path), Store::ReadFailure::kNone);
   EXPECT_EQ(fileSystem().listFolder(deep), std::vector<std::string>{name});
   EXPECT_TRUE(fileSystem().remove(path));
 }
