@@ -5,6 +5,7 @@
 // The folders live under the system's temporary folder (TMPDIR); a store's cost there is
 // mostly its fsync calls, so the figures depend on that file system.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,8 @@ void StoreIn(benchmark::State& state, int otherFiles) {
   for (int i = 0; i < otherFiles; ++i) {
     std::ofstream(folder.file("cache-" + std::to_string(i) + ".bin")) << i;
   }
+  // The other files on disk before timing starts: their write-back is not the store's cost.
+  ::sync();
   const std::string path = folder.file("runtime.xml");
   Store::OpenRuntimeFile(path.c_str());
   Store::SaveSelectedProfile("profile");
