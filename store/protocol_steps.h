@@ -57,6 +57,9 @@ struct Session {
   std::uint32_t folderOwner = 0;
   std::uint64_t seed = 0;
   std::uint64_t saves = 0;
+  // The complete temporary beside a file that an in-place write left torn, kept until a
+  // later save lands.
+  std::string keptTemporary;
 };
 
 // The session of the runtime file that the store has open (empty path: none).

@@ -38,16 +38,26 @@ bool FillAndClose(FileSystem& files, FileHandle file, const std::string& bytes, 
   return written && closed;
 }
 
+enum class InPlace { kUntouched, kTorn, kDone };
+
 // The file at the target, emptied and written where it stands.
-bool WriteInPlace(FileSystem& files, const Target& target, const std::string& bytes, bool create) {
+InPlace WriteInPlace(FileSystem& files, const Target& target, const std::string& bytes,
+                     bool create) {
   FileError error = FileError::kNone;
   const FileHandle file = files.openForWriting(target.path, create, error);
-  if (file == kInvalidFile) return false;
+  if (file == kInvalidFile) return InPlace::kUntouched;
   if (!files.setSize(file, 0)) {
     files.close(file);
-    return false;
+    return InPlace::kTorn;  // perhaps part way
   }
-  return FillAndClose(files, file, bytes, error);
+  return FillAndClose(files, file, bytes, error) ? InPlace::kDone : InPlace::kTorn;
+}
+
+// Removes the temporary that an earlier in-place write that failed part way kept.
+void RemoveKeptTemporary(FileSystem& files, Session& session) {
+  if (session.keptTemporary.empty()) return;
+  files.remove(session.keptTemporary);
+  session.keptTemporary.clear();
 }
 
 // A new private temporary beside the target; `path` gets its name. `error` tells why none
@@ -95,12 +105,20 @@ Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
 
 // The in-place fallback where a complete temporary stands beside the target: the temporary
 // goes only once the target holds the new content, so a crash between leaves a document
-// that the next open reads or adopts.
-bool WriteInPlaceBesideTemporary(FileSystem& files, const Target& target, const std::string& bytes,
-                                 const std::string& temporary, bool create) {
-  const bool written = WriteInPlace(files, target, bytes, create);
+// that the next open reads or adopts. One that a failed write left torn keeps its temporary
+// until the next save lands (or, should this process end first, the next open adopts it).
+bool WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Target& target,
+                                 const std::string& bytes, const std::string& temporary,
+                                 bool create) {
+  const InPlace written = WriteInPlace(files, target, bytes, create);
+  if (written == InPlace::kTorn) {
+    RemoveKeptTemporary(files, session);
+    session.keptTemporary = temporary;
+    return false;
+  }
   files.remove(temporary);
-  return written;
+  if (written == InPlace::kDone) RemoveKeptTemporary(files, session);
+  return written == InPlace::kDone;
 }
 
 bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
@@ -124,11 +142,11 @@ bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing)
       if (onlyIfMissing && files.info(target.path, false).type != FileType::kMissing) {
         return false;
       }
-      return WriteInPlace(files, target, bytes, !exists);
+      return WriteInPlace(files, target, bytes, !exists) == InPlace::kDone;
     case Filled::kPrivate:
       // Another user's file that this one may write, but not give back to its owner, or
       // one whose access list cannot be copied: written where it stands, it keeps both.
-      return WriteInPlaceBesideTemporary(files, target, bytes, temporary, false);
+      return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, false);
     case Filled::kLikeTarget:
       break;
   }
@@ -141,9 +159,10 @@ bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing)
       return false;
     }
     // A rename that another handle or a mount point refuses: in place, temporary kept.
-    return WriteInPlaceBesideTemporary(files, target, bytes, temporary, !exists);
+    return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, !exists);
   }
   files.syncFolder(FolderOf(target.prefix));
+  RemoveKeptTemporary(files, session);
   return true;
 }
 

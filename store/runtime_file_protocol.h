@@ -57,8 +57,9 @@
 // TARGET's owner or access list cannot be given to it, or the rename fails (on Windows a
 // reader holding the file without delete sharing), the save writes TARGET in place: with a
 // temporary, only after the temporary holds the complete content, flushed, and the
-// temporary is removed only once the in-place write is flushed; without one (the folder may
-// not be written), a crash during the in-place write leaves a torn file.
+// temporary is removed only once the in-place write is flushed (an in-place write that fails
+// part way keeps it until a later save lands); without one (the folder may not be
+// written), a crash during the in-place write leaves a torn file.
 // On Windows the seam's calls per save: info (GetFileAttributesExW), mayWrite (from the same
 // attributes), createNew (CreateFileW CREATE_NEW), write (WriteFile), flush
 // (FlushFileBuffers), close (CloseHandle), replace (CreateFileW for DELETE to see sharing,

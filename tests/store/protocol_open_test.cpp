@@ -166,6 +166,51 @@ TEST_F(ProtocolOpenTest, AKillDuringAnInPlaceWriteLeavesATornFileThatTheOpenRepa
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
 }
 
+// A replace refused (as by a Windows reader without delete sharing), then the in-place write
+// failing part way (a full disk): the file is torn, so its complete temporary is kept: a
+// later save that lands removes it, and an open before that repairs the file from it.
+class TornInPlaceFileSystem : public TestSupport::FaultyFileSystem {
+ public:
+  TornInPlaceFileSystem()
+      : FaultyFileSystem({TestSupport::FileOperation::kReplace}, true, Platform::FileError::kBusy) {
+  }
+  bool write(Platform::FileHandle file, const char* data, std::size_t size,
+             Platform::FileError& error) override {
+    if (++writes_ != 2) return FaultyFileSystem::write(file, data, size, error);
+    FileSystem::write(file, data, size / 2, error);  // the in-place write: half, then full
+    error = Platform::FileError::kNoSpace;
+    return false;
+  }
+
+ private:
+  int writes_ = 0;
+};
+
+TEST_F(ProtocolOpenTest, AnInPlaceWriteThatFailsPartWayKeepsTheTemporaryForTheNextOpen) {
+  for (bool saveAgain : {false, true}) {
+    TestFolder folder;
+    const std::string path = folder.file("runtime.xml");
+    folder.write("runtime.xml", ProfileFile("old"));
+    Store::OpenRuntimeFile(path.c_str());
+    TornInPlaceFileSystem torn;
+    {
+      InstalledFileSystem installed(torn);
+      Store::SaveSelectedProfile("new");
+    }
+    EXPECT_NE(folder.read("runtime.xml"), ProfileFile("new"));
+    ASSERT_EQ(folder.entries().size(), 2u) << "the complete temporary is kept";
+    if (saveAgain) {
+      Store::SaveSystemID("id");
+      EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"});
+    }
+    Store::CloseRuntimeFile();
+    Store::OpenRuntimeFile(path.c_str());
+    EXPECT_STREQ(Store::LoadSelectedProfile(), "new") << saveAgain;
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"}) << saveAgain;
+    EXPECT_EQ(folder.read("runtime.xml.bad"), std::nullopt) << saveAgain;
+  }
+}
+
 // A full disk or quota when the temporary is made is a failed write: the old file stays
 // whole instead of being truncated and rewritten in place.
 TEST_F(ProtocolOpenTest, AFullDiskOrQuotaAtTheTemporaryLeavesTheOldFileWhole) {
