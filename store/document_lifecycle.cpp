@@ -21,16 +21,6 @@ void OpenUnsavedFreshDocument() {
 
 }  // namespace
 
-void CreateRuntimeFile() {
-  try {
-    SetRuntimeDocument(new Orlo::XmlElement(kRootName, ""));
-    WriteRuntimeFile();
-  } catch (...) {
-    // Out of memory while building or rendering the fresh document: none stays open.
-    DropRuntimeDocument();
-  }
-}
-
 void OpenRuntimeFile(const char* path) {
   if (path == nullptr) return;
   std::string freshBytes;

@@ -9,7 +9,6 @@
 // store/exports.cpp catch every exception on top of it):
 // - OpenRuntimeFile: out of memory copying the path leaves no document open; later, the file
 //   stays as it is and a fresh document opens in memory (none, if even that fails).
-// - CreateRuntimeFile: no document stays open.
 // - SaveKavixEnable, SaveSelectedProfile, SaveSystemID: a failure part way through the
 //   change is caught, what was done stays, and the document is saved all the same.
 // - SaveProfileInfo, SaveSelectedPeripheral: a failure returns without writing; what was
@@ -77,9 +76,6 @@ bool WouldPassSizeLimit(std::size_t addedBytes);
 
 // ---- Document lifecycle (document_lifecycle.cpp) ----
 
-// Makes a fresh, empty runtime document and saves it. If that fails by an exception, no
-// document is open afterwards. Never throws.
-void CreateRuntimeFile();
 // Drops any open document and opens the runtime file at `path` (null: no change at all) by
 // OpenRuntimeFileOnDisk: the document read, or a fresh one (saved by the open where the
 // protocol says so). Never throws.
