@@ -21,15 +21,16 @@
 //   this process's is never judged dead (another container, another machine on a shared
 //   folder) and is never removed or adopted. One of this namespace whose process is gone
 //   (or this very process, which saves nothing while it opens) is a leftover.
-// - An open lists the folder once and removes the leftovers owned by its user (any, as
-//   root) that are regular files, not links. A save never lists the folder; after its own
-//   failed save it removes its own temporary by name.
+// - An open lists the folder once (and again only while a torn file waits for a live save)
+//   and removes the leftovers owned by its user (any, as root) that are regular files, not
+//   links. A save never lists the folder; after its own failed save it removes its own
+//   temporary by name.
 // - An open adopts a leftover (makes its content the document and saves it over TARGET)
 //   only when TARGET is torn or, where a replace can leave no file, missing; and only a
 //   leftover that is a regular file, not reached through a link, owned by the process's
 //   user, writable by no one else, and a complete runtime document.
 // - The .bad copy is always a new file of this process: its temporary is made private,
-//   given the unreadable file's permission bits less the default ones (never readable by
+//   given the unreadable file's permission bits within the default ones (never readable by
 //   more users), filled, and moved to NAME.bad only where nothing stands there or what
 //   stands there (a file, or a link, which is removed and never written through) could be
 //   removed. A folder, FIFO or device at NAME.bad, or a file there that cannot be removed
