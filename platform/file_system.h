@@ -99,8 +99,10 @@ class FileSystem {
   virtual bool syncFolder(const std::string& folder);
   // Deletes the entry at `path` (a link, not its target); false when it could not.
   virtual bool remove(const std::string& path);
-  // The names (not paths) of the folder's entries; empty when it cannot be read.
-  virtual std::vector<std::string> listFolder(const std::string& folder);
+  // The names (not paths) of the folder's entries; empty when it cannot be read. On Windows
+  // each name is in the form of `like` (UTF-8 where `like` is, else the narrow code page), so
+  // that the entries of a file named in the code page compare with its name.
+  virtual std::vector<std::string> listFolder(const std::string& folder, const std::string& like);
   // What stands at `path`: the link itself (lstat), or with `followLinks` what it leads to.
   virtual FileInfo info(const std::string& path, bool followLinks);
   // What the open file is.

@@ -288,7 +288,7 @@ bool FileSystem::remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-std::vector<std::string> FileSystem::listFolder(const std::string& folder) {
+std::vector<std::string> FileSystem::listFolder(const std::string& folder, const std::string&) {
   std::vector<std::string> names;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return names;

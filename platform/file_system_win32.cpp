@@ -402,7 +402,8 @@ bool FileSystem::remove(const std::string& path) {
   return !name.empty() && DeleteFileW(name.c_str()) != 0;
 }
 
-std::vector<std::string> FileSystem::listFolder(const std::string& folder) {
+std::vector<std::string> FileSystem::listFolder(const std::string& folder,
+                                                const std::string& like) {
   std::vector<std::string> names;
   std::wstring pattern = wideName(folder);
   if (pattern.empty()) return names;
@@ -412,8 +413,8 @@ std::vector<std::string> FileSystem::listFolder(const std::string& folder) {
   const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string name = narrowName(entry.cFileName, folder);
-    // Names that have no form like the folder's are left out.
+    const std::string name = narrowName(entry.cFileName, like);
+    // Names that have no form like `like`'s are left out.
     if (!name.empty() && name != "." && name != "..") names.push_back(name);
   } while (FindNextFileW(search, &entry));
   FindClose(search);

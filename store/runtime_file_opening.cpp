@@ -36,7 +36,7 @@ Neighbours ListNeighbours(const Protocol::Session& session, const Protocol::Targ
   FileSystem& files = Platform::fileSystem();
   Neighbours found;
   const std::string folder = target.prefix.empty() ? std::string(".") : target.prefix;
-  for (const std::string& entry : files.listFolder(folder)) {
+  for (const std::string& entry : files.listFolder(folder, target.name)) {
     Protocol::TemporaryTag tag;
     if (!Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag)) continue;
     const bool leftover = tag.space == session.space && (tag.processId == session.processId ||

@@ -326,7 +326,8 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
     if (!Protocol::LocateTarget(session, target)) return found;
     Platform::FileSystem& files = Platform::fileSystem();
     const std::string rejected = Protocol::RejectedName(target.name, target.nameLimit);
-    for (const std::string& entry : files.listFolder(Protocol::FolderOf(target.prefix))) {
+    for (const std::string& entry :
+         files.listFolder(Protocol::FolderOf(target.prefix), target.name)) {
       ProtocolFile file;
       file.path = target.prefix + entry;
       Protocol::TemporaryTag tag;

@@ -118,10 +118,10 @@ TEST(FileSystem, ReplaceRemoveAndList) {
   EXPECT_TRUE(fileSystem().syncFolder(folder.path().u8string()));
 
   PlatformTest::writeBytes(folder.file("caf\xC3\xA9.bin"), "x");
-  const std::vector<std::string> listed = fileSystem().listFolder(folder.path().u8string());
+  const std::vector<std::string> listed = fileSystem().listFolder(folder.path().u8string(), "");
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
             (std::set<std::string>{"caf\xC3\xA9.bin", "to.bin"}));
-  EXPECT_TRUE(fileSystem().listFolder(folder.file("missing")).empty());
+  EXPECT_TRUE(fileSystem().listFolder(folder.file("missing"), "").empty());
 
   EXPECT_TRUE(fileSystem().remove(to));
   EXPECT_FALSE(fileSystem().remove(to));

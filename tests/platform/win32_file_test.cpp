@@ -31,11 +31,11 @@ TEST(Win32FileSystem, ANameInTheNarrowCodePageReachesTheSameFileThroughEveryOper
   char bytes[8] = {};
   EXPECT_EQ(fileSystem().read(read, bytes, sizeof bytes), 3);
   EXPECT_TRUE(fileSystem().close(read));
-  // The listing names it in the same code page, as the folder was named.
-  const std::string narrowFolder = folder.file("");
-  const std::vector<std::string> names = fileSystem().listFolder(narrowFolder);
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(names[0], "ansi\xC3\xA9.xml");  // the folder's path is UTF-8: so is the name
+  // The listing names it in the form asked for: the code page, or UTF-8.
+  const std::vector<std::string> narrow = fileSystem().listFolder(folder.file(""), path);
+  const std::vector<std::string> utf8 = fileSystem().listFolder(folder.file(""), "x");
+  EXPECT_EQ(narrow, std::vector<std::string>{"ansi\xE9.xml"});
+  EXPECT_EQ(utf8, std::vector<std::string>{"ansi\xC3\xA9.xml"});
   EXPECT_EQ(fileSystem().absolutePath(path), path);
   EXPECT_TRUE(fileSystem().remove(path));
   EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);

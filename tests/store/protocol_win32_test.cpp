@@ -68,7 +68,16 @@ TEST(ProtocolWin32, APathInTheAnsiCodePageIsSavedAndReadBackByTheSameName) {
   EXPECT_EQ(folder.entries().size(), 1u);  // the file itself, no temporary
   EXPECT_EQ(StoreTest::ReadFailureOf(path), Store::ReadFailure::kNone);
 
+  // A dead process's leftover of that name is recognized and removed by the open.
+  const std::string leftover =
+      path.substr(0, path.size() - std::string("Jos\xE9.xml").size()) +
+      TestSupport::TemporaryNameOf("Jos\xE9.xml", TestSupport::kDeadProcessId);
+  const HANDLE made = CreateFileA(leftover.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
   Store::OpenRuntimeFile(path.c_str());
+  EXPECT_EQ(GetFileAttributesA(leftover.c_str()), INVALID_FILE_ATTRIBUTES);
   Store::SaveSelectedProfile("kept");
   Store::CloseRuntimeFile();
   Store::OpenRuntimeFile(path.c_str());
@@ -168,7 +177,7 @@ TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
   EXPECT_EQ(counting.replaces, 2);
   EXPECT_EQ(counting.inPlace, 0);
   EXPECT_EQ(StoreTest::ReadFailureOf(path), Store::ReadFailure::kNone);
-  EXPECT_EQ(fileSystem().listFolder(deep), std::vector<std::string>{name});
+  EXPECT_EQ(fileSystem().listFolder(deep, name), std::vector<std::string>{name});
   EXPECT_TRUE(fileSystem().remove(path));
 }
 

@@ -149,9 +149,10 @@ void CountingFileSystem::pause(unsigned milliseconds) {
   FileSystem::pause(milliseconds);
 }
 
-std::vector<std::string> CountingFileSystem::listFolder(const std::string& folder) {
+std::vector<std::string> CountingFileSystem::listFolder(const std::string& folder,
+                                                        const std::string& like) {
   ++listings;
-  return FileSystem::listFolder(folder);
+  return FileSystem::listFolder(folder, like);
 }
 
 bool CountingFileSystem::replace(const std::string& from, const std::string& to, FileError& error) {

@@ -99,7 +99,7 @@ class CountingFileSystem : public Platform::FileSystem {
   int creates = 0;
   int inPlace = 0;
   void pause(unsigned milliseconds) override;
-  std::vector<std::string> listFolder(const std::string& folder) override;
+  std::vector<std::string> listFolder(const std::string& folder, const std::string& like) override;
   bool replace(const std::string& from, const std::string& to, Platform::FileError& error) override;
   Platform::FileHandle createNew(const std::string& path, Platform::FileError& error) override;
   Platform::FileHandle openForWriting(const std::string& path, bool create,
