@@ -124,7 +124,8 @@ extern "C" {
 ** - Nothing (a missing file): a fresh, empty document is opened and saved at once: the file
 **   then holds exactly the declaration line and "<Runtime/>", each ended by CR LF. A file
 **   that another process makes meanwhile is read, never overwritten.
-** - A missing parent folder: a fresh document in memory; stores change only memory.
+** - A missing parent folder: a fresh document in memory, saved by the first store that
+**   finds the folder.
 ** - An empty file, or unreadable or hostile content (not XML, another root element): its
 **   bytes are first kept at path with ".bad" appended (a new file of this process, never
 **   readable by more users than the file; an older copy or a link there is replaced), then a
