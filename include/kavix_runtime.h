@@ -20,23 +20,53 @@
 ** the runtime document. Every store changes the document and at once saves the whole
 ** document over the file; every load only searches the document.
 **
-** Saving. A save replaces the file in one step: a reader, a crash or a power cut finds
-** either the previous or the new content, never a half-written file. A symbolic link keeps
-** pointing at its target, the file keeps its owner and permissions, and no temporary file
-** stays behind. (Another user's file that this process may write, but not give back to its
-** owner, and a folder where no new file can be made, are written in place instead.) A
-** file that may not be written (read-only, or locked against writing) is left
-** byte for byte unchanged; the stores then change only the document in memory, and every
-** later store tries to save again. No function reports whether a save succeeded.
+** Saving. A save writes the whole document to a new temporary file beside the runtime
+** file, flushes it to the device and puts it in the file's place in one step: a reader, a
+** crash or a power cut finds either the previous or the new content. A symbolic link at the
+** path keeps pointing at its target, which is what is replaced; the file keeps its owner,
+** permissions, access list and extended attributes; no temporary file stays behind (one
+** that a killed process left is removed by the next open). A file that may not be written
+** (read-only, or locked against writing) is left byte for byte unchanged; the stores then
+** change only the document in memory, and every later store tries to save again. So is a
+** file on a full disk or over its quota: the old file stays whole. No function reports
+** whether a save succeeded.
+**   Where the replace cannot be made, the file is written in place, keeping its owner and
+** access: another user's file that this process may write but not give back, a file whose
+** access list or extended attributes cannot be copied, or, on Windows, a file that another
+** program holds open without delete sharing (as fopen and ifstream open it: every save then
+** costs a complete temporary copy and an in-place write, and readers may see the file torn
+** for that moment). The temporary is kept, complete and flushed, until the in-place write
+** is flushed; a crash in between leaves a torn file that the next open repairs from it. Only
+** in a folder where no new file can be made at all is the file written in place without
+** one: a crash during that write can then lose the file's content.
+**   A link in a sticky world-writable folder (such as /tmp) is followed only when the
+** process's user or the folder's owner owns it, whatever the kernel's settings; another
+** user's link there is never read, followed or replaced: the document lives in memory. On
+** Windows every symbolic link or junction at the path is followed (its folder's access
+** list decides who could plant one).
+**   Files the library makes beside the runtime file: "<name>.bad" (see OpenRuntimeFile) and
+** temporary files "<name>.<process id>.<machine>.<random>.tmp"; where the name is too long
+** for these, a shortened name ending in "~" and a hash of the whole name is used, so a save
+** is atomic whatever the name's length. A link or another user's file standing at such a
+** name is never written through.
+**
+** Limits. A runtime file larger than 256 MiB (KAVIX_RUNTIME_MAX_FILE_BYTES) is never read,
+** copied or replaced: the document lives in memory. The limit bounds what a hostile or
+** sparse file can cost the host and is far above any real document (a million endpoints make
+** about 120 MB). A store whose text could make the document pass the limit (six times its
+** length added to the last saved size) is refused like a refused text.
+**
+** Paths. The path is made absolute against the current folder once, by OpenRuntimeFile: a
+** later change of the current folder does not change the file. It is taken as UTF-8; on
+** Windows it is converted to UTF-16. A path that is not valid UTF-8 names the file of its
+** bytes on POSIX, and on Windows the file of that name in the code page the file functions
+** use (ANSI, or OEM after SetFileApisToOEM): it is saved and read back by the same name.
 **
 ** Strings. Every text argument is a zero-terminated byte string and is stored exactly as
 ** passed: no trimming, no change of letter case, no conversion of character set; lookups
 ** compare texts byte for byte. The file declares UTF-8, so hosts should pass UTF-8. The
-** path is taken as UTF-8; on Windows it is converted to UTF-16 for both reading and
-** writing. A path that is not valid UTF-8 can never be read back: every open of it starts
-** a fresh document (on Windows saved through the path's bytes in the system's ANSI code
-** page). Hosts should pass UTF-8 paths. The library reads argument strings only during the call and
-** copies what it keeps, so a host may pass back a text that a load returned.
+** library reads argument strings only during the call and copies what it keeps, so a host
+** may pass back a text that a load returned.
 **
 ** Refused texts. A store whose text could not be read back as written changes nothing and
 ** writes nothing, exactly like a store with a NULL argument. Refused are: a value (or a
@@ -90,29 +120,54 @@
 #define KAVIX_RUNTIME_API
 #endif
 
+/* The largest runtime file that is read, copied or replaced (256 MiB). */
+#define KAVIX_RUNTIME_MAX_FILE_BYTES (256u * 1024u * 1024u)
+/* The longest an open waits for another process's save, in milliseconds. */
+#define KAVIX_RUNTIME_OPEN_WAIT_MS 1000
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /*
-** Opens the runtime file at path (UTF-8) and makes its content the runtime document.
+** Opens the runtime file at path and makes its content the runtime document.
 **
-** Any document already open is dropped first, without being written, and path becomes the
-** file that every later store saves to. A file whose root element is "Runtime" is read and
-** is not written. Otherwise a fresh, empty document is opened and, where no file stands,
-** saved at once: the file then holds exactly the declaration line and "<Runtime/>", each
-** ended by CR LF. A file that another process saves at that moment is waited for briefly
-** and read; one that appears meanwhile is read, never overwritten. Before
-** that, a file that exists but cannot be parsed, or has another root element, is copied
-** byte for byte to path with ".bad" appended (replacing an older copy), so that nothing it
-** held is lost; if that copy cannot be made, the file is left as it is until the first
-** store. A missing file makes no copy. A file that exists but cannot be opened for
-** reading (locked by another program, say), or whose reading ran out of memory, is not
-** overwritten either: a fresh document opens in memory and the file stays as it is until
-** the first store.
+** Any document already open is dropped first, without being written, and path (made
+** absolute) becomes the file that every later store saves to. What the open finds at path:
 **
-** NULL changes nothing: the open document, if any, and its path stay. An empty path, or
-** one that cannot be written, leaves a fresh document open in memory only.
+** - A runtime file (root element "Runtime"): read, not written.
+** - Nothing (a missing file): a fresh, empty document is opened and saved at once: the file
+**   then holds exactly the declaration line and "<Runtime/>", each ended by CR LF. A file
+**   that another process makes meanwhile is read, never overwritten.
+** - A missing parent folder: a fresh document in memory, saved by the first store that
+**   finds the folder.
+** - An empty file, or unreadable or hostile content (not XML, another root element): its
+**   bytes are first kept at path with ".bad" appended (a new file of this process, never
+**   readable by more users than the file; an older copy or a link there is replaced), then a
+**   fresh document is saved over the file. Where the copy cannot be made (a folder or FIFO at
+**   the ".bad" name, another user's file there in a sticky folder), the file stays as it is
+**   until the first store and the document lives in memory.
+** - A save in progress in another process (its temporary file beside the file): while the
+**   file is missing, empty, torn or unparseable, or on Windows locked by a sharing violation
+**   or pending deletion, the open looks again every 5 ms for at most one second
+**   (KAVIX_RUNTIME_OPEN_WAIT_MS), then reads what it finds; a file still torn beside a live
+**   save then stays as it is until the first store.
+** - A dead process's leftover: a torn file beside the complete temporary file that its
+**   in-place write left, or on Windows a missing file beside the complete temporary file of a
+**   replace cut short, is repaired from that temporary, if the temporary is a regular file of
+**   this user that no one else may write. Other leftovers are removed.
+** - A folder, FIFO, device or socket at path (or at the end of a link), a file larger than
+**   the limit, or another user's link in a sticky world-writable folder: never read, never
+**   written, never waited for; a fresh document lives in memory and the stores change only
+**   memory.
+** - A file that exists but may not be read (no permission, locked) or whose reading ran out
+**   of memory: not waited for unless a save is in progress; a fresh document opens in memory
+**   and the file stays as it is until the first store.
+** - A symbolic link: what it leads to is read and saved (see Saving for shared folders).
+** - A path that is not valid UTF-8: the file of that name (see Paths), read and saved.
+**
+** NULL changes nothing: the open document, if any, and its path stay. An empty path leaves a
+** fresh document open in memory only.
 */
 KAVIX_RUNTIME_API void OpenRuntimeFile(const char* path);
 

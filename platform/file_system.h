@@ -1,7 +1,16 @@
-// The one place where the library meets the operating system's files. Everything above it
-// is the same code on every platform. Each operation is virtual so that tests can make any
-// of them fail on purpose; the library always goes through fileSystem().
-// Paths are UTF-8 byte strings (on POSIX the bytes are the file name).
+// The one place where the library meets the operating system's files: thin primitives, each
+// one system call or a few, with no policy. What a leftover is, when to wait, when to write
+// in place and which links to follow is decided above, in store/runtime_file_protocol.*.
+// Each operation is virtual so that tests can make any of them fail on purpose; the library
+// always goes through fileSystem().
+//
+// Paths are byte strings. On POSIX the bytes are the file name. On Windows a path that is
+// valid UTF-8 names the file of that UTF-16 name; any other path is a name in the code page
+// that the narrow file functions use (ANSI, or OEM after SetFileApisToOEM), so that every
+// operation reaches the same file by it. Long absolute paths need no prefix.
+//
+// Out of memory: the operations that build strings or lists may throw std::bad_alloc; the
+// others never throw.
 #pragma once
 
 #include <cstddef>
@@ -11,68 +20,140 @@
 
 namespace Platform {
 
-// A file open for writing: a descriptor on POSIX, a HANDLE on Windows.
+// An open file: a descriptor on POSIX, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
 constexpr FileHandle kInvalidFile = -1;
+
+// Why an operation failed, as far as the protocol cares.
+enum class FileError {
+  kNone,
+  kMissing,         // no entry at the name, or a folder of the path is missing
+  kExists,          // an entry stands at a name that had to be free
+  kNotRegularFile,  // a folder, FIFO, device or socket where a file was wanted
+  kNoPermission,    // access denied, read-only file or folder
+  kNoSpace,         // the disk or the user's quota is full
+  kNameTooLong,     // a name or the path is longer than the file system takes
+  kBusy,            // Windows: another handle's sharing mode, or a file pending deletion
+  kOther,
+};
+
+enum class FileType { kMissing, kRegular, kFolder, kLink, kOther };
+
+// What stands at a name. On Windows `owner` is 0, `mode` is 0444 for a read-only file and
+// 0666 otherwise, and a reparse point of any kind is a kLink.
+struct FileInfo {
+  FileType type = FileType::kMissing;
+  FileError error = FileError::kNone;  // why kMissing, when it is not simply missing
+  std::uint64_t size = 0;
+  std::uint32_t owner = 0;  // user id
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;  // permission bits with set-id and sticky bits (07777)
+};
 
 class FileSystem {
  public:
   virtual ~FileSystem();
 
-  // Opens an existing file for binary reading, sharing reading, writing and deletion with
-  // other processes. Returns a C runtime file descriptor owned by the caller, or -1. A path
-  // that is empty or not valid UTF-8 always fails.
-  virtual int openForReading(const std::string& path);
+  // ---- Files ----
 
-  // Creates a new file that must not exist yet, for writing, readable by this user alone
-  // until it is given its permissions. kInvalidFile on failure.
-  virtual FileHandle createNew(const std::string& path);
-  // Opens a file for writing, creating it or truncating it to empty. kInvalidFile on failure,
-  // also for a read-only file. The one operation that takes a path that is not valid UTF-8:
-  // on Windows its bytes are then a name in the ANSI code page.
-  virtual FileHandle openTruncated(const std::string& path);
-  // Writes all `size` bytes; false when any could not be written.
-  virtual bool write(FileHandle file, const char* data, std::size_t size);
+  // Opens an existing regular file for binary reading, following links, without blocking
+  // (a FIFO or device at the name is never waited for) and sharing reading, writing and
+  // deletion with other processes. kInvalidFile and `error` otherwise; anything that is not
+  // a regular file is kNotRegularFile.
+  virtual FileHandle openToRead(const std::string& path, FileError& error);
+  // The same file as openToRead, as a C runtime file descriptor owned by the caller (the
+  // XML library's file streams), or -1. A path that is empty or not valid UTF-8 always
+  // fails, on every platform alike.
+  virtual int openForReading(const std::string& path);
+  // Reads up to `size` bytes; the count read, 0 at the end, -1 on an error.
+  virtual long long read(FileHandle file, char* data, std::size_t size);
+  // Creates a new regular file that must not exist yet, never through a link standing at
+  // the name, for writing, readable and writable by this user alone. kInvalidFile and
+  // `error` otherwise (kExists for any entry at the name, a link included).
+  virtual FileHandle createNew(const std::string& path, FileError& error);
+  // Opens an existing regular file for writing in place, following links, without blocking
+  // and without changing it yet; with `create`, a missing file is made (by the default
+  // permissions). Anything that is not a regular file is never opened. Fails on a read-only
+  // file. kInvalidFile and `error` otherwise.
+  virtual FileHandle openForWriting(const std::string& path, bool create, FileError& error);
+  // Writes all `size` bytes at the file's position; false (and `error`) when any could not
+  // be written.
+  virtual bool write(FileHandle file, const char* data, std::size_t size, FileError& error);
+  // Makes the file `size` bytes long.
+  virtual bool setSize(FileHandle file, std::uint64_t size);
   // Pushes what was written through to the storage device.
   virtual bool flush(FileHandle file);
-  // Closes the file; false when the close reported an error.
+  // Closes the file; false when the close reported an error (the handle is released anyway).
   virtual bool close(FileHandle file);
 
-  // Puts `from` in the place of `to` in one step, `to` existing or not. On Windows a
-  // replaced file keeps its permissions, and sharing errors are retried briefly.
-  virtual bool replace(const std::string& from, const std::string& to);
-  // Moves `from` to `to` only if nothing stands at `to`; an existing file is never replaced.
+  // ---- Names ----
+
+  // Puts the file `from` in the place of `to` in one step, `to` existing or not; a link at
+  // `to` is itself replaced, never written through. On Windows a replaced regular file's
+  // security and attributes carry over, and sharing errors are retried briefly (kBusy when
+  // they last).
+  virtual bool replace(const std::string& from, const std::string& to, FileError& error);
+  // Moves `from` to `to` only if nothing stands at `to`; an existing entry is never replaced.
   virtual bool placeNew(const std::string& from, const std::string& to);
   // Makes the folder's entries (a replace in it) durable. True where there is nothing to do.
   virtual bool syncFolder(const std::string& folder);
-  // Deletes a file; false when it could not be deleted.
+  // Deletes the entry at `path` (a link, not its target); false when it could not.
   virtual bool remove(const std::string& path);
+  // The names (not paths) of the folder's entries; empty when it cannot be read. On Windows
+  // each name is in the form of `like` (UTF-8 where `like` is, else the narrow code page), so
+  // that the entries of a file named in the code page compare with its name.
+  virtual std::vector<std::string> listFolder(const std::string& folder, const std::string& like);
+  // What stands at `path`: the link itself (lstat), or with `followLinks` what it leads to.
+  virtual FileInfo info(const std::string& path, bool followLinks);
+  // What the open file is.
+  virtual FileInfo info(FileHandle file);
+  // The text of the link at `path` (its target, relative or absolute); empty if none.
+  virtual std::string readLink(const std::string& path);
+  // Whether this process may write the existing file at `path` (its mode and access list).
+  virtual bool mayWrite(const std::string& path);
+  // `path` made absolute against the current folder, without resolving links; empty when
+  // the current folder cannot be read.
+  virtual std::string absolutePath(const std::string& path);
+  // The longest name, in units of nameLength, that the file system holding `folder` takes.
+  virtual std::size_t nameLimit(const std::string& folder);
 
-  // The names (not paths) of the folder's entries; empty when it cannot be read.
-  virtual std::vector<std::string> listFolder(const std::string& folder);
-  // Whether `path` names an existing file or folder.
-  virtual bool exists(const std::string& path);
-  // Whether an existing file may be written by this process (not read-only, not a folder).
-  virtual bool isWritable(const std::string& path);
-  // Gives `file` the owner, group and permission bits of the existing file `model`. Returns
-  // false when they could not all be given (only a privileged process may give a file away).
-  virtual bool copyPermissions(const std::string& model, FileHandle file);
-  // Gives a new `file` the permissions that files this process creates get by default.
-  virtual void applyDefaultPermissions(FileHandle file);
-  // The path that writing should replace: where a symbolic link points (even when nothing
-  // is there yet), or `path` itself.
-  virtual std::string resolveLinks(const std::string& path);
+  // ---- Permissions ----
+
+  // Gives `file` the owner and group (where they differ), the permission bits of `wanted`
+  // (what info() found at `model`), and the access list and extended attributes of the
+  // existing file `model`. False when not all of them could be given: only a privileged
+  // process may give a file away, and some file systems take no extended attributes. On
+  // Windows a replace carries them over: true. May throw std::bad_alloc.
+  virtual bool copyAccess(const std::string& model, const FileInfo& wanted, FileHandle file);
+  // Gives `file` the permission bits `mode` (POSIX; nothing on Windows).
+  virtual bool setMode(FileHandle file, std::uint32_t mode);
+  // The permission bits that files this process creates get by default (0666 less the
+  // umask; 0666 on Windows).
+  virtual std::uint32_t defaultMode();
+
+  // ---- Processes and machines ----
 
   // Identifies this process, for naming its temporary files.
   virtual std::uint32_t processId();
-  // Whether a replace can leave, for a moment, no file at all at its target: then a process
-  // that dies in that moment leaves its new content only in its temporary file.
-  virtual bool replaceCanLeaveNoFile();
-  // Whether a process with this identifier is still running.
+  // The user this process acts as (the effective user id; 0 on Windows).
+  virtual std::uint32_t userId();
+  // 32 bits naming this machine and this process id namespace (container): processes that
+  // share one see each other's ids. Stable for the process's life.
+  virtual std::uint32_t processNamespace();
+  // Whether a process with this identifier is running in this namespace.
   virtual bool processAlive(std::uint32_t id);
   // 64 bits that no other process can predict.
   virtual std::uint64_t randomBits();
+  // Whether a replace can leave, for a moment, no file at all at its target: then a process
+  // that dies in that moment leaves its new content only in its temporary file.
+  virtual bool replaceCanLeaveNoFile();
+  // Lets another process's save go on for `milliseconds` (sleeps).
+  virtual void pause(unsigned milliseconds);
 };
+
+// The length of a name in the units that nameLimit counts: bytes on POSIX, UTF-16 code units
+// on Windows.
+std::size_t nameLength(const std::string& name);
 
 // The file system in use: the real one unless a test has installed another.
 FileSystem& fileSystem();

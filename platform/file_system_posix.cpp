@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/unicode.h"
@@ -23,8 +25,60 @@ namespace {
 
 // Files that the library creates get every permission the umask allows, like fopen's.
 constexpr mode_t kNewFileMode = 0666;
-// As many links as the kernel itself follows before it gives up (ELOOP).
-constexpr int kMaxLinkHops = 40;
+// Where pathconf cannot tell, the limit of every common Linux file system.
+constexpr std::size_t kDefaultNameLimit = 255;
+// Extended attribute lists and values larger than this are not copied (the save then
+// writes in place): far above any access list or label seen on a settings file.
+constexpr std::size_t kMaxAttributeBytes = 64 * 1024;
+
+int descriptor(FileHandle file) {
+  return static_cast<int>(file);
+}
+
+FileError errorOf(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::kMissing;
+    case EEXIST:
+    case ELOOP:  // O_NOFOLLOW met a link
+      return FileError::kExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileError::kNoPermission;
+    case ENOSPC:
+    case EDQUOT:
+      return FileError::kNoSpace;
+    case ENAMETOOLONG:
+      return FileError::kNameTooLong;
+    case EISDIR:
+    case ENXIO:  // a FIFO without a reader, a device without its driver
+      return FileError::kNotRegularFile;
+    case EBUSY:
+    case ETXTBSY:
+      return FileError::kBusy;
+    default:
+      return FileError::kOther;
+  }
+}
+
+FileType typeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::kRegular;
+  if (S_ISDIR(mode)) return FileType::kFolder;
+  if (S_ISLNK(mode)) return FileType::kLink;
+  return FileType::kOther;
+}
+
+FileInfo infoOf(const struct stat& status) {
+  FileInfo info;
+  info.type = typeOf(status.st_mode);
+  info.size = static_cast<std::uint64_t>(status.st_size);
+  info.owner = status.st_uid;
+  info.group = status.st_gid;
+  info.mode = status.st_mode & 07777;
+  return info;
+}
 
 // The process's umask, read without changing it (umask(2) would, for every thread).
 mode_t currentUmask() {
@@ -39,15 +93,6 @@ mode_t currentUmask() {
     }
   }
   return 022;
-}
-
-int descriptor(FileHandle file) {
-  return static_cast<int>(file);
-}
-
-FileHandle openForWriting(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, kNewFileMode);
-  return fd < 0 ? kInvalidFile : fd;
 }
 
 bool readFully(int fd, void* data, std::size_t size) {
@@ -71,43 +116,122 @@ bool randomFromDevice(void* data, std::size_t size) {
   return ok;
 }
 
+// Opens `path` without blocking and keeps the descriptor only for a regular file; the
+// blocking mode is restored for the reads and writes that follow.
+FileHandle openRegular(const std::string& path, int flags, FileError& error) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = errorOf(errno);
+    return kInvalidFile;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    error = FileError::kNotRegularFile;
+    return kInvalidFile;
+  }
+  // Regular files never block; the flag is cleared all the same so that nothing depends on
+  // how a file system treats it.
+  ::fcntl(fd, F_SETFL, flags & (O_APPEND));
+  error = FileError::kNone;
+  return fd;
+}
+
+// FNV-1a, for folding machine and namespace names into 32 bits.
+std::uint32_t fold(std::uint32_t hash, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+  return hash;
+}
+
+std::uint32_t computeNamespace() {
+  std::uint32_t hash = 2166136261u;
+  char machine[256] = {};
+  const int fd = ::open("/etc/machine-id", O_RDONLY | O_CLOEXEC);
+  ssize_t length = fd < 0 ? -1 : ::read(fd, machine, sizeof machine);
+  if (fd >= 0) ::close(fd);
+  if (length <= 0)
+    length = ::gethostname(machine, sizeof machine - 1) == 0
+                 ? static_cast<ssize_t>(std::strlen(machine))
+                 : 0;
+  hash = fold(hash, machine, static_cast<std::size_t>(length));
+  // The pid namespace's identity: its inode and device.
+  struct stat space {};
+  if (::stat("/proc/self/ns/pid", &space) == 0) {
+    hash = fold(hash, &space.st_ino, sizeof space.st_ino);
+    hash = fold(hash, &space.st_dev, sizeof space.st_dev);
+  }
+  return hash;
+}
+
 }  // namespace
+
+std::size_t nameLength(const std::string& name) {
+  return name.size();
+}
+
+FileHandle FileSystem::openToRead(const std::string& path, FileError& error) {
+  if (path.empty()) {
+    error = FileError::kMissing;
+    return kInvalidFile;
+  }
+  return openRegular(path, O_RDONLY, error);
+}
 
 int FileSystem::openForReading(const std::string& path) {
   // The same file as Windows reaches by the UTF-16 name, so the same paths fail.
   if (path.empty() || utf8ToUtf16(path).empty()) return -1;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);  // a folder opens on POSIX but is no file to read, as on Windows
-    return -1;
-  }
-  return fd;
+  FileError error = FileError::kNone;
+  return static_cast<int>(openRegular(path, O_RDONLY, error));
 }
 
-FileHandle FileSystem::createNew(const std::string& path) {
-  // Private until copyPermissions or applyDefaultPermissions: nobody else may open it first.
+long long FileSystem::read(FileHandle file, char* data, std::size_t size) {
+  ssize_t got = -1;
+  do {
+    got = ::read(descriptor(file), data, size);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+FileHandle FileSystem::createNew(const std::string& path, FileError& error) {
+  // Private until copyAccess or setMode: nobody else may open it first.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  error = fd < 0 ? errorOf(errno) : FileError::kNone;
   return fd < 0 ? kInvalidFile : fd;
 }
 
-FileHandle FileSystem::openTruncated(const std::string& path) {
-  return openForWriting(path, O_CREAT | O_TRUNC);
+FileHandle FileSystem::openForWriting(const std::string& path, bool create, FileError& error) {
+  if (path.empty()) {
+    error = FileError::kMissing;
+    return kInvalidFile;
+  }
+  return openRegular(path, O_WRONLY | (create ? O_CREAT : 0), error);
 }
 
-bool FileSystem::write(FileHandle file, const char* data, std::size_t size) {
+bool FileSystem::write(FileHandle file, const char* data, std::size_t size, FileError& error) {
   while (size > 0) {
     const ssize_t written = ::write(descriptor(file), data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written <= 0) {
+      error = written < 0 ? errorOf(errno) : FileError::kNoSpace;
+      return false;
+    }
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+  error = FileError::kNone;
   return true;
+}
+
+bool FileSystem::setSize(FileHandle file, std::uint64_t size) {
+  int result = 0;
+  do {
+    result = ::ftruncate(descriptor(file), static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 bool FileSystem::flush(FileHandle file) {
@@ -123,8 +247,10 @@ bool FileSystem::close(FileHandle file) {
   return ::close(descriptor(file)) == 0 || errno == EINTR;
 }
 
-bool FileSystem::replace(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+bool FileSystem::replace(const std::string& from, const std::string& to, FileError& error) {
+  const bool done = ::rename(from.c_str(), to.c_str()) == 0;
+  error = done ? FileError::kNone : errorOf(errno);
+  return done;
 }
 
 bool FileSystem::placeNew(const std::string& from, const std::string& to) {
@@ -162,7 +288,7 @@ bool FileSystem::remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-std::vector<std::string> FileSystem::listFolder(const std::string& folder) {
+std::vector<std::string> FileSystem::listFolder(const std::string& folder, const std::string&) {
   std::vector<std::string> names;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return names;
@@ -173,62 +299,103 @@ std::vector<std::string> FileSystem::listFolder(const std::string& folder) {
   return names;
 }
 
-bool FileSystem::exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+FileInfo FileSystem::info(const std::string& path, bool followLinks) {
+  struct stat status {};
+  const int result = followLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
+  if (result != 0) {
+    FileInfo missing;
+    missing.error = errorOf(errno);
+    return missing;
+  }
+  return infoOf(status);
 }
 
-bool FileSystem::isWritable(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+FileInfo FileSystem::info(FileHandle file) {
+  struct stat status {};
+  if (::fstat(descriptor(file), &status) != 0) return FileInfo{};
+  return infoOf(status);
+}
+
+std::string FileSystem::readLink(const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(path.c_str(), &target[0], target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::string();
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+bool FileSystem::mayWrite(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
-bool FileSystem::copyPermissions(const std::string& model, FileHandle file) {
-  struct stat wanted {};
-  struct stat made {};
-  if (::stat(model.c_str(), &wanted) != 0 || ::fstat(descriptor(file), &made) != 0) return false;
-  // The owner first: changing it may clear set-user-ID bits that fchmod then restores.
-  if (made.st_uid != wanted.st_uid || made.st_gid != wanted.st_gid) {
-    if (::fchown(descriptor(file), wanted.st_uid, wanted.st_gid) != 0) return false;
-  }
-  return ::fchmod(descriptor(file), wanted.st_mode & 07777) == 0;
+std::string FileSystem::absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  const std::unique_ptr<char, void (*)(void*)> folder(::getcwd(nullptr, 0), std::free);
+  if (!folder) return std::string();
+  std::string absolute(folder.get());
+  if (absolute.empty() || absolute.back() != '/') absolute += '/';
+  return absolute + path;
 }
 
-void FileSystem::applyDefaultPermissions(FileHandle file) {
-  if (::fchmod(descriptor(file), kNewFileMode & ~currentUmask()) != 0) {
-    // The file stays readable by this user alone.
+std::size_t FileSystem::nameLimit(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kDefaultNameLimit;
+}
+
+bool FileSystem::copyAccess(const std::string& model, const FileInfo& wanted, FileHandle file) {
+  struct stat made {};
+  if (::fstat(descriptor(file), &made) != 0) return false;
+  // The owner first: changing it may clear set-user-ID bits that fchmod then restores.
+  if (made.st_uid != wanted.owner || made.st_gid != wanted.group) {
+    if (::fchown(descriptor(file), wanted.owner, wanted.group) != 0) return false;
   }
+  if (::fchmod(descriptor(file), static_cast<mode_t>(wanted.mode & 07777)) != 0) return false;
+  // The access list is the extended attribute system.posix_acl_access; set after the mode,
+  // it also sets the group bits to its mask, as they were on the model.
+  // Both buffers on the heap: a host thread may have little stack.
+  std::unique_ptr<char[]> names(new char[kMaxAttributeBytes]);
+  const ssize_t listed = ::listxattr(model.c_str(), names.get(), kMaxAttributeBytes);
+  if (listed < 0) return errno == ENOTSUP;  // a file system without them: nothing to copy
+  if (listed == 0) return true;
+  std::unique_ptr<char[]> value(new char[kMaxAttributeBytes]);
+  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(names.get() + at)) + 1) {
+    const char* name = names.get() + at;
+    const ssize_t size = ::getxattr(model.c_str(), name, value.get(), kMaxAttributeBytes);
+    if (size < 0) return false;
+    if (::fsetxattr(descriptor(file), name, value.get(), static_cast<std::size_t>(size), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FileSystem::setMode(FileHandle file, std::uint32_t mode) {
+  return ::fchmod(descriptor(file), static_cast<mode_t>(mode & 07777)) == 0;
+}
+
+std::uint32_t FileSystem::defaultMode() {
+  return kNewFileMode & ~currentUmask();
 }
 
 bool FileSystem::replaceCanLeaveNoFile() {
   return false;
 }
 
-std::string FileSystem::resolveLinks(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr),
-                                                        std::free);
-  if (resolved) return std::string(resolved.get());
-  // A dangling link: follow it by hand to the name where the file is to be made.
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
-    target.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = current.find_last_of('/');
-    current = target[0] == '/' || slash == std::string::npos
-                  ? target
-                  : current.substr(0, slash + 1) + target;
-  }
-  return path;  // a loop of links: nothing can be made there
+void FileSystem::pause(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 std::uint32_t FileSystem::processId() {
   return static_cast<std::uint32_t>(::getpid());
+}
+
+std::uint32_t FileSystem::userId() {
+  return static_cast<std::uint32_t>(::geteuid());
+}
+
+std::uint32_t FileSystem::processNamespace() {
+  static const std::uint32_t space = computeNamespace();
+  return space;
 }
 
 bool FileSystem::processAlive(std::uint32_t id) {

@@ -1,4 +1,5 @@
-// The file system seam on Windows: UTF-8 paths become UTF-16 names for the wide API.
+// The file system seam on Windows: UTF-8 paths become UTF-16 names for the wide API; other
+// byte strings are names in the code page of the narrow file functions.
 #define _CRT_RAND_S  // rand_s, the C runtime's cryptographic generator
 #include <fcntl.h>
 #include <io.h>
@@ -6,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/unicode.h"
@@ -21,6 +23,13 @@ constexpr DWORD kReplaceRetryDelayMs = 30;
 // WriteFile takes a 32-bit count; larger buffers go in pieces of this size.
 constexpr std::size_t kMaxWriteChunk = 1u << 30;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Paths at least this long get the \\?\ prefix: the classic limit less room for a file name
+// in a folder (CreateDirectoryW's limit is MAX_PATH - 12).
+constexpr std::size_t kLongPathFrom = MAX_PATH - 12;
+// Not in every SDK's headers: the user's disk quota is spent (winerror.h value 1295).
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;
+// Where the volume cannot tell, NTFS's limit.
+constexpr DWORD kDefaultNameLimit = 255;
 
 HANDLE handleOf(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
@@ -30,18 +39,135 @@ FileHandle fileHandleOf(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<FileHandle>(handle);
 }
 
-std::string utf16ToUtf8(const wchar_t* text) {
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+// The code page that the narrow file functions use.
+UINT narrowCodePage() {
+  return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+}
+
+bool isUtf8(const std::string& text) {
+  return text.empty() || !utf8ToUtf16(text).empty();
+}
+
+std::wstring fromCodePage(const std::string& text, UINT codePage) {
+  const int units = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
+  if (units <= 1) return std::wstring();
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(units));
+  MultiByteToWideChar(codePage, 0, text.c_str(), -1, buffer.data(), units);
+  return std::wstring(buffer.data());
+}
+
+std::string toCodePage(const wchar_t* text, UINT codePage, DWORD flags) {
+  const int bytes = WideCharToMultiByte(codePage, flags, text, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 1) return std::string();
   std::string result(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &result[0], bytes, nullptr, nullptr);
+  WideCharToMultiByte(codePage, 0, text, -1, &result[0], bytes, nullptr, nullptr);
   result.resize(static_cast<std::size_t>(bytes) - 1);
   return result;
 }
 
+std::string utf16ToUtf8(const wchar_t* text) {
+  return toCodePage(text, CP_UTF8, WC_ERR_INVALID_CHARS);
+}
+
+// The wide name of a path, as every operation reaches it: UTF-8, or else the narrow code
+// page; long absolute paths with the \\?\ prefix, which takes only backslashes.
+std::wstring wideName(const std::string& path) {
+  if (path.empty()) return std::wstring();
+  std::wstring name = isUtf8(path) ? utf8ToUtf16(path) : fromCodePage(path, narrowCodePage());
+  if (name.size() < kLongPathFrom || name.compare(0, 4, L"\\\\?\\") == 0) return name;
+  for (wchar_t& c : name) {
+    if (c == L'/') c = L'\\';
+  }
+  if (name.size() > 2 && name[1] == L':' && name[2] == L'\\') return L"\\\\?\\" + name;
+  if (name.size() > 2 && name[0] == L'\\' && name[1] == L'\\') {
+    return L"\\\\?\\UNC\\" + name.substr(2);
+  }
+  return name;
+}
+
+// A wide name back in the form the caller used for `like`.
+std::string narrowName(const wchar_t* name, const std::string& like) {
+  return isUtf8(like) ? utf16ToUtf8(name) : toCodePage(name, narrowCodePage(), 0);
+}
+
+FileError errorOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return FileError::kMissing;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FileError::kExists;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return FileError::kNoPermission;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
+      return FileError::kNoSpace;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return FileError::kNameTooLong;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DELETE_PENDING:
+      return FileError::kBusy;
+    case ERROR_DIRECTORY:
+      return FileError::kNotRegularFile;
+    default:
+      return FileError::kOther;
+  }
+}
+
+// The caller's error for a failed open: a folder at the name reads as access denied.
+FileError openErrorOf(DWORD code, const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return FileError::kNotRegularFile;
+  }
+  return errorOf(code);
+}
+
+FileInfo infoOfAttributes(DWORD attributes, std::uint64_t size) {
+  FileInfo info;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    info.type = FileType::kFolder;
+  } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    info.type = FileType::kOther;
+  } else {
+    info.type = FileType::kRegular;
+  }
+  info.size = size;
+  info.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0400 : 0600;
+  return info;
+}
+
+FileInfo infoOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION data;
+  if (!GetFileInformationByHandle(handle, &data)) return FileInfo{};
+  FileInfo info =
+      infoOfAttributes(data.dwFileAttributes,
+                       (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  if (GetFileType(handle) != FILE_TYPE_DISK) info.type = FileType::kOther;
+  return info;
+}
+
+// Keeps `handle` only for a regular file on disk.
+HANDLE keepRegular(HANDLE handle, FileError& error) {
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  if (infoOfHandle(handle).type != FileType::kRegular) {
+    CloseHandle(handle);
+    error = FileError::kNotRegularFile;
+    return INVALID_HANDLE_VALUE;
+  }
+  error = FileError::kNone;
+  return handle;
+}
+
 // ReplaceFileW rejects bare relative names, so both sides of a replace are made absolute.
-std::wstring absolutePath(const std::wstring& path) {
+std::wstring absoluteWide(const std::wstring& path) {
   const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return std::wstring();
   std::wstring result(size, L'\0');
@@ -75,18 +201,20 @@ bool openableForReplacing(const std::wstring& target) {
   return true;
 }
 
-enum class Try { done, worthRepeating, failed };
+enum class Try { kDone, kWorthRepeating, kFailed };
 
 Try outcomeOf(BOOL done) {
-  if (done) return Try::done;
-  return isTransientReplaceError(GetLastError()) ? Try::worthRepeating : Try::failed;
+  if (done) return Try::kDone;
+  return isTransientReplaceError(GetLastError()) ? Try::kWorthRepeating : Try::kFailed;
 }
 
 // One try at putting `source` in the place of `target`. ReplaceFileW keeps the replaced
-// file's security and attributes but needs a target; a missing target (or one that a failed
-// try moved away) gets the file moved in.
+// file's security and attributes but needs a regular file there; a missing target (or one
+// that a failed try moved away) gets the file moved in, and a reparse point at the target is
+// itself replaced by the move, never written through.
 Try replaceOnce(const std::wstring& source, const std::wstring& target) {
-  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return outcomeOf(MoveFileExW(source.c_str(), target.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
   }
@@ -94,69 +222,129 @@ Try replaceOnce(const std::wstring& source, const std::wstring& target) {
   const BOOL done = ReplaceFileW(target.c_str(), source.c_str(), nullptr,
                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
   // A target that vanished between the look and the replace is moved in by the next try.
-  if (!done && GetLastError() == ERROR_FILE_NOT_FOUND) return Try::worthRepeating;
+  if (!done && GetLastError() == ERROR_FILE_NOT_FOUND) return Try::kWorthRepeating;
   return outcomeOf(done);
 }
 
-DWORD attributesOf(const std::string& path) {
-  const std::wstring name = utf8ToUtf16(path);
-  return name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
+std::uint32_t computeNamespace() {
+  // Process ids are unique across a Windows machine's sessions: the machine names it.
+  wchar_t name[256] = {};
+  DWORD length = 256;
+  std::uint32_t hash = 2166136261u;
+  if (GetComputerNameExW(ComputerNameDnsFullyQualified, name, &length)) {
+    for (DWORD i = 0; i < length; ++i) {
+      hash = (hash ^ static_cast<std::uint32_t>(name[i] & 0xFF)) * 16777619u;
+      hash = (hash ^ static_cast<std::uint32_t>(name[i] >> 8)) * 16777619u;
+    }
+  }
+  return hash;
 }
 
 }  // namespace
 
-int FileSystem::openForReading(const std::string& path) {
-  const std::wstring name = utf8ToUtf16(path);
-  if (name.empty()) return -1;
+std::size_t nameLength(const std::string& name) {
+  if (name.empty()) return 0;
+  return isUtf8(name) ? utf8ToUtf16(name).size() : fromCodePage(name, narrowCodePage()).size();
+}
+
+FileHandle FileSystem::openToRead(const std::string& path, FileError& error) {
+  const std::wstring name = wideName(path);
+  if (name.empty()) {
+    error = FileError::kMissing;
+    return kInvalidFile;
+  }
   // Full sharing lets other processes write the file and replace it while it is read.
   const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return -1;
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) CloseHandle(handle);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = openErrorOf(GetLastError(), name);
+    return kInvalidFile;
+  }
+  return fileHandleOf(keepRegular(handle, error));
+}
+
+int FileSystem::openForReading(const std::string& path) {
+  if (path.empty() || !isUtf8(path)) return -1;
+  FileError error = FileError::kNone;
+  const FileHandle file = openToRead(path, error);
+  if (file == kInvalidFile) return -1;
+  const int fd = _open_osfhandle(static_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(handleOf(file));
   return fd;
 }
 
-FileHandle FileSystem::createNew(const std::string& path) {
-  const std::wstring name = utf8ToUtf16(path);
-  if (name.empty()) return kInvalidFile;
-  return fileHandleOf(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+long long FileSystem::read(FileHandle file, char* data, std::size_t size) {
+  const DWORD chunk = static_cast<DWORD>(size < kMaxWriteChunk ? size : kMaxWriteChunk);
+  DWORD got = 0;
+  if (!ReadFile(handleOf(file), data, chunk, &got, nullptr)) return -1;
+  return got;
 }
 
-FileHandle FileSystem::openTruncated(const std::string& path) {
-  if (path.empty()) return kInvalidFile;
-  const std::wstring name = utf8ToUtf16(path);
-  // A name that is not UTF-8 is taken in the ANSI code page: the only narrow operation.
-  const DWORD attributes =
-      name.empty() ? GetFileAttributesA(path.c_str()) : GetFileAttributesW(name.c_str());
-  // Windows refuses to write a read-only file to every user; Wine lets root through.
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+FileHandle FileSystem::createNew(const std::string& path, FileError& error) {
+  const std::wstring name = wideName(path);
+  if (name.empty()) {
+    error = FileError::kMissing;
     return kInvalidFile;
   }
-  // OPEN_ALWAYS and truncating keeps a hidden or system file's attributes, which
-  // CREATE_ALWAYS would refuse.
-  const HANDLE handle = name.empty() ? CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                                     : CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kInvalidFile;
-  if (!SetEndOfFile(handle)) {
-    CloseHandle(handle);
-    return kInvalidFile;
-  }
+  // CREATE_NEW fails on any entry at the name, a reparse point included: never followed.
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  error = handle == INVALID_HANDLE_VALUE ? errorOf(GetLastError()) : FileError::kNone;
   return fileHandleOf(handle);
 }
 
-bool FileSystem::write(FileHandle file, const char* data, std::size_t size) {
+FileHandle FileSystem::openForWriting(const std::string& path, bool create, FileError& error) {
+  const std::wstring name = wideName(path);
+  if (name.empty()) {
+    error = FileError::kMissing;
+    return kInvalidFile;
+  }
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  // Windows refuses to write a read-only file to every user; Wine lets root through.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    error = FileError::kNoPermission;
+    return kInvalidFile;
+  }
+  // OPEN_ALWAYS keeps a hidden or system file's attributes, which CREATE_ALWAYS would refuse.
+  const HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                  create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = openErrorOf(GetLastError(), name);
+    return kInvalidFile;
+  }
+  return fileHandleOf(keepRegular(handle, error));
+}
+
+bool FileSystem::write(FileHandle file, const char* data, std::size_t size, FileError& error) {
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(size < kMaxWriteChunk ? size : kMaxWriteChunk);
     DWORD written = 0;
-    if (!WriteFile(handleOf(file), data, chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(handleOf(file), data, chunk, &written, nullptr) || written == 0) {
+      error = written == 0 && GetLastError() == ERROR_SUCCESS ? FileError::kNoSpace
+                                                              : errorOf(GetLastError());
+      return false;
+    }
     data += written;
     size -= written;
   }
+  error = FileError::kNone;
   return true;
+}
+
+bool FileSystem::setSize(FileHandle file, std::uint64_t size) {
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(handleOf(file), zero, &position, FILE_CURRENT)) return false;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(handleOf(file), end, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(handleOf(file))) {
+    return false;
+  }
+  // The position stays where it was, as ftruncate leaves it, but never past the end.
+  if (position.QuadPart > end.QuadPart) position = end;
+  return SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) != 0;
 }
 
 bool FileSystem::flush(FileHandle file) {
@@ -167,25 +355,38 @@ bool FileSystem::close(FileHandle file) {
   return CloseHandle(handleOf(file)) != 0;
 }
 
-bool FileSystem::replace(const std::string& from, const std::string& to) {
-  const std::wstring source = absolutePath(utf8ToUtf16(from));
-  const std::wstring target = absolutePath(utf8ToUtf16(to));
+bool FileSystem::replace(const std::string& from, const std::string& to, FileError& error) {
+  const std::wstring source = absoluteWide(wideName(from));
+  const std::wstring target = absoluteWide(wideName(to));
+  error = FileError::kMissing;
   if (source.empty() || target.empty()) return false;
   for (int attempt = 1;; ++attempt) {
     const Try outcome = replaceOnce(source, target);
-    if (outcome == Try::done) return true;
-    if (outcome == Try::failed || attempt == kReplaceAttempts) break;
+    if (outcome == Try::kDone) {
+      error = FileError::kNone;
+      return true;
+    }
+    error = errorOf(GetLastError());
+    if (outcome == Try::kFailed) break;
+    if (attempt == kReplaceAttempts) {
+      error = FileError::kBusy;
+      break;
+    }
     Sleep(kReplaceRetryDelayMs);
   }
   // A failed ReplaceFileW may have moved the old file away already: the new one then goes in
   // its place rather than being dropped.
-  return GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-         MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
+    error = FileError::kNone;
+    return true;
+  }
+  return false;
 }
 
 bool FileSystem::placeNew(const std::string& from, const std::string& to) {
-  const std::wstring source = utf8ToUtf16(from);
-  const std::wstring target = utf8ToUtf16(to);
+  const std::wstring source = wideName(from);
+  const std::wstring target = wideName(to);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
   return !source.empty() && !target.empty() &&
          MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
@@ -197,13 +398,14 @@ bool FileSystem::syncFolder(const std::string&) {
 }
 
 bool FileSystem::remove(const std::string& path) {
-  const std::wstring name = utf8ToUtf16(path);
+  const std::wstring name = wideName(path);
   return !name.empty() && DeleteFileW(name.c_str()) != 0;
 }
 
-std::vector<std::string> FileSystem::listFolder(const std::string& folder) {
+std::vector<std::string> FileSystem::listFolder(const std::string& folder,
+                                                const std::string& like) {
   std::vector<std::string> names;
-  std::wstring pattern = utf8ToUtf16(folder);
+  std::wstring pattern = wideName(folder);
   if (pattern.empty()) return names;
   const wchar_t last = pattern.back();
   pattern += (last == L'\\' || last == L'/' || last == L':') ? L"*" : L"\\*";
@@ -211,48 +413,56 @@ std::vector<std::string> FileSystem::listFolder(const std::string& folder) {
   const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    const std::string name = utf16ToUtf8(entry.cFileName);
-    // Names that are not valid UTF-16 have no UTF-8 path and are left out.
+    const std::string name = narrowName(entry.cFileName, like);
+    // Names that have no form like `like`'s are left out.
     if (!name.empty() && name != "." && name != "..") names.push_back(name);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   return names;
 }
 
-bool FileSystem::exists(const std::string& path) {
-  return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool FileSystem::isWritable(const std::string& path) {
-  const DWORD attributes = attributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
-}
-
-bool FileSystem::copyPermissions(const std::string&, FileHandle) {
-  // ReplaceFileW carries the replaced file's security descriptor over to the new file.
-  return true;
-}
-
-void FileSystem::applyDefaultPermissions(FileHandle) {
-  // A new file takes the permissions its folder passes on.
-}
-
-bool FileSystem::replaceCanLeaveNoFile() {
-  // ReplaceFileW may move the old file away before it moves the new one in.
-  return true;
-}
-
-std::string FileSystem::resolveLinks(const std::string& path) {
-  const std::wstring name = utf8ToUtf16(path);
-  if (name.empty()) return path;
-  const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return path;
+FileInfo FileSystem::info(const std::string& path, bool followLinks) {
+  const std::wstring name = wideName(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (name.empty() || !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+    FileInfo missing;
+    missing.error = name.empty() ? FileError::kMissing : errorOf(GetLastError());
+    return missing;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return infoOfAttributes(
+        data.dwFileAttributes,
+        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  }
+  if (!followLinks) {
+    FileInfo link;
+    link.type = FileType::kLink;
+    link.mode = 0600;
+    return link;
   }
   const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return path;  // a dangling link names itself
+  if (handle == INVALID_HANDLE_VALUE) {
+    FileInfo missing;
+    missing.error = errorOf(GetLastError());
+    return missing;
+  }
+  const FileInfo info = infoOfHandle(handle);
+  CloseHandle(handle);
+  return info;
+}
+
+FileInfo FileSystem::info(FileHandle file) {
+  return infoOfHandle(handleOf(file));
+}
+
+std::string FileSystem::readLink(const std::string& path) {
+  // The final path of what the link leads to; a dangling link has none (empty).
+  const std::wstring name = wideName(path);
+  if (name.empty()) return std::string();
+  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
   std::wstring finalPath(MAX_PATH, L'\0');
   DWORD length =
       GetFinalPathNameByHandleW(handle, &finalPath[0], static_cast<DWORD>(finalPath.size()), 0);
@@ -262,25 +472,81 @@ std::string FileSystem::resolveLinks(const std::string& path) {
         GetFinalPathNameByHandleW(handle, &finalPath[0], static_cast<DWORD>(finalPath.size()), 0);
   }
   CloseHandle(handle);
-  if (length == 0 || length >= finalPath.size()) return path;
+  if (length == 0 || length >= finalPath.size()) return std::string();
   finalPath.resize(length);
   // The \\?\ prefix of the final path is dropped where the path does not need it; a share's
   // \\?\UNC\server\share becomes \\server\share again.
   const std::wstring longPrefix = L"\\\\?\\";
   const std::wstring uncPrefix = L"\\\\?\\UNC\\";
-  if (length < MAX_PATH) {
-    if (finalPath.compare(0, uncPrefix.size(), uncPrefix) == 0) {
-      finalPath.replace(0, uncPrefix.size(), L"\\\\");
-    } else if (finalPath.compare(0, longPrefix.size(), longPrefix) == 0) {
-      finalPath.erase(0, longPrefix.size());
-    }
+  if (finalPath.compare(0, uncPrefix.size(), uncPrefix) == 0) {
+    finalPath.replace(0, uncPrefix.size(), L"\\\\");
+  } else if (finalPath.compare(0, longPrefix.size(), longPrefix) == 0) {
+    finalPath.erase(0, longPrefix.size());
   }
-  const std::string resolved = utf16ToUtf8(finalPath.c_str());
-  return resolved.empty() ? path : resolved;
+  return narrowName(finalPath.c_str(), path);
+}
+
+bool FileSystem::mayWrite(const std::string& path) {
+  const std::wstring name = wideName(path);
+  const DWORD attributes =
+      name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+std::string FileSystem::absolutePath(const std::string& path) {
+  const std::wstring name = wideName(path);
+  if (name.empty()) return std::string();
+  if (name.compare(0, 4, L"\\\\?\\") == 0) return path;
+  const std::wstring absolute = absoluteWide(name);
+  return absolute.empty() ? std::string() : narrowName(absolute.c_str(), path);
+}
+
+std::size_t FileSystem::nameLimit(const std::string& folder) {
+  const std::wstring name = absoluteWide(wideName(folder));
+  wchar_t root[MAX_PATH + 1] = {};
+  DWORD limit = 0;
+  if (!name.empty() && GetVolumePathNameW(name.c_str(), root, MAX_PATH) &&
+      GetVolumeInformationW(root, nullptr, 0, nullptr, &limit, nullptr, nullptr, 0) && limit > 0) {
+    return limit;
+  }
+  return kDefaultNameLimit;
+}
+
+bool FileSystem::copyAccess(const std::string&, const FileInfo&, FileHandle) {
+  // ReplaceFileW carries the replaced file's security descriptor over to the new file.
+  return true;
+}
+
+bool FileSystem::setMode(FileHandle, std::uint32_t) {
+  // A new file takes the permissions its folder passes on.
+  return true;
+}
+
+std::uint32_t FileSystem::defaultMode() {
+  return 0600;
+}
+
+bool FileSystem::replaceCanLeaveNoFile() {
+  // ReplaceFileW may move the old file away before it moves the new one in.
+  return true;
+}
+
+void FileSystem::pause(unsigned milliseconds) {
+  Sleep(milliseconds);
 }
 
 std::uint32_t FileSystem::processId() {
   return GetCurrentProcessId();
+}
+
+std::uint32_t FileSystem::userId() {
+  return 0;
+}
+
+std::uint32_t FileSystem::processNamespace() {
+  static const std::uint32_t space = computeNamespace();
+  return space;
 }
 
 bool FileSystem::processAlive(std::uint32_t id) {

@@ -27,6 +27,7 @@ readonly PACKAGES=(
   pkgconf
   libcli11-dev
   nlohmann-json3-dev
+  strace
 )
 
 missing=()

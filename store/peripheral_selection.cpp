@@ -40,7 +40,8 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
     const std::string endpointId(endpointIdText);
     const std::string tuningFile(tuningFileText);
     if (!Orlo::XmlElement::isWritableAttributeValue(endpointId) ||
-        !Orlo::XmlElement::isWritableAttributeValue(tuningFile)) {
+        !Orlo::XmlElement::isWritableAttributeValue(tuningFile) ||
+        WouldPassSizeLimit(endpointId.size() + tuningFile.size())) {
       return;
     }
 

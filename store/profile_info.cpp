@@ -43,7 +43,11 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
     const std::string elementName(elementNameText);
     const std::string attributeName(attributeNameText);
     const std::string value(valueText);
-    if (!IsWritableProfileInfo(type, elementName, attributeName, value)) return;
+    if (!IsWritableProfileInfo(type, elementName, attributeName, value) ||
+        WouldPassSizeLimit(type.size() + elementName.size() + attributeName.size() +
+                           value.size())) {
+      return;
+    }
 
     Orlo::XmlElement* profile = nullptr;
     for (Orlo::XmlElement* child : root->children) {

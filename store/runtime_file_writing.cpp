@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/durable_write.h"
+#include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
 namespace Store {
@@ -30,7 +30,15 @@ void WriteRuntimeFile() {
   if (root == nullptr) return;
   // The outcome is not reported: a file that cannot be written keeps its last content while
   // the document in memory goes on changing, and every later store tries again.
-  Platform::replaceFileContents(RuntimeFilePath(), RenderRuntimeFile(*root));
+  const std::string bytes = RenderRuntimeFile(*root);
+  if (SaveOpenRuntimeFile(bytes)) SetRuntimeFileSize(bytes.size());
+}
+
+bool WouldPassSizeLimit(std::size_t addedBytes) {
+  // Room for the new element or attribute's own markup besides its escaped texts.
+  constexpr std::uint64_t kMarkupBytes = 512;
+  constexpr std::uint64_t kWorstEscape = 6;  // '"' as "&quot;"
+  return RuntimeFileSize() + kWorstEscape * addedBytes + kMarkupBytes > kMaxRuntimeFileBytes;
 }
 
 }  // namespace Store

@@ -24,6 +24,7 @@ class RuntimeState {
 
   Orlo::XmlElement* root = nullptr;
   std::string path;
+  std::uint64_t size = 0;
 };
 
 RuntimeState state;
@@ -45,6 +46,14 @@ void SetRuntimeDocument(Orlo::XmlElement* root) {
 
 void SetRuntimeFilePath(const std::string& path) {
   state.path = path;
+}
+
+std::uint64_t RuntimeFileSize() {
+  return state.size;
+}
+
+void SetRuntimeFileSize(std::uint64_t size) {
+  state.size = size;
 }
 
 void DropRuntimeDocument() {

@@ -5,14 +5,25 @@
 // Thread contract: nothing here takes a lock. The host calls the store from one thread at a
 // time; a text returned by a load may be destroyed by a store from any thread.
 //
-// Failure contract: the lifecycle operations never throw; a store or load may let
-// std::bad_alloc out while it copies its arguments. The exported functions
-// (store/exports.cpp) catch every exception on top of that.
+// Running out of memory, per operation (the one statement of it; the exported functions in
+// store/exports.cpp catch every exception on top of it):
+// - OpenRuntimeFile: out of memory copying the path leaves no document open; later, the file
+//   stays as it is and a fresh document opens in memory (none, if even that fails).
+// - SaveKavixEnable, SaveSelectedProfile, SaveSystemID: a failure part way through the
+//   change is caught, what was done stays, and the document is saved all the same.
+// - SaveProfileInfo, SaveSelectedPeripheral: a failure returns without writing; what was
+//   done stays in memory for the next save.
+// - LoadKavixEnable answers 1 as for an absent flag; the other loads answer null.
+// - A save (the protocol, store/runtime_file_protocol.h) writes nothing further and keeps
+//   the file whole.
+// A store may let std::bad_alloc out while it copies its arguments; the lifecycle never
+// throws.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "store/runtime_file_protocol.h"
 #include "xml/xml_element.h"
 
 namespace Store {
@@ -38,6 +49,9 @@ void SetRuntimeDocument(Orlo::XmlElement* root);
 void SetRuntimeFilePath(const std::string& path);
 // Destroys the open document, if any, without writing it; the path stays.
 void DropRuntimeDocument();
+// The size of the runtime file last read or saved (0 for a fresh document).
+std::uint64_t RuntimeFileSize();
+void SetRuntimeFileSize(std::uint64_t size);
 
 // The library was loaded: no document is open and the path is empty.
 void ProcessAttach() noexcept;
@@ -51,48 +65,27 @@ void ProcessDetach() noexcept;
 // the root written from depth 0, every line feed stored as carriage return and line feed.
 // Throws std::bad_alloc when memory runs out.
 std::string RenderRuntimeFile(const Orlo::XmlElement& root);
-// Saves the whole runtime document over the runtime file in one step, so that the file
-// always holds either the previous or the new document. Does nothing while no document is
-// open. A file that cannot be written keeps its content and nothing is reported. Throws
-// std::bad_alloc when memory runs out.
+// Saves the whole runtime document over the runtime file by the protocol of
+// store/runtime_file_protocol.h. Does nothing while no document is open. A file that cannot
+// be written keeps its content and nothing is reported. Throws std::bad_alloc when memory
+// runs out while rendering.
 void WriteRuntimeFile();
+// Whether a store that adds texts of `addedBytes` bytes in all could render a document past
+// kMaxRuntimeFileBytes (each byte escapes to at most six); such a store is refused.
+bool WouldPassSizeLimit(std::size_t addedBytes);
 
 // ---- Document lifecycle (document_lifecycle.cpp) ----
 
-// Makes a fresh, empty runtime document and saves it. If that fails by an exception, no
-// document is open afterwards. Never throws.
-void CreateRuntimeFile();
-// Drops any open document and opens the runtime file at `path` (null: no change at all).
-// A readable runtime file becomes the document unwritten; one that cannot be read for a
-// moment (locked, torn, or missing while another process saves it) is looked at again for
-// up to a second. Otherwise a fresh document is opened and saved over the file, after the
-// bytes of a file that exists but is no runtime file have been kept at path +
-// kRejectedSuffix. A file whose bytes could not be kept so, and one that exists but could
-// not be opened for reading, is not overwritten until the first store. A missing file gets
-// the fresh document only while it is still missing; where a replace can leave no file, a
-// dead process's complete save is taken over instead. Never throws.
+// Drops any open document and opens the runtime file at `path` (null: no change at all) by
+// OpenRuntimeFileOnDisk: the document read, or a fresh one (saved by the open where the
+// protocol says so). Never throws.
 void OpenRuntimeFile(const char* path);
 // Drops the open document without writing it; the path stays. Never throws.
 void CloseRuntimeFile();
 
-// ---- Reading (runtime_file_reading.cpp) ----
+// ---- Reading ----
 
-// What reading the runtime file found.
-struct ReadResult {
-  enum class Outcome {
-    kAccepted,    // `root` is the document read from the file
-    kUnopenable,  // the file is missing or cannot be opened for reading
-    kRejected,    // the file was read but is no runtime document; `bytes` is its content
-    kFailed,      // memory ran out: nothing is known about the file
-  };
-  Outcome outcome = Outcome::kUnopenable;
-  // The accepted document's root, owned by the caller; null unless kAccepted.
-  Orlo::XmlElement* root = nullptr;
-  std::string bytes;
-};
-// Reads and parses the file at `path`; a runtime document is one whose root element's local
-// name is exactly "Runtime". Writes nothing and never throws.
-ReadResult ReadRuntimeFile(const std::string& path);
+// ReadRuntimeFile and ReadResult: store/runtime_file_protocol.h.
 
 // ---- Scalar settings (scalar_settings.cpp) ----
 

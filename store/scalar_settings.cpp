@@ -21,6 +21,7 @@ constexpr const char* kValueAttribute = "value";
 void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr || !Orlo::XmlElement::isWritableAttributeValue(value)) return;
+  if (WouldPassSizeLimit(value.size())) return;
   try {
     Orlo::XmlElement* element = root->findChild(elementName);
     if (element == nullptr) {

@@ -6,17 +6,29 @@
 #include <filesystem>
 #include <set>
 
+#include "faulty_file_system.h"
 #include "file_helpers.h"
 
 namespace {
 
+using Platform::FileError;
 using Platform::fileSystem;
+using Platform::FileType;
 using Platform::kInvalidFile;
 using PlatformTest::TestFolder;
+using TestSupport::kDeadProcessId;
 
-// A process id that no running process has: above Linux's largest pid_max, and far above
-// the ids that Windows hands out.
-constexpr std::uint32_t kDeadPid = 0x7FFFFFF0;
+// The whole content of an open file, read through the seam, and the file closed.
+std::string readAndClose(Platform::FileHandle file) {
+  std::string bytes;
+  char buffer[4096];
+  long long got = 0;
+  while ((got = fileSystem().read(file, buffer, sizeof buffer)) > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  fileSystem().close(file);
+  return bytes;
+}
 
 TEST(FileSystem, OpenForReadingReadsExistingFilesOnly) {
   TestFolder folder;
@@ -28,94 +40,117 @@ TEST(FileSystem, OpenForReadingReadsExistingFilesOnly) {
   const int descriptor = fileSystem().openForReading(file);
   ASSERT_GE(descriptor, 0);
   EXPECT_EQ(PlatformTest::readAndClose(descriptor), content);
+  FileError error = FileError::kNone;
+  const Platform::FileHandle handle = fileSystem().openToRead(file, error);
+  ASSERT_NE(handle, kInvalidFile);
+  EXPECT_EQ(fileSystem().info(handle).size, content.size());
+  EXPECT_EQ(readAndClose(handle), content);
 
   struct Failing {
     const char* what;
     std::string path;
+    FileError error;
   };
   const Failing failing[] = {
-      {"empty path", ""},
-      {"missing file", folder.file("missing.bin")},
-      {"missing folder", folder.file("missing/data.bin")},
-      {"folder", folder.file("sub")},
-      {"invalid UTF-8", file + "\xFF"},
+      {"empty path", "", FileError::kMissing},
+      {"missing file", folder.file("missing.bin"), FileError::kMissing},
+      {"missing folder", folder.file("missing/data.bin"), FileError::kMissing},
+      {"folder", folder.file("sub"), FileError::kNotRegularFile},
   };
-  for (const Failing& c : failing) EXPECT_EQ(fileSystem().openForReading(c.path), -1) << c.what;
+  for (const Failing& c : failing) {
+    EXPECT_EQ(fileSystem().openForReading(c.path), -1) << c.what;
+    EXPECT_EQ(fileSystem().openToRead(c.path, error), kInvalidFile) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+  EXPECT_EQ(fileSystem().openForReading(file + "\xFF"), -1);
 }
 
 TEST(FileSystem, CreateNewRefusesExistingFiles) {
   TestFolder folder;
   const std::string file = folder.file("new.bin");
-  const Platform::FileHandle created = fileSystem().createNew(file);
+  FileError error = FileError::kNone;
+  const Platform::FileHandle created = fileSystem().createNew(file, error);
   ASSERT_NE(created, kInvalidFile);
-  EXPECT_TRUE(fileSystem().write(created, "abc", 3));
+  EXPECT_TRUE(fileSystem().write(created, "abc", 3, error));
   EXPECT_TRUE(fileSystem().flush(created));
   EXPECT_TRUE(fileSystem().close(created));
   EXPECT_EQ(PlatformTest::readBytes(file), "abc");
 
-  EXPECT_EQ(fileSystem().createNew(file), kInvalidFile);
-  EXPECT_EQ(fileSystem().createNew(folder.file("missing/new.bin")), kInvalidFile);
+  EXPECT_EQ(fileSystem().createNew(file, error), kInvalidFile);
+  EXPECT_EQ(error, FileError::kExists);
+  EXPECT_EQ(fileSystem().createNew(folder.file("missing/new.bin"), error), kInvalidFile);
+  EXPECT_EQ(error, FileError::kMissing);
   EXPECT_EQ(PlatformTest::readBytes(file), "abc");
 }
 
-TEST(FileSystem, OpenTruncatedEmptiesOrCreates) {
+TEST(FileSystem, OpenForWritingWritesInPlaceAndCreatesOnlyWhenAsked) {
   TestFolder folder;
   const std::string file = folder.file("old.bin");
   PlatformTest::writeBytes(file, "a longer old content");
+  FileError error = FileError::kNone;
+  EXPECT_EQ(fileSystem().openForWriting(folder.file("fresh.bin"), false, error), kInvalidFile);
+  EXPECT_EQ(error, FileError::kMissing);
   for (const std::string& path : {file, folder.file("fresh.bin")}) {
-    const Platform::FileHandle opened = fileSystem().openTruncated(path);
+    const Platform::FileHandle opened = fileSystem().openForWriting(path, true, error);
     ASSERT_NE(opened, kInvalidFile) << path;
-    EXPECT_TRUE(fileSystem().write(opened, "new", 3));
+    EXPECT_TRUE(fileSystem().setSize(opened, 0));
+    EXPECT_TRUE(fileSystem().write(opened, "new", 3, error));
     EXPECT_TRUE(fileSystem().close(opened));
     EXPECT_EQ(PlatformTest::readBytes(path), "new") << path;
   }
-  EXPECT_EQ(fileSystem().openTruncated(""), kInvalidFile);
-  EXPECT_EQ(fileSystem().openTruncated(folder.path().u8string()), kInvalidFile);
+  EXPECT_EQ(fileSystem().openForWriting("", true, error), kInvalidFile);
+  EXPECT_EQ(fileSystem().openForWriting(folder.path().u8string(), true, error), kInvalidFile);
+  EXPECT_EQ(error, FileError::kNotRegularFile);
 }
 
 TEST(FileSystem, ReplaceRemoveAndList) {
   TestFolder folder;
   const std::string from = folder.file("from.bin");
   const std::string to = folder.file("to.bin");
+  FileError error = FileError::kNone;
   PlatformTest::writeBytes(from, "first");
-  EXPECT_TRUE(fileSystem().replace(from, to));  // no target yet
+  EXPECT_TRUE(fileSystem().replace(from, to, error));  // no target yet
   PlatformTest::writeBytes(from, "second");
-  EXPECT_TRUE(fileSystem().replace(from, to));  // over an existing target
+  EXPECT_TRUE(fileSystem().replace(from, to, error));  // over an existing target
   EXPECT_EQ(PlatformTest::readBytes(to), "second");
-  EXPECT_FALSE(fileSystem().exists(from));
-  EXPECT_FALSE(fileSystem().replace(from, to));
+  EXPECT_EQ(fileSystem().info(from, false).type, FileType::kMissing);
+  EXPECT_FALSE(fileSystem().replace(from, to, error));
   EXPECT_TRUE(fileSystem().syncFolder(folder.path().u8string()));
 
   PlatformTest::writeBytes(folder.file("caf\xC3\xA9.bin"), "x");
-  const std::vector<std::string> listed = fileSystem().listFolder(folder.path().u8string());
+  const std::vector<std::string> listed = fileSystem().listFolder(folder.path().u8string(), "");
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
             (std::set<std::string>{"caf\xC3\xA9.bin", "to.bin"}));
-  EXPECT_TRUE(fileSystem().listFolder(folder.file("missing")).empty());
+  EXPECT_TRUE(fileSystem().listFolder(folder.file("missing"), "").empty());
 
   EXPECT_TRUE(fileSystem().remove(to));
   EXPECT_FALSE(fileSystem().remove(to));
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"caf\xC3\xA9.bin"});
 }
 
-TEST(FileSystem, ExistsAndIsWritable) {
+TEST(FileSystem, InfoAndMayWrite) {
   TestFolder folder;
   const std::string file = folder.file("plain.bin");
   PlatformTest::writeBytes(file, "x");
   struct Case {
     const char* what;
     std::string path;
-    bool exists;
+    FileType type;
     bool writable;
   };
   const Case cases[] = {
-      {"file", file, true, true},
-      {"folder", folder.path().u8string(), true, false},
-      {"missing", folder.file("missing.bin"), false, false},
+      {"file", file, FileType::kRegular, true},
+      {"folder", folder.path().u8string(), FileType::kFolder, false},
+      {"missing", folder.file("missing.bin"), FileType::kMissing, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(fileSystem().exists(c.path), c.exists) << c.what;
-    EXPECT_EQ(fileSystem().isWritable(c.path), c.writable) << c.what;
+    EXPECT_EQ(fileSystem().info(c.path, false).type, c.type) << c.what;
+    EXPECT_EQ(fileSystem().info(c.path, true).type, c.type) << c.what;
+    if (c.type != FileType::kFolder) {
+      EXPECT_EQ(fileSystem().mayWrite(c.path), c.writable) << c.what;
+    }
   }
+  EXPECT_EQ(fileSystem().info(file, false).size, 1u);
 }
 
 TEST(FileSystem, ProcessAlive) {
@@ -126,10 +161,14 @@ TEST(FileSystem, ProcessAlive) {
   };
   const Case cases[] = {
       {"this process", fileSystem().processId(), true},
-      {"no process", kDeadPid, false},
+      {"no process", kDeadProcessId, false},
       {"id 0", 0, false},
   };
   for (const Case& c : cases) EXPECT_EQ(fileSystem().processAlive(c.id), c.alive) << c.what;
+}
+
+TEST(FileSystem, TheProcessNamespaceIsStable) {
+  EXPECT_EQ(fileSystem().processNamespace(), fileSystem().processNamespace());
 }
 
 TEST(FileSystem, RandomBitsDiffer) {

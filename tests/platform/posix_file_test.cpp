@@ -1,177 +1,87 @@
-// What a save keeps on POSIX: symbolic links, permission bits, and files this user may not
-// write (checked as the unprivileged user nobody, since the tests run as root).
-#include <grp.h>
+// The POSIX primitives: a path's bytes are its name, nothing but a regular file is opened
+// (and a FIFO never waited for), and info tells a link from what it leads to.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 
 #include "file_helpers.h"
-#include "platform/durable_write.h"
 #include "platform/file_system.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Platform::replaceFileContents;
-using PlatformTest::readBytes;
+using Platform::FileError;
+using Platform::fileSystem;
+using Platform::FileType;
+using Platform::kInvalidFile;
 using PlatformTest::TestFolder;
-using PlatformTest::writeBytes;
 
-constexpr uid_t kNobody = 65534;
-
-mode_t modeOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-TEST(PosixSave, KeepsSymbolicLinksPointingAtTheirTarget) {
-  struct Case {
-    const char* what;
-    std::string linkTarget;  // relative to the folder when not absolute
-    std::string secondLink;  // a link between, or empty
-  };
-  const Case cases[] = {
-      {"relative link", "real/target.xml", ""},
-      {"absolute link", "", ""},
-      {"link to a link", "real/target.xml", "middle.xml"},
-  };
-  for (const Case& c : cases) {
-    TestFolder folder;
-    fs::create_directory(folder.path() / "real");
-    const std::string target = folder.file("real/target.xml");
-    writeBytes(target, "old");
-    const std::string linkTarget = c.linkTarget.empty() ? target : c.linkTarget;
-    std::string pointedAt = linkTarget;
-    if (!c.secondLink.empty()) {
-      fs::create_symlink(linkTarget, folder.path() / c.secondLink);
-      pointedAt = c.secondLink;
-    }
-    const std::string link = folder.file("settings.xml");
-    fs::create_symlink(pointedAt, link);
-
-    EXPECT_EQ(Platform::fileSystem().resolveLinks(link), fs::canonical(target).string()) << c.what;
-    EXPECT_TRUE(replaceFileContents(link, "new")) << c.what;
-    EXPECT_TRUE(fs::is_symlink(link)) << c.what;
-    EXPECT_EQ(fs::read_symlink(link).string(), pointedAt) << c.what;
-    EXPECT_EQ(readBytes(target), "new") << c.what;
-    EXPECT_EQ(fs::directory_iterator(folder.path() / "real")->path().filename(), "target.xml");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "real"), {}), 1) << c.what;
-  }
-}
-
-TEST(PosixSave, MakesTheFileThatADanglingLinkNames) {
-  for (bool create : {true, false}) {
-    TestFolder folder;
-    fs::create_directory(folder.path() / "real");
-    const std::string link = folder.file("settings.xml");
-    fs::create_symlink("real/target.xml", link);
-    EXPECT_EQ(Platform::fileSystem().resolveLinks(link), folder.file("real/target.xml"));
-    EXPECT_TRUE(create ? Platform::createFileContents(link, "new")
-                       : replaceFileContents(link, "new"));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readBytes(folder.file("real/target.xml")), "new");
-  }
-}
-
-TEST(PosixSave, ResolveLinksLeavesOtherPathsUnchanged) {
-  TestFolder folder;
-  const std::string file = folder.file("plain.xml");
-  writeBytes(file, "x");
-  for (const std::string& path : {file, folder.file("missing.xml")}) {
-    EXPECT_EQ(Platform::fileSystem().resolveLinks(path), path);
-  }
-}
-
-// A path's bytes are the file name; only reading insists on UTF-8, as Windows does.
-TEST(PosixSave, PathBytesNameTheFile) {
+TEST(PosixFileSystem, APathThatIsNotUtf8NamesTheFileOfItsBytes) {
   TestFolder folder;
   const std::string invalid = folder.file("bad") + "\xFF.xml";
-  const Platform::FileHandle created = Platform::fileSystem().createNew(invalid);
-  ASSERT_NE(created, Platform::kInvalidFile);
-  EXPECT_TRUE(Platform::fileSystem().close(created));
-  EXPECT_TRUE(Platform::fileSystem().exists(invalid));
-  EXPECT_EQ(Platform::fileSystem().openForReading(invalid), -1);
-  EXPECT_TRUE(replaceFileContents(invalid, "saved"));
-  EXPECT_EQ(readBytes(invalid), "saved");
-  EXPECT_EQ(folder.entries(), std::vector<std::string>{"bad\xFF.xml"});
+  FileError error = FileError::kNone;
+  const Platform::FileHandle created = fileSystem().createNew(invalid, error);
+  ASSERT_NE(created, kInvalidFile);
+  EXPECT_TRUE(fileSystem().write(created, "abc", 3, error));
+  EXPECT_TRUE(fileSystem().close(created));
+  EXPECT_EQ(fileSystem().info(invalid, false).type, FileType::kRegular);
+  const Platform::FileHandle read = fileSystem().openToRead(invalid, error);
+  ASSERT_NE(read, kInvalidFile);
+  char bytes[8] = {};
+  EXPECT_EQ(fileSystem().read(read, bytes, sizeof bytes), 3);
+  EXPECT_TRUE(fileSystem().close(read));
+  // The XML library's streams keep to UTF-8 paths, as on Windows.
+  EXPECT_EQ(fileSystem().openForReading(invalid), -1);
 }
 
-TEST(PosixSave, KeepsPermissionBits) {
-  const mode_t previousMask = ::umask(022);
-  const mode_t modes[] = {0600, 0640, 0604, 0666, 0755};
-  for (mode_t mode : modes) {
-    TestFolder folder;
-    const std::string file = folder.file("settings.xml");
-    writeBytes(file, "old");
-    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-    EXPECT_TRUE(replaceFileContents(file, "new"));
-    EXPECT_EQ(modeOf(file), mode) << std::oct << mode;
-    EXPECT_EQ(readBytes(file), "new");
-  }
-  ::umask(previousMask);
-}
-
-// Runs replaceFileContents(path, bytes) in a child process as nobody. 1: saved, 0: not,
-// anything else: the child could not become nobody.
-int saveAsNobody(const std::string& path, const std::string& bytes) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      ::_exit(2);
+TEST(PosixFileSystem, NothingButARegularFileIsOpenedAndAFifoIsNeverWaitedFor) {
+  TestFolder folder;
+  const std::string fifo = folder.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(PlatformTest::fromUtf8(folder.file("sub")));
+  fs::create_symlink("fifo", PlatformTest::fromUtf8(folder.file("link")));
+  for (const char* name : {"fifo", "sub", "link"}) {
+    FileError error = FileError::kNone;
+    EXPECT_EQ(fileSystem().openToRead(folder.file(name), error), kInvalidFile) << name;
+    EXPECT_EQ(error, FileError::kNotRegularFile) << name;
+    for (bool create : {false, true}) {
+      EXPECT_EQ(fileSystem().openForWriting(folder.file(name), create, error), kInvalidFile)
+          << name;
+      EXPECT_EQ(error, FileError::kNotRegularFile) << name;
     }
-    ::_exit(replaceFileContents(path, bytes) ? 1 : 0);
   }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
-TEST(PosixSave, LeavesFilesThatMayNotBeWrittenUnchanged) {
-  struct Case {
-    const char* what;
-    bool folderIsNobodys;
-    uid_t fileOwner;
-    mode_t fileMode;
-    bool saved;
-  };
-  const Case cases[] = {
-      {"own read-only file", true, kNobody, 0444, false},
-      {"another user's file", true, 0, 0644, false},
-      {"own writable file", true, kNobody, 0640, true},
-      {"another user's file that it may write", true, 0, 0666, true},
-      {"writable file in a folder it may not change", false, 0, 0666, true},
-  };
-  int unchanged = 0;
-  for (const Case& c : cases) {
-    TestFolder parent;
-    const fs::path folderPath = parent.path() / "owned";
-    fs::create_directory(folderPath);
-    ASSERT_EQ(::chmod(parent.path().c_str(), 0755), 0);
-    if (c.folderIsNobodys) {
-      ASSERT_EQ(::chown(folderPath.c_str(), kNobody, kNobody), 0);
-    }
-    const std::string file = (folderPath / "settings.xml").string();
-    const std::string oldBytes = "old bytes\r\n";
-    writeBytes(file, oldBytes);
-    ASSERT_EQ(::chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
-    ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+TEST(PosixFileSystem, InfoTellsALinkFromWhatItLeadsTo) {
+  TestFolder folder;
+  PlatformTest::writeBytes(folder.file("target"), "12345");
+  ASSERT_EQ(::chmod(folder.file("target").c_str(), 0640), 0);
+  fs::create_symlink("target", PlatformTest::fromUtf8(folder.file("link")));
+  const Platform::FileInfo link = fileSystem().info(folder.file("link"), false);
+  const Platform::FileInfo target = fileSystem().info(folder.file("link"), true);
+  EXPECT_EQ(link.type, FileType::kLink);
+  EXPECT_EQ(link.owner, ::geteuid());
+  EXPECT_EQ(target.type, FileType::kRegular);
+  EXPECT_EQ(target.size, 5u);
+  EXPECT_EQ(target.mode, 0640u);
+  EXPECT_EQ(fileSystem().readLink(folder.file("link")), "target");
+  EXPECT_EQ(fileSystem().readLink(folder.file("target")), "");
+  const Platform::FileInfo missing = fileSystem().info(folder.file("none/x"), false);
+  EXPECT_EQ(missing.type, FileType::kMissing);
+  EXPECT_EQ(missing.error, FileError::kMissing);
+}
 
-    ASSERT_EQ(saveAsNobody(file, "new bytes\r\n"), c.saved ? 1 : 0) << c.what;
-    EXPECT_EQ(readBytes(file), c.saved ? "new bytes\r\n" : oldBytes) << c.what;
-    EXPECT_EQ(modeOf(file), c.fileMode) << c.what;
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, c.fileOwner) << c.what;
-    EXPECT_EQ(std::distance(fs::directory_iterator(folderPath), {}), 1) << c.what;
-    unchanged += c.saved ? 0 : 1;
-  }
-  std::cout << "as nobody: " << std::size(cases) << " saves, " << unchanged
-            << " files left unchanged\n";
+TEST(PosixFileSystem, ARelativePathIsMadeAbsoluteAgainstTheCurrentFolder) {
+  TestFolder folder;
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder.path());
+  const std::string absolute = fileSystem().absolutePath("runtime.xml");
+  fs::current_path(previous);
+  EXPECT_EQ(absolute, folder.file("runtime.xml"));
+  EXPECT_EQ(fileSystem().absolutePath("/a/b"), "/a/b");
+  EXPECT_GE(fileSystem().nameLimit(folder.path().string()), 255u);
 }
 
 }  // namespace

@@ -19,12 +19,15 @@ namespace Reliability {
 namespace {
 
 constexpr long kDefaultSeconds = 3;
-constexpr int kWriters = 3;
-constexpr int kReaders = 3;
+// KAVIX_CONCURRENCY_WRITERS and KAVIX_CONCURRENCY_READERS change these for a long run.
+constexpr long kDefaultWriters = 3;
+constexpr long kDefaultReaders = 3;
 
 // Printed when the test ends, passed or not, so that every run shows what it proved.
 struct Figures {
   long seconds = 0;
+  long writers = 0;
+  long readers = 0;
   long writerStores = 0;
   long seedlessWriterOpens = 0;
   long readerOpens = 0;
@@ -35,10 +38,10 @@ struct Figures {
 
   ~Figures() {
     std::printf(
-        "[concurrency figures] %ld s, %d writers: stores %ld, opens without the seed %ld; "
-        "%d readers: opens %ld, failures %ld; files set aside as unreadable %ld; seed kept "
+        "[concurrency figures] %ld s, %ld writers: stores %ld, opens without the seed %ld; "
+        "%ld readers: opens %ld, failures %ld; files set aside as unreadable %ld; seed kept "
         "at the end %s; Wine ReplaceFileW leftovers %ld\n",
-        seconds, kWriters, writerStores, seedlessWriterOpens, kReaders, readerOpens, readerFailures,
+        seconds, writers, writerStores, seedlessWriterOpens, readers, readerOpens, readerFailures,
         rejectedFiles, seedKept ? "yes" : "no", wineLeftovers);
     std::fflush(stdout);
   }
@@ -53,6 +56,10 @@ bool HoldsSeed(const RuntimeFileSnapshot& file) {
 TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
   Figures figures;
   figures.seconds = EnvironmentNumber("KAVIX_CONCURRENCY_SECONDS", kDefaultSeconds);
+  figures.writers = EnvironmentNumber("KAVIX_CONCURRENCY_WRITERS", kDefaultWriters);
+  figures.readers = EnvironmentNumber("KAVIX_CONCURRENCY_READERS", kDefaultReaders);
+  const long writerCount = figures.writers;
+  const long readerCount = figures.readers;
   const std::string worker = SiblingProgram("runtime_worker");
   TestFolder folder;
   const std::string path = folder.file(kRuntimeFileName);
@@ -73,12 +80,12 @@ TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
   const std::string seconds = std::to_string(figures.seconds);
   std::vector<std::unique_ptr<ChildProcess>> writers;
   std::vector<std::unique_ptr<ChildProcess>> readers;
-  for (int i = 0; i < kWriters || i < kReaders; ++i) {
-    if (i < kWriters) {
+  for (long i = 0; i < writerCount || i < readerCount; ++i) {
+    if (i < writerCount) {
       writers.push_back(std::make_unique<ChildProcess>(
           worker, std::vector<std::string>{"writer", path, std::to_string(i + 1), seconds}));
     }
-    if (i < kReaders) {
+    if (i < readerCount) {
       readers.push_back(std::make_unique<ChildProcess>(
           worker, std::vector<std::string>{"reader", path, seconds}));
     }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -21,8 +23,19 @@
 #include "reliability_support.h"
 #include "worker_protocol.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 namespace Reliability {
 namespace {
+
+namespace fs = std::filesystem;
 
 #ifdef _WIN32
 // Every round starts a process, which costs Windows, and Wine even more, tens of milliseconds.
@@ -30,6 +43,8 @@ constexpr long kDefaultKills = 200;
 #else
 constexpr long kDefaultKills = 300;
 #endif
+// Under Wine a refused replace is retried for a while before each in-place write: fewer.
+constexpr long kDefaultInPlaceKills = 100;
 // How long a child stores before it is killed, after its first completed store: long enough
 // for many saves, random so that the kill lands at any step of a save.
 constexpr int kShortestDelayMicroseconds = 2000;
@@ -111,22 +126,79 @@ struct Figures {
   long settingsLost = 0;
   long recoveredFromTemporary = 0;
   std::set<std::string> wineLeftovers;
+  // Saves written in place: a kill left the file torn, and its complete temporary beside it.
+  long tornAfterKill = 0;
 
   ~Figures() {
     std::printf(
         "[crash figures] seed %u: kills %ld (mid-iteration %ld), files found broken %ld, "
         "files holding a partly stored iteration %ld, stale temporary files seen %ld, "
         "cleaned by the next store %ld; runtime file missing after a kill %ld (next open lost "
-        "the settings %ld, recovered them %ld), Wine ReplaceFileW leftovers %zu\n",
+        "the settings %ld, recovered them %ld), torn by an in-place write %ld, Wine "
+        "ReplaceFileW leftovers %zu\n",
         seed, kills, killedMidIteration, brokenFiles, partialIterationsFound, staleTemporariesSeen,
         staleTemporariesCleaned, missingAfterKill, settingsLost, recoveredFromTemporary,
-        wineLeftovers.size());
+        tornAfterKill, wineLeftovers.size());
     std::fflush(stdout);
   }
 };
 
+// Makes every save of the file at `path` fall back to writing in place, for as long as it
+// lives: on Linux the file is bind-mounted over itself (a rename onto a mount point fails);
+// on Windows a handle holds it open without delete sharing, as fopen does.
+class ReplaceRefusal {
+ public:
+  explicit ReplaceRefusal(const std::string& path) : path_(path) {
+#ifdef _WIN32
+    held_ = CreateFileW(fs::u8path(path).wstring().c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    active_ = held_ != INVALID_HANDLE_VALUE;
+    if (!active_) error_ = "the file could not be held open";
+#else
+    active_ = ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!active_) error_ = std::string("no bind mount: ") + std::strerror(errno);
+#endif
+  }
+  ~ReplaceRefusal() {
+    if (!active_) return;
+#ifdef _WIN32
+    CloseHandle(held_);
+#else
+    ::umount2(path_.c_str(), MNT_DETACH);
+#endif
+  }
+  ReplaceRefusal(const ReplaceRefusal&) = delete;
+  ReplaceRefusal& operator=(const ReplaceRefusal&) = delete;
+  bool active() const {
+    return active_;
+  }
+  const std::string& error() const {
+    return error_;
+  }
+
+ private:
+  std::string path_;
+  bool active_ = false;
+  std::string error_;
+#ifdef _WIN32
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+// The kill loop; with `inPlace`, every save is refused its replace and writes in place.
+void RunKills(bool inPlace, long kills);
+
 TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
-  const long kills = EnvironmentNumber("KAVIX_CRASH_KILLS", kDefaultKills);
+  RunKills(false, EnvironmentNumber("KAVIX_CRASH_KILLS", kDefaultKills));
+}
+
+// A kill at any moment of an in-place write leaves the file torn and the complete temporary
+// beside it, or the file whole: the next open finds the last or the in-flight store.
+TEST(RuntimeCrash, AKillDuringAnInPlaceWriteLeavesACompleteTemporaryTheNextOpenAdopts) {
+  RunKills(true, EnvironmentNumber("KAVIX_CRASH_IN_PLACE_KILLS", kDefaultInPlaceKills));
+}
+
+void RunKills(bool inPlace, long kills) {
   // A positive seed that fits a 32-bit long, so that KAVIX_CRASH_SEED can give it back.
   const long randomSeed = static_cast<long>((std::random_device()() >> 1) | 1u);
   const auto seed = static_cast<unsigned>(EnvironmentNumber("KAVIX_CRASH_SEED", randomSeed));
@@ -140,6 +212,12 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
   const bool wine = RunningUnderWine();
   TestFolder folder;
   const std::string path = folder.file(kRuntimeFileName);
+  std::unique_ptr<ReplaceRefusal> refusal;
+  if (inPlace) {
+    folder.write(kRuntimeFileName, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n");
+    refusal.reset(new ReplaceRefusal(path));
+    if (!refusal->active()) GTEST_SKIP() << refusal->error();
+  }
   Figures figures;
   figures.seed = seed;
   Settings stored;  // what the next open must find: the file's content after the last kill
@@ -166,6 +244,8 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
       if (opened == unplaced) {
         ++figures.recoveredFromTemporary;
       } else {
+        ASSERT_FALSE(inPlace) << "opened " << opened.shown() << ", the temporary held "
+                              << unplaced.shown();
         ASSERT_EQ(opened, Settings{}) << "opened " << opened.shown();
         ++figures.settingsLost;
       }
@@ -225,6 +305,23 @@ TEST(RuntimeCrash, KilledHostLeavesTheLastOrTheInFlightStore) {
     figures.staleTemporariesSeen += staleLeft;
 
     const RuntimeFileSnapshot file(path);
+    if (inPlace && !file.isRuntimeFile()) {
+      // Killed during the in-place write: the new document is whole in the temporary.
+      ++figures.tornAfterKill;
+      for (const std::string& entry : stale) {
+        const RuntimeFileSnapshot temporary(folder.file(entry));
+        if (temporary.isRuntimeFile() &&
+            IsPossibleState(SettingsIn(temporary), lastDone, lastBegun)) {
+          unplaced = SettingsIn(temporary);
+          unplacedPending = true;
+        }
+      }
+      ASSERT_TRUE(unplacedPending) << "the file is torn (" << file.problem()
+                                   << "), and no temporary file holds the last or the "
+                                      "in-flight store";
+      stored = unplaced;
+      continue;
+    }
     if (wine && !file.exists()) {
       // Killed inside ReplaceFileW after it moved the old file away: the new document must
       // be whole in the killed process's temporary file.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "store_fixture.h"
 
@@ -13,9 +14,19 @@ namespace {
 // A file system on which no file can be created or written.
 class ReadOnlyFileSystem : public Platform::FileSystem {
  public:
-  Platform::FileHandle createNew(const std::string&) override { return Platform::kInvalidFile; }
-  Platform::FileHandle openTruncated(const std::string&) override { return Platform::kInvalidFile; }
-  bool replace(const std::string&, const std::string&) override { return false; }
+  Platform::FileHandle createNew(const std::string&, Platform::FileError& error) override {
+    error = Platform::FileError::kNoPermission;
+    return Platform::kInvalidFile;
+  }
+  Platform::FileHandle openForWriting(const std::string&, bool,
+                                      Platform::FileError& error) override {
+    error = Platform::FileError::kNoPermission;
+    return Platform::kInvalidFile;
+  }
+  bool replace(const std::string&, const std::string&, Platform::FileError& error) override {
+    error = Platform::FileError::kNoPermission;
+    return false;
+  }
 };
 
 class FailedWriteTest : public StoreFileTest {
@@ -27,13 +38,13 @@ TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
   open();
   ASSERT_EQ(fileBytes(), FreshRuntimeFileBytes());
 
-  Platform::setFileSystem(&readOnly_);
-  Store::SaveSelectedProfile("p");
-  Store::SaveSelectedPeripheral("{A}", "a.tun");
-  EXPECT_EQ(fileBytes(), FreshRuntimeFileBytes());
-  EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
-
-  Platform::setFileSystem(nullptr);
+  {
+    TestSupport::InstalledFileSystem installed(readOnly_);
+    Store::SaveSelectedProfile("p");
+    Store::SaveSelectedPeripheral("{A}", "a.tun");
+    EXPECT_EQ(fileBytes(), FreshRuntimeFileBytes());
+    EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
+  }
   Store::SaveSystemID("id");
   EXPECT_EQ(
       fileBytes(),
@@ -43,7 +54,7 @@ TEST_F(FailedWriteTest, StoresChangeMemoryOnlyUntilTheFileCanBeWrittenAgain) {
 }
 
 TEST_F(FailedWriteTest, AFreshDocumentThatCannotBeWrittenStaysOpenInMemory) {
-  Platform::setFileSystem(&readOnly_);
+  TestSupport::InstalledFileSystem installed(readOnly_);
   open();
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
   EXPECT_EQ(Store::RuntimeFilePath(), path());

@@ -20,10 +20,10 @@ using TestSupport::FaultyFileSystem;
 using TestSupport::FileOperation;
 using TestSupport::InstalledFileSystem;
 
-const FileOperation kAllOperations[] = {
-    FileOperation::openForReading, FileOperation::createNew,    FileOperation::write,
-    FileOperation::flush,          FileOperation::close,        FileOperation::replace,
-    FileOperation::syncFolder,     FileOperation::openTruncated};
+const FileOperation kAllOperations[] = {FileOperation::kOpenToRead, FileOperation::kCreateNew,
+                                        FileOperation::kWrite,      FileOperation::kFlush,
+                                        FileOperation::kClose,      FileOperation::kReplace,
+                                        FileOperation::kSyncFolder, FileOperation::kOpenForWriting};
 
 std::string Describe(FileOperation operation, bool persistent) {
   return std::string(TestSupport::NameOf(operation)) + (persistent ? " every time" : " once");

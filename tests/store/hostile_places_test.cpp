@@ -56,8 +56,9 @@ TEST_F(HostilePlacesTest, AFolderAtTheFilesNameSurvivesEveryStore) {
 // A small file system of its own, mounted over a folder for the length of a test.
 class SmallDisk {
  public:
-  explicit SmallDisk(const std::string& folder) : folder_(folder) {
-    mounted_ = ::mount("kavix-test", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+  explicit SmallDisk(const std::string& folder, const char* options = "size=64k")
+      : folder_(folder) {
+    mounted_ = ::mount("kavix-test", folder.c_str(), "tmpfs", 0, options) == 0;
     if (!mounted_) error_ = std::strerror(errno);
   }
   ~SmallDisk() {
@@ -120,6 +121,30 @@ TEST_F(HostilePlacesTest, AFullDiskKeepsTheLastSavedFile) {
   EXPECT_EQ(Store::LoadSelectedProfile(), large);
   EXPECT_EQ(Store::LoadSelectedPeripheral("{A}"), large);
   std::cout << "full disk: " << filler << " filler bytes, 2 stores kept the old file\n";
+}
+
+// A disk without a free inode: no temporary can be made, and the save must not fall back to
+// truncating the good file in place.
+TEST_F(HostilePlacesTest, ADiskWithoutAFreeInodeKeepsTheLastSavedFileWhole) {
+  std::filesystem::create_directory(folder_.filePath("disk"));
+  SmallDisk disk(folder_.file("disk"), "size=1m,nr_inodes=8");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.error();
+  const std::string path = folder_.file("disk/runtime.xml");
+  Store::OpenRuntimeFile(path.c_str());
+  Store::SaveSelectedProfile("old");
+  const std::optional<std::string> saved = folder_.read("disk/runtime.xml");
+  ASSERT_TRUE(saved.has_value());
+  int fillers = 0;
+  for (; fillers < 64; ++fillers) {
+    std::FILE* file = std::fopen(folder_.file("disk/f" + std::to_string(fillers)).c_str(), "wb");
+    if (file == nullptr) break;
+    std::fclose(file);
+  }
+  ASSERT_LT(fillers, 64) << "the disk never ran out of inodes";
+  Store::SaveSelectedProfile("new");
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
+  EXPECT_EQ(folder_.read("disk/runtime.xml"), saved);
+  std::cout << "inodes exhausted after " << fillers << " files: the store kept the old file\n";
 }
 #endif
 

@@ -14,7 +14,9 @@
 namespace StoreTest {
 namespace {
 
-constexpr std::uint32_t kDeadPid = 0x7FFFFFF0;  // no process has this id
+using TestSupport::InstalledFileSystem;
+using TestSupport::kDeadProcessId;
+using TestSupport::TemporaryNameOf;
 
 std::string ProfileFile(const std::string& profile) {
   return RuntimeFileBytes(
@@ -27,21 +29,22 @@ class UnsettledFileTest : public ::testing::Test {
   TestFolder folder_;
 };
 
-TEST_F(UnsettledFileTest, TakesOverACompleteSaveOfADeadProcess) {
-  const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
+TEST_F(UnsettledFileTest, AKillBetweenTheStepsOfATwoStepReplaceLeavesATemporaryTheOpenAdopts) {
+  const std::string orphan = TemporaryNameOf("runtime.xml", kDeadProcessId);
   folder_.write(orphan, ProfileFile("saved"));
   TestSupport::TwoStepReplaceFileSystem twoStep;
-  Platform::FileSystem* previous = Platform::setFileSystem(&twoStep);
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
-  Platform::setFileSystem(previous);
+  {
+    InstalledFileSystem installed(twoStep);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  }
   EXPECT_STREQ(Store::LoadSelectedProfile(), "saved");
   EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("saved"));
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
 }
 
-TEST_F(UnsettledFileTest, ALeftoverDoesNotStandInForAFileDeletedWhereReplacesAreOneStep) {
+TEST_F(UnsettledFileTest, AKillBeforeTheRenameLeavesALeftoverThatNeverStandsInForADeletedFile) {
   if (Platform::fileSystem().replaceCanLeaveNoFile()) GTEST_SKIP() << "replaces are two steps";
-  const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
+  const std::string orphan = TemporaryNameOf("runtime.xml", kDeadProcessId);
   folder_.write(orphan, ProfileFile("stale"));
   Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
@@ -49,8 +52,9 @@ TEST_F(UnsettledFileTest, ALeftoverDoesNotStandInForAFileDeletedWhereReplacesAre
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
 }
 
-TEST_F(UnsettledFileTest, PassesOverAnIncompleteSaveOfADeadProcess) {
-  const std::string orphan = "runtime.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp";
+TEST_F(UnsettledFileTest,
+       AKillWhileTheTemporaryIsWrittenLeavesALeftoverTheOpenPassesOverAndRemoves) {
+  const std::string orphan = TemporaryNameOf("runtime.xml", kDeadProcessId);
   folder_.write(orphan, ProfileFile("saved").substr(0, 60));
   Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
@@ -60,25 +64,14 @@ TEST_F(UnsettledFileTest, PassesOverAnIncompleteSaveOfADeadProcess) {
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
 }
 
-// The real file system, except that another process seems to save the runtime file just as
-// the fresh document's temporary file is created.
-class RacingFileSystem : public Platform::FileSystem {
- public:
-  explicit RacingFileSystem(const TestFolder& folder) : folder_(folder) {}
-  Platform::FileHandle createNew(const std::string& path) override {
-    folder_.write("runtime.xml", ProfileFile("theirs"));
-    return FileSystem::createNew(path);
+TEST_F(UnsettledFileTest, AFileThatAnotherProcessMakesDuringTheOpensCreateIsReadNotOverwritten) {
+  // Another process saves the runtime file just as the fresh document's temporary is made.
+  TestSupport::RacingFileSystem racing(
+      [&] { folder_.write("runtime.xml", ProfileFile("theirs")); });
+  {
+    InstalledFileSystem installed(racing);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   }
-
- private:
-  const TestFolder& folder_;
-};
-
-TEST_F(UnsettledFileTest, ReadsAFileThatAnotherProcessMakesMeanwhile) {
-  RacingFileSystem racing(folder_);
-  Platform::FileSystem* previous = Platform::setFileSystem(&racing);
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
-  Platform::setFileSystem(previous);
   EXPECT_STREQ(Store::LoadSelectedProfile(), "theirs");
   EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("theirs"));
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
@@ -90,13 +83,13 @@ class TornFileSystem : public Platform::FileSystem {
  public:
   TornFileSystem(const TestFolder& folder, std::string complete)
       : folder_(folder), complete_(std::move(complete)) {}
-  int openForReading(const std::string& path) override {
-    if (torn_) return FileSystem::openForReading(path);
+  Platform::FileHandle openToRead(const std::string& path, Platform::FileError& error) override {
+    if (torn_) return FileSystem::openToRead(path, error);
     torn_ = true;
     folder_.write("torn.xml", complete_.substr(0, complete_.size() / 2));
-    const int descriptor = FileSystem::openForReading(folder_.file("torn.xml"));
+    const Platform::FileHandle file = FileSystem::openToRead(folder_.file("torn.xml"), error);
     folder_.write("runtime.xml", complete_);
-    return descriptor;
+    return file;
   }
 
  private:
@@ -105,18 +98,19 @@ class TornFileSystem : public Platform::FileSystem {
   bool torn_ = false;
 };
 
-TEST_F(UnsettledFileTest, ReadsAFileAgainThatWasCaughtHalfWritten) {
+TEST_F(UnsettledFileTest, AFileCaughtHalfWrittenIsReadAgainOnceComplete) {
   folder_.write("runtime.xml", "<Runtime>");
   TornFileSystem torn(folder_, ProfileFile("theirs"));
-  Platform::FileSystem* previous = Platform::setFileSystem(&torn);
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
-  Platform::setFileSystem(previous);
+  {
+    InstalledFileSystem installed(torn);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  }
   EXPECT_STREQ(Store::LoadSelectedProfile(), "theirs");
   EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("theirs"));
   EXPECT_EQ(folder_.read("runtime.xml.bad"), std::nullopt);
 }
 
-TEST_F(UnsettledFileTest, AFileThatStaysUnreadableIsSetAside) {
+TEST_F(UnsettledFileTest, AFileThatStaysUnreadableIsKeptAsTheBadCopyAndAFreshOneSaved) {
   folder_.write("runtime.xml", "<Runtime><selected_profile value=\"old\"/>");
   Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
   EXPECT_EQ(folder_.read("runtime.xml.bad"), "<Runtime><selected_profile value=\"old\"/>");

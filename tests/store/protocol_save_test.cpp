@@ -1,6 +1,5 @@
-// replaceFileContents on the real file system: exact bytes, no leftovers, clean failures.
-#include "platform/durable_write.h"
-
+// The protocol's save on the real file system: exact bytes, no leftovers, clean failures,
+// the leftovers an open removes, and the names it makes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,19 +7,33 @@
 #include <sys/stat.h>
 #endif
 #include <iostream>
+#include <map>
 
 #include "faulty_file_system.h"
 #include "file_helpers.h"
 #include "platform/file_system.h"
+#include "store/protocol_steps.h"
+#include "store/runtime_file_protocol.h"
+#include "store/runtime_store.h"
 
 namespace {
 
-using Platform::replaceFileContents;
 using PlatformTest::readBytes;
 using PlatformTest::TestFolder;
 using PlatformTest::writeBytes;
+using TestSupport::InstalledFileSystem;
+using TestSupport::kDeadProcessId;
+using TestSupport::TemporaryNameOf;
 
-constexpr std::uint32_t kDeadPid = 0x7FFFFFF0;  // no process has this id (see file_system_test)
+bool replaceFileContents(const std::string& path, const std::string& bytes) {
+  return Store::SaveRuntimeFileBytes(path, bytes);
+}
+
+// Only saves made through the open remember what the open learned; a bare save learns again.
+bool createFileContents(const std::string& path, const std::string& bytes) {
+  Store::Protocol::Session session;
+  return Store::Protocol::Learn(path, session) && Store::Protocol::SaveBytes(session, bytes, true);
+}
 
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
@@ -40,7 +53,7 @@ const std::vector<Contents> kContents = {
     {"one MiB of every byte value", pattern(1 << 20)},
 };
 
-TEST(ReplaceFileContents, CreatesAFileWithExactBytes) {
+TEST(ProtocolSave, ASaveWritesExactBytesAndLeavesNoOtherFile) {
   for (const Contents& c : kContents) {
     TestFolder folder;
     const std::string file = folder.file("settings.xml");
@@ -50,7 +63,7 @@ TEST(ReplaceFileContents, CreatesAFileWithExactBytes) {
   }
 }
 
-TEST(ReplaceFileContents, ReplacesAnExistingFile) {
+TEST(ProtocolSave, ASaveOverAnyContentLeavesExactlyTheNewBytes) {
   int saves = 0;
   for (const Contents& old : kContents) {
     for (const Contents& next : kContents) {
@@ -66,7 +79,7 @@ TEST(ReplaceFileContents, ReplacesAnExistingFile) {
   std::cout << "replaced " << saves << " files, no temporary file left\n";
 }
 
-TEST(ReplaceFileContents, AcceptsAPathRelativeToTheCurrentFolder) {
+TEST(ProtocolSave, ARelativePathIsTakenAgainstTheCurrentFolder) {
   TestFolder folder;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
@@ -79,44 +92,48 @@ TEST(ReplaceFileContents, AcceptsAPathRelativeToTheCurrentFolder) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"relative.xml"});
 }
 
-TEST(ReplaceFileContents, RemovesOnlyDeadProcessesLeftovers) {
+TEST(ProtocolOpen, AnOpenRemovesOnlyThisNamespacesDeadProcessesLeftovers) {
   TestFolder folder;
   const std::string own = std::to_string(Platform::fileSystem().processId());
-  const std::string dead = std::to_string(kDeadPid);
+  const std::string dead = std::to_string(kDeadProcessId);
   struct Entry {
     std::string name;
     bool removed;
   };
   std::vector<Entry> entries = {
-      {"settings.xml." + dead + ".0123456789abcdef.tmp", true},
-      {"settings.xml.0.fedcba9876543210.tmp", true},
-      {"settings.xml." + own + ".0123456789abcdef.tmp", false},  // a live process's save
-      {"other.xml." + dead + ".0123456789abcdef.tmp", false},    // another file's
-      {"settings.xml." + dead + ".0123456789abcdeg.tmp", false},
-      {"settings.xml." + dead + ".0123456789abcde.tmp", false},
-      {"settings.xml." + dead + ".tmp", false},
-      {"settings.xml.x" + dead + ".0123456789abcdef.tmp", false},
-      {"settings.xml." + dead + ".0123456789abcdef.tmp.bak", false},
+      {TemporaryNameOf("settings.xml", kDeadProcessId), true},
+      {TemporaryNameOf("settings.xml", 0, "fedcba9876543210"), true},
+      // This process saves nothing while it opens: its own leftover goes too.
+      {TemporaryNameOf("settings.xml", Platform::fileSystem().processId()), true},
+      {"settings.xml." + dead + ".00000000.0123456789abcdef.tmp", false},  // made elsewhere
+      {TemporaryNameOf("other.xml", kDeadProcessId), false},               // another file's
+      {"settings.xml." + dead + ".0123456789abcdef.tmp", false},           // no namespace: not ours
+      {TemporaryNameOf("settings.xml", kDeadProcessId, "0123456789abcdeg"), false},
+      {TemporaryNameOf("settings.xml", kDeadProcessId, "0123456789abcde"), false},
+      {TemporaryNameOf("settings.xml", kDeadProcessId) + ".bak", false},
+      {"settings.xml.x" + TemporaryNameOf("", kDeadProcessId).substr(1), false},
   };
 #ifndef _WIN32
-  entries.push_back({"settings.xml.1.0123456789abcdef.tmp", false});  // init is always alive
+  entries.push_back({TemporaryNameOf("settings.xml", 1), false});  // init is always alive
 #endif
   const std::string file = folder.file("settings.xml");
-  writeBytes(file, "old");
+  writeBytes(file, "<Runtime/>");
   for (const Entry& e : entries) writeBytes(folder.file(e.name), "leftover");
 
-  EXPECT_TRUE(replaceFileContents(file, "new"));
-  EXPECT_EQ(readBytes(file), "new");
+  Store::OpenRuntimeFile(file.c_str());
+  Store::SaveSelectedProfile("p");
+  Store::CloseRuntimeFile();
   std::size_t removed = 0;
   for (const Entry& e : entries) {
-    EXPECT_EQ(std::filesystem::exists(folder.path() / e.name), !e.removed) << e.name;
+    EXPECT_EQ(std::filesystem::exists(PlatformTest::fromUtf8(folder.file(e.name))), !e.removed)
+        << e.name;
     removed += e.removed ? 1 : 0;
   }
   EXPECT_EQ(folder.entries().size(), 1 + entries.size() - removed);
   std::cout << "leftovers: " << removed << " removed, " << entries.size() - removed << " kept\n";
 }
 
-TEST(ReplaceFileContents, FailsCleanlyWhereNoFileCanBe) {
+TEST(ProtocolSave, ASaveWhereNoFileCanBeFailsAndMakesNothing) {
   TestFolder folder;
   const std::filesystem::path inTheWay = folder.path() / "settings.xml";
   std::filesystem::create_directory(inTheWay);
@@ -142,79 +159,71 @@ TEST(ReplaceFileContents, FailsCleanlyWhereNoFileCanBe) {
 
 namespace {
 
-// The real file system, except that another process seems to make the target file just
-// as the temporary file is created.
-class RacingFileSystem : public Platform::FileSystem {
- public:
-  explicit RacingFileSystem(std::string target) : target_(std::move(target)) {}
-  Platform::FileHandle createNew(const std::string& path) override {
-    writeBytes(target_, "theirs");
-    return FileSystem::createNew(path);
-  }
-
- private:
-  std::string target_;
-};
-
-TEST(CreateFileContents, MakesAMissingFileAndNeverReplacesOne) {
+TEST(ProtocolCreate, ACreateMakesAMissingFileAndNeverReplacesOne) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
-  EXPECT_TRUE(Platform::createFileContents(file, "first"));
+  EXPECT_TRUE(createFileContents(file, "first"));
   EXPECT_EQ(readBytes(file), "first");
-  EXPECT_FALSE(Platform::createFileContents(file, "second"));
+  EXPECT_FALSE(createFileContents(file, "second"));
   EXPECT_EQ(readBytes(file), "first");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
-  EXPECT_FALSE(Platform::createFileContents(std::string(), "x"));
+  EXPECT_FALSE(createFileContents(std::string(), "x"));
 }
 
-TEST(CreateFileContents, KeepsAFileThatAppearsWhileItWrites) {
+TEST(ProtocolCreate, AFileThatAnotherProcessMakesWhileTheCreateWritesIsKept) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
-  RacingFileSystem racing(file);
-  Platform::FileSystem* previous = Platform::setFileSystem(&racing);
-  const bool created = Platform::createFileContents(file, "ours");
-  Platform::setFileSystem(previous);
+  TestSupport::RacingFileSystem racing([&] { writeBytes(file, "theirs"); });
+  bool created = false;
+  {
+    InstalledFileSystem installed(racing);
+    created = createFileContents(file, "ours");
+  }
   EXPECT_FALSE(created);
   EXPECT_EQ(readBytes(file), "theirs");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
 }
 
-TEST(Temporaries, TellDeadProcessesLeftoversFromSavesInProgress) {
-  TestSupport::TwoStepReplaceFileSystem twoStep;
-  Platform::FileSystem* previous = Platform::setFileSystem(&twoStep);
+TEST(ProtocolFiles, FindProtocolFilesTellsLeftoversFromSavesInProgress) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
-  const std::string dead =
-      folder.file("settings.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp");
+  const std::string dead = TemporaryNameOf("settings.xml", kDeadProcessId);
   const std::string live =
-      folder.file("settings.xml." + std::to_string(Platform::fileSystem().processId()) +
-                  ".fedcba9876543210.tmp");
-  EXPECT_FALSE(Platform::saveInProgress(file));
-  writeBytes(dead, "cut short");
-  writeBytes(folder.file("other.xml." + std::to_string(kDeadPid) + ".0123456789abcdef.tmp"),
-             "another file's");
-  EXPECT_EQ(Platform::orphanedTemporaries(file), std::vector<std::string>{dead});
-  EXPECT_FALSE(Platform::saveInProgress(file));
-  writeBytes(live, "being written");
-  EXPECT_EQ(Platform::orphanedTemporaries(file), std::vector<std::string>{dead});
-  EXPECT_TRUE(Platform::saveInProgress(file));
-  Platform::setFileSystem(previous);
-  // Where a replace is one step, a leftover never stands in for a missing file.
-  if (!Platform::fileSystem().replaceCanLeaveNoFile()) {
-    EXPECT_TRUE(Platform::orphanedTemporaries(file).empty());
+      TemporaryNameOf("settings.xml", Platform::fileSystem().processId(), "fedcba9876543210");
+  const std::string elsewhere = "settings.xml.12.00000000.0123456789abcdef.tmp";
+  EXPECT_TRUE(Store::FindProtocolFiles(file).empty());
+  for (const std::string& name : {dead, live, elsewhere, std::string("settings.xml.bad"),
+                                  TemporaryNameOf("other.xml", kDeadProcessId)}) {
+    writeBytes(folder.file(name), "x");
   }
+  std::map<std::string, Store::ProtocolFile> found;
+  for (const Store::ProtocolFile& f : Store::FindProtocolFiles(file)) {
+    found[f.path.substr(f.path.find_last_of("/\\") + 1)] = f;
+  }
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found["settings.xml.bad"].kind, Store::ProtocolFile::Kind::kRejectedCopy);
+  EXPECT_EQ(found[dead].kind, Store::ProtocolFile::Kind::kTemporary);
+  EXPECT_EQ(found[dead].processId, kDeadProcessId);
+  EXPECT_TRUE(found[dead].sameNamespace);
+  EXPECT_FALSE(found[dead].alive);
+  EXPECT_TRUE(found[live].sameNamespace);
+  EXPECT_TRUE(found[live].alive);
+  EXPECT_EQ(found[elsewhere].processId, 12u);
+  EXPECT_FALSE(found[elsewhere].sameNamespace);
+  EXPECT_TRUE(found[elsewhere].alive);  // never judged dead
 }
 
 // The real file system, noting the mode of each temporary file as it was created.
 class ModeWatchingFileSystem : public Platform::FileSystem {
  public:
-  bool copyPermissions(const std::string& model, Platform::FileHandle file) override {
+  bool copyAccess(const std::string& model, const Platform::FileInfo& wanted,
+                  Platform::FileHandle file) override {
     createdModes.push_back(modeOfHandle(file));
-    return FileSystem::copyPermissions(model, file);
+    return FileSystem::copyAccess(model, wanted, file);
   }
-  void applyDefaultPermissions(Platform::FileHandle file) override {
+  bool setMode(Platform::FileHandle file, std::uint32_t mode) override {
     createdModes.push_back(modeOfHandle(file));
-    FileSystem::applyDefaultPermissions(file);
+    return FileSystem::setMode(file, mode);
   }
   std::vector<unsigned> createdModes;
 
@@ -233,14 +242,15 @@ unsigned ModeWatchingFileSystem::modeOfHandle(Platform::FileHandle file) {
 }
 #endif
 
-TEST(ReplaceFileContents, NoOtherUserCanOpenTheTemporaryFile) {
+TEST(ProtocolSave, NoOtherUserCanOpenTheTemporaryBeforeItHasItsPermissions) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
   ModeWatchingFileSystem watching;
-  Platform::FileSystem* previous = Platform::setFileSystem(&watching);
-  EXPECT_TRUE(Platform::createFileContents(file, "first"));
-  EXPECT_TRUE(replaceFileContents(file, "second"));
-  Platform::setFileSystem(previous);
+  {
+    InstalledFileSystem installed(watching);
+    EXPECT_TRUE(createFileContents(file, "first"));
+    EXPECT_TRUE(replaceFileContents(file, "second"));
+  }
   EXPECT_EQ(watching.createdModes, (std::vector<unsigned>{0600, 0600}));
 }
 

@@ -1,0 +1,92 @@
+// The runtime file protocol's costs, measured in one run:
+//   - a store in a folder that holds 20,000 other files against one in an empty folder (a
+//     save never lists the folder, so the two should be within a few percent);
+//   - an open of a path where a folder stands (it gives up at once, no wait).
+// The folders live under the system's temporary folder (TMPDIR); a store's cost there is
+// mostly its fsync calls, so the figures depend on that file system.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "store/runtime_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Other files beside the runtime file in the busy folder, as in a shared data folder.
+constexpr int kBusyFolderFiles = 20000;
+
+// A fresh folder under the temporary folder, removed with its content at the end.
+class BenchFolder {
+ public:
+  explicit BenchFolder(const std::string& tag) {
+    path_ = fs::temp_directory_path() /
+            ("kavix-bench-" + tag + "-" + std::to_string(std::rand()) + "-" +
+             std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF));
+    fs::create_directories(path_);
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+void StoreIn(benchmark::State& state, int otherFiles) {
+  BenchFolder folder(otherFiles == 0 ? "empty" : "busy");
+  for (int i = 0; i < otherFiles; ++i) {
+    std::ofstream(folder.file("cache-" + std::to_string(i) + ".bin")) << i;
+  }
+  // The other files on disk before timing starts: their write-back is not the store's cost.
+  ::sync();
+  const std::string path = folder.file("runtime.xml");
+  Store::OpenRuntimeFile(path.c_str());
+  Store::SaveSelectedProfile("profile");
+  long stores = 0;
+  for (auto _ : state) {
+    Store::SaveSystemID(std::to_string(++stores).c_str());
+  }
+  Store::CloseRuntimeFile();
+  state.counters["other_files"] = otherFiles;
+}
+
+void BM_StoreInAnEmptyFolder(benchmark::State& state) {
+  StoreIn(state, 0);
+}
+
+void BM_StoreBeside20000Files(benchmark::State& state) {
+  StoreIn(state, kBusyFolderFiles);
+}
+
+// An open where a folder stands at the path: nothing there can settle, so nothing is waited
+// for.
+void BM_OpenOfAFolderPath(benchmark::State& state) {
+  BenchFolder folder("folder");
+  fs::create_directory(folder.file("runtime.xml"));
+  const std::string path = folder.file("runtime.xml");
+  for (auto _ : state) {
+    Store::OpenRuntimeFile(path.c_str());
+    benchmark::DoNotOptimize(Store::RuntimeRoot());
+  }
+  Store::CloseRuntimeFile();
+}
+
+BENCHMARK(BM_StoreInAnEmptyFolder)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_StoreBeside20000Files)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_OpenOfAFolderPath)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

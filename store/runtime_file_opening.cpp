@@ -1,0 +1,206 @@
+// The open of the runtime file protocol (runtime_file_protocol.h): the one folder listing,
+// the wait for what can settle, the rejected copy, adoption, creation and cleanup.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "include/kavix_runtime.h"
+#include "store/protocol_steps.h"
+#include "store/runtime_file_protocol.h"
+
+namespace Store {
+namespace {
+
+using Platform::FileInfo;
+using Platform::FileSystem;
+using Platform::FileType;
+using Outcome = ReadResult::Outcome;
+
+// An open that finds the file unsettled looks again every 5 ms, up to 200 times: a busy
+// machine can take that long (about a second) to finish another process's save.
+constexpr unsigned kUnsettledFileWaitMs = 5;
+constexpr int kUnsettledFileLooks = 200;
+constexpr std::uint32_t kWritableByOthers = 0022;
+// The header states both bounds to hosts.
+static_assert(kUnsettledFileWaitMs * kUnsettledFileLooks == KAVIX_RUNTIME_OPEN_WAIT_MS, "");
+static_assert(kMaxRuntimeFileBytes == KAVIX_RUNTIME_MAX_FILE_BYTES, "");
+
+// The library's temporaries beside the target, from one listing.
+struct Neighbours {
+  std::vector<std::string> live;       // saves in progress (or made elsewhere)
+  std::vector<std::string> leftovers;  // of this namespace's dead processes, or this one's
+};
+
+Neighbours ListNeighbours(const Protocol::Session& session, const Protocol::Target& target) {
+  FileSystem& files = Platform::fileSystem();
+  Neighbours found;
+  const std::string folder = target.prefix.empty() ? std::string(".") : target.prefix;
+  for (const std::string& entry : files.listFolder(folder, target.name)) {
+    Protocol::TemporaryTag tag;
+    if (!Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag)) continue;
+    const bool leftover = tag.space == session.space && (tag.processId == session.processId ||
+                                                         !files.processAlive(tag.processId));
+    (leftover ? found.leftovers : found.live).push_back(target.prefix + entry);
+  }
+  return found;
+}
+
+bool KnownLiveSaveStands(const Neighbours& neighbours) {
+  FileSystem& files = Platform::fileSystem();
+  for (const std::string& path : neighbours.live) {
+    if (files.info(path, false).type != FileType::kMissing) return true;
+  }
+  return false;
+}
+
+// Whether a live process's save stands beside the target. For a torn file (`relist`) the
+// folder is listed again when the saves seen before are gone: a process that saves in place
+// again and again makes a new temporary each time. Only a torn file costs these listings.
+bool LiveSaveStands(const Protocol::Session& session, const Protocol::Target& target,
+                    Neighbours& neighbours, bool relist) {
+  if (KnownLiveSaveStands(neighbours)) return true;
+  if (!relist) return false;
+  Neighbours fresh = ListNeighbours(session, target);
+  neighbours.live = std::move(fresh.live);
+  return !neighbours.live.empty();
+}
+
+// Whether what was read can change by a live save finishing: otherwise an open gives up at
+// once.
+bool WorthLookingAgain(const ReadResult& read, const Protocol::Target& target,
+                       Neighbours& neighbours) {
+  switch (read.failure) {
+    case ReadFailure::kUnparseable:
+    case ReadFailure::kOtherRoot:
+    case ReadFailure::kBusy:
+      return true;
+    case ReadFailure::kMissing:
+      // Looked at again after the folder: a save may have put the file in place meanwhile.
+      return KnownLiveSaveStands(neighbours) ||
+             Platform::fileSystem().info(target.path, true).type != FileType::kMissing;
+    case ReadFailure::kNoPermission:
+      // Windows refuses a file pending deletion as if it were forbidden.
+      return KnownLiveSaveStands(neighbours);
+    default:
+      return false;
+  }
+}
+
+ReadResult ReadSettled(const Protocol::Session& session, const Protocol::Target& target,
+                       Neighbours& neighbours, ReadResult read) {
+  FileSystem& files = Platform::fileSystem();
+  for (int look = 0; look < kUnsettledFileLooks && WorthLookingAgain(read, target, neighbours);
+       ++look) {
+    files.pause(kUnsettledFileWaitMs);
+    ReadResult again = ReadRuntimeFile(target.path);
+    // A file that stays unreadable with the same bytes is taken as it is, unless a live
+    // process's save stands beside it: its in-place write may be under way.
+    const bool sameBrokenFile = read.outcome == Outcome::kRejected &&
+                                again.outcome == Outcome::kRejected && again.bytes == read.bytes &&
+                                !LiveSaveStands(session, target, neighbours, true);
+    delete read.root;
+    read = std::move(again);
+    if (sameBrokenFile) break;
+  }
+  return read;
+}
+
+// A leftover that may choose the host's settings: made by this user, private, no link.
+bool MayAdopt(const Protocol::Session& session, const std::string& path) {
+  const FileInfo info = Platform::fileSystem().info(path, false);
+  return info.type == FileType::kRegular && info.owner == session.user &&
+         (info.mode & kWritableByOthers) == 0 && info.size <= kMaxRuntimeFileBytes;
+}
+
+void RemoveLeftovers(const Protocol::Session& session, const std::vector<std::string>& paths) {
+  FileSystem& files = Platform::fileSystem();
+  for (const std::string& path : paths) {
+    const FileInfo info = files.info(path, false);
+    if (info.type == FileType::kRegular && (info.owner == session.user || session.user == 0)) {
+      files.remove(path);
+    }
+  }
+}
+
+// Takes over the complete document that a dead process's save left in its temporary: moved
+// in where the file is missing, saved over a torn file otherwise. Null when none.
+Orlo::XmlElement* Adopt(Protocol::Session& session, const Protocol::Target& target,
+                        Neighbours& neighbours, bool missing, std::uint64_t& size) {
+  for (auto it = neighbours.leftovers.begin(); it != neighbours.leftovers.end(); ++it) {
+    if (!MayAdopt(session, *it)) continue;
+    ReadResult candidate = Protocol::ReadFile(*it, !missing);
+    if (candidate.outcome != Outcome::kAccepted) continue;
+    std::unique_ptr<Orlo::XmlElement> root(candidate.root);
+    const bool placed = missing ? Platform::fileSystem().placeNew(*it, target.path)
+                                : Protocol::SaveBytes(session, candidate.bytes, false);
+    if (!placed) return nullptr;
+    if (!missing) Platform::fileSystem().remove(*it);
+    size = candidate.size;
+    neighbours.leftovers.erase(it);
+    return root.release();
+  }
+  return nullptr;
+}
+
+OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshBytes) {
+  OpenedRuntimeFile opened;
+  Protocol::Session& session = Protocol::CurrentSession();
+  session = Protocol::Session();
+  if (!Protocol::Learn(path, session)) return opened;
+  Protocol::Target target;
+  // Another user's link in a shared folder: never read, never saved over.
+  if (!Protocol::LocateTarget(session, target)) return opened;
+
+  ReadResult read = ReadRuntimeFile(target.path);
+  Neighbours neighbours = ListNeighbours(session, target);
+  read = ReadSettled(session, target, neighbours, std::move(read));
+
+  switch (read.outcome) {
+    case Outcome::kAccepted:
+      opened.root = read.root;
+      opened.size = read.size;
+      break;
+    case Outcome::kRejected:
+      // Torn by an in-place write that its process's death cut short: its complete copy.
+      if (read.failure == ReadFailure::kUnparseable) {
+        opened.root = Adopt(session, target, neighbours, false, opened.size);
+      }
+      // Still torn beside a live save once the wait is over: the file stays until the first
+      // store, since that save may yet complete it.
+      if (opened.root == nullptr && !LiveSaveStands(session, target, neighbours, true) &&
+          Protocol::KeepRejectedCopy(session, target, read.bytes)) {
+        Protocol::SaveBytes(session, freshBytes, false);
+      }
+      break;
+    case Outcome::kUnopenable:
+      if (read.failure != ReadFailure::kMissing) break;  // it stays until the first store
+      if (session.replaceCanLeaveNoFile)
+        opened.root = Adopt(session, target, neighbours, true, opened.size);
+      if (opened.root == nullptr && !Protocol::SaveBytes(session, freshBytes, true)) {
+        // A file that another process made meanwhile is read, never overwritten.
+        ReadResult late = ReadRuntimeFile(target.path);
+        if (late.outcome == Outcome::kAccepted) {
+          opened.root = late.root;
+          opened.size = late.size;
+        }
+      }
+      break;
+    case Outcome::kFailed:
+      break;
+  }
+  RemoveLeftovers(session, neighbours.leftovers);
+  return opened;
+}
+
+}  // namespace
+
+OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::string& freshBytes) {
+  try {
+    return OpenOrThrow(path, freshBytes);
+  } catch (...) {
+    return OpenedRuntimeFile{};  // out of memory: the file stays as it is
+  }
+}
+
+}  // namespace Store

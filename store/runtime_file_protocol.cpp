@@ -1,0 +1,352 @@
+// The save of the runtime file protocol (runtime_file_protocol.h): what it learns once, what
+// it checks each time, the durable replace and its in-place fallback.
+#include "store/runtime_file_protocol.h"
+
+#include <string>
+#include <vector>
+
+#include "store/protocol_steps.h"
+
+namespace Store {
+namespace Protocol {
+namespace {
+
+using Platform::FileError;
+using Platform::FileHandle;
+using Platform::FileInfo;
+using Platform::FileSystem;
+using Platform::FileType;
+using Platform::kInvalidFile;
+
+// Random names collide only when a file of that name is already there; a few fresh names
+// are plenty, and a folder where files cannot be made at all fails on the first.
+constexpr int kTemporaryNameAttempts = 4;
+// As many links as the kernel itself follows before it gives up (ELOOP).
+constexpr int kMaxLinkHops = 40;
+constexpr std::uint32_t kStickyBit = 01000;
+constexpr std::uint32_t kOthersWrite = 0002;
+
+bool IsSharedFolder(const FileInfo& folder) {
+  return folder.type == FileType::kFolder && (folder.mode & kStickyBit) != 0 &&
+         (folder.mode & kOthersWrite) != 0;
+}
+
+// Writes all of `bytes` from the file's start, flushes and closes; closed whatever fails.
+bool FillAndClose(FileSystem& files, FileHandle file, const std::string& bytes, FileError& error) {
+  const bool written = files.write(file, bytes.data(), bytes.size(), error) && files.flush(file);
+  const bool closed = files.close(file);
+  return written && closed;
+}
+
+enum class InPlace { kUntouched, kTorn, kDone };
+
+// The file at the target, emptied and written where it stands.
+InPlace WriteInPlace(FileSystem& files, const Target& target, const std::string& bytes,
+                     bool create) {
+  FileError error = FileError::kNone;
+  const FileHandle file = files.openForWriting(target.path, create, error);
+  if (file == kInvalidFile) return InPlace::kUntouched;
+  if (!files.setSize(file, 0)) {
+    files.close(file);
+    return InPlace::kTorn;  // perhaps part way
+  }
+  return FillAndClose(files, file, bytes, error) ? InPlace::kDone : InPlace::kTorn;
+}
+
+// Removes the temporary that an earlier in-place write that failed part way kept.
+void RemoveKeptTemporary(FileSystem& files, Session& session) {
+  if (session.keptTemporary.empty()) return;
+  files.remove(session.keptTemporary);
+  session.keptTemporary.clear();
+}
+
+// A new private temporary beside the target; `path` gets its name. `error` tells why none
+// could be made.
+FileHandle CreateTemporary(FileSystem& files, Session& session, const Target& target,
+                           std::string& path, FileError& error) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    path = target.prefix + TemporaryName(target.name, target.nameLimit, session.processId,
+                                         session.space, NextRandom(session));
+    const FileHandle file = files.createNew(path, error);
+    if (file != kInvalidFile) return file;
+    if (error != FileError::kExists) break;  // not a name collision: no name will do
+  }
+  path.clear();
+  return kInvalidFile;
+}
+
+enum class Filled { kNoTemporary, kFull, kFailed, kPrivate, kLikeTarget };
+
+// Makes and fills the temporary: given the target's access where one exists (kLikeTarget),
+// or kept private where it could not be given (kPrivate: the save must write in place).
+Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
+                     const std::string& bytes, std::string& path) {
+  FileError error = FileError::kNone;
+  const FileHandle file = CreateTemporary(files, session, target, path, error);
+  if (file == kInvalidFile) {
+    // A full disk or quota is a failed write: writing in place would tear the good file.
+    return error == FileError::kNoSpace ? Filled::kFull : Filled::kNoTemporary;
+  }
+  bool likeTarget = true;
+  if (target.info.type == FileType::kRegular) {
+    likeTarget = files.copyAccess(target.path, target.info, file);
+    // Whatever part of the access was given, the temporary is private again until the
+    // in-place write: never wider than the target, never another user's to change.
+    if (!likeTarget) files.setMode(file, 0600);
+  } else {
+    files.setMode(file, session.defaultMode);
+  }
+  if (!FillAndClose(files, file, bytes, error)) {
+    files.remove(path);
+    return Filled::kFailed;
+  }
+  return likeTarget ? Filled::kLikeTarget : Filled::kPrivate;
+}
+
+// The in-place fallback where a complete temporary stands beside the target: the temporary
+// goes only once the target holds the new content, so a crash between leaves a document
+// that the next open reads or adopts. One that a failed write left torn keeps its temporary
+// until the next save lands (or, should this process end first, the next open adopts it).
+bool WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Target& target,
+                                 const std::string& bytes, const std::string& temporary,
+                                 bool create) {
+  const InPlace written = WriteInPlace(files, target, bytes, create);
+  if (written == InPlace::kTorn) {
+    RemoveKeptTemporary(files, session);
+    session.keptTemporary = temporary;
+    return false;
+  }
+  files.remove(temporary);
+  if (written == InPlace::kDone) RemoveKeptTemporary(files, session);
+  return written == InPlace::kDone;
+}
+
+bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
+  FileSystem& files = Platform::fileSystem();
+  if (bytes.size() > kMaxRuntimeFileBytes) return false;
+  Target target;
+  if (!LocateTarget(session, target) || !MayBeSaved(target)) return false;
+  const bool exists = target.info.type == FileType::kRegular;
+  if (exists && onlyIfMissing) return false;
+  // A rename would get past a file's read-only mode; writing in place respects it.
+  if (exists && !files.mayWrite(target.path)) return false;
+
+  std::string temporary;
+  switch (FillTemporary(files, session, target, bytes, temporary)) {
+    case Filled::kFull:
+    case Filled::kFailed:
+      return false;
+    case Filled::kNoTemporary:
+      // A folder the process may not write: the file itself is written, and a crash during
+      // the write tears it.
+      if (onlyIfMissing && files.info(target.path, false).type != FileType::kMissing) {
+        return false;
+      }
+      return WriteInPlace(files, target, bytes, !exists) == InPlace::kDone;
+    case Filled::kPrivate:
+      // Another user's file that this one may write, but not give back to its owner, or
+      // one whose access list cannot be copied: written where it stands, it keeps both.
+      return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, false);
+    case Filled::kLikeTarget:
+      break;
+  }
+  FileError error = FileError::kNone;
+  const bool moved = onlyIfMissing ? files.placeNew(temporary, target.path)
+                                   : files.replace(temporary, target.path, error);
+  if (!moved) {
+    if (onlyIfMissing) {
+      files.remove(temporary);
+      return false;
+    }
+    // A rename that another handle or a mount point refuses: in place, temporary kept.
+    return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, !exists);
+  }
+  files.syncFolder(FolderOf(target.prefix));
+  RemoveKeptTemporary(files, session);
+  return true;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& prefix) {
+  return prefix.empty() ? std::string(".") : prefix;
+}
+
+Session& CurrentSession() {
+  static Session session;
+  return session;
+}
+
+bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes) {
+  try {
+    FileSystem& files = Platform::fileSystem();
+    const std::string copy = target.prefix + RejectedName(target.name, target.nameLimit);
+    const FileInfo standing = files.info(copy, false);
+    if (standing.type == FileType::kFolder || standing.type == FileType::kOther) return false;
+    std::string temporary;
+    FileError error = FileError::kNone;
+    const FileHandle file = CreateTemporary(files, session, target, temporary, error);
+    if (file == kInvalidFile) return false;
+    // Never readable by more users than the file it copies.
+    const std::uint32_t sourceMode =
+        target.info.type == FileType::kRegular ? target.info.mode : 0600;
+    files.setMode(file, sourceMode & session.defaultMode & 0666);
+    bool kept = FillAndClose(files, file, bytes, error);
+    // What stands at the name (an older copy, a link, another user's file) is removed, not
+    // written into; one that cannot be removed keeps the name.
+    kept = kept && (standing.type == FileType::kMissing || files.remove(copy));
+    kept = kept && files.placeNew(temporary, copy);
+    if (!kept) {
+      files.remove(temporary);
+      return false;
+    }
+    files.syncFolder(FolderOf(target.prefix));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Learn(const std::string& path, Session& session) {
+  FileSystem& files = Platform::fileSystem();
+  Session learned;
+  learned.path = files.absolutePath(path);
+  if (path.empty() || learned.path.empty()) return false;
+  SplitPath(learned.path, learned.prefix, learned.name);
+  if (learned.name.empty()) return false;
+  const std::string folder = FolderOf(learned.prefix);
+  learned.nameLimit = files.nameLimit(folder);
+  learned.processId = files.processId();
+  learned.user = files.userId();
+  learned.space = files.processNamespace();
+  learned.defaultMode = files.defaultMode();
+  learned.replaceCanLeaveNoFile = files.replaceCanLeaveNoFile();
+  const FileInfo folderInfo = files.info(folder, true);
+  learned.sharedFolder = IsSharedFolder(folderInfo);
+  learned.folderOwner = folderInfo.owner;
+  learned.seed = files.randomBits();
+  session = std::move(learned);
+  return true;
+}
+
+bool LocateTarget(const Session& session, Target& target) {
+  FileSystem& files = Platform::fileSystem();
+  std::string current = session.path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    const FileInfo at = files.info(current, false);
+    std::string prefix, name;
+    SplitPath(current, prefix, name);
+    if (at.type != FileType::kLink) {
+      target.path = current;
+      target.prefix = prefix;
+      target.name = name;
+      target.nameLimit = hop == 0 ? session.nameLimit : files.nameLimit(FolderOf(target.prefix));
+      target.info = at;
+      return !name.empty();
+    }
+    // A link in a sticky world-writable folder leads on only when its owner is this user
+    // or the folder's owner, whatever the kernel's settings.
+    bool shared = session.sharedFolder;
+    std::uint32_t folderOwner = session.folderOwner;
+    if (hop > 0) {
+      const FileInfo folder = files.info(FolderOf(prefix), true);
+      shared = IsSharedFolder(folder);
+      folderOwner = folder.owner;
+    }
+    if (shared && at.owner != session.user && at.owner != folderOwner) return false;
+    const std::string text = files.readLink(current);
+    if (text.empty()) {
+      // A link whose target cannot be told (a dangling Windows link): the link itself.
+      target.path = current;
+      target.prefix = prefix;
+      target.name = name;
+      target.nameLimit = files.nameLimit(FolderOf(prefix));
+      target.info = FileInfo{};
+      return !name.empty();
+    }
+    current = IsAbsolute(text) ? text : prefix + text;
+  }
+  return false;  // a loop of links: nothing can be made there
+}
+
+bool MayBeSaved(const Target& target) {
+  switch (target.info.type) {
+    case FileType::kMissing:
+      return true;
+    case FileType::kRegular:
+      return target.info.size <= kMaxRuntimeFileBytes;
+    default:
+      return false;
+  }
+}
+
+std::uint64_t NextRandom(Session& session) {
+  // splitmix64 over a seed drawn once per open: unpredictable to other processes, and no
+  // system call per save. createNew never opens an existing name, so a guess gains nothing.
+  std::uint64_t z = session.seed + (++session.saves) * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+bool SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing) {
+  try {
+    return SaveOrThrow(session, bytes, onlyIfMissing);
+  } catch (...) {
+    return false;  // out of memory
+  }
+}
+
+}  // namespace Protocol
+
+bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes) {
+  try {
+    Protocol::Session session;
+    return Protocol::Learn(path, session) && Protocol::SaveBytes(session, bytes, false);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool SaveOpenRuntimeFile(const std::string& bytes) {
+  Protocol::Session& session = Protocol::CurrentSession();
+  return !session.path.empty() && Protocol::SaveBytes(session, bytes, false);
+}
+
+const std::string& OpenRuntimeFilePath() {
+  return Protocol::CurrentSession().path;
+}
+
+std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
+  std::vector<ProtocolFile> found;
+  try {
+    Protocol::Session session;
+    if (!Protocol::Learn(path, session)) return found;
+    Protocol::Target target;
+    if (!Protocol::LocateTarget(session, target)) return found;
+    Platform::FileSystem& files = Platform::fileSystem();
+    const std::string rejected = Protocol::RejectedName(target.name, target.nameLimit);
+    for (const std::string& entry :
+         files.listFolder(Protocol::FolderOf(target.prefix), target.name)) {
+      ProtocolFile file;
+      file.path = target.prefix + entry;
+      Protocol::TemporaryTag tag;
+      if (entry == rejected) {
+        file.kind = ProtocolFile::Kind::kRejectedCopy;
+      } else if (Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag)) {
+        file.kind = ProtocolFile::Kind::kTemporary;
+        file.processId = tag.processId;
+        file.sameNamespace = tag.space == session.space;
+        file.alive = !file.sameNamespace || files.processAlive(tag.processId);
+      } else {
+        continue;
+      }
+      found.push_back(std::move(file));
+    }
+  } catch (...) {
+    found.clear();
+  }
+  return found;
+}
+
+}  // namespace Store

@@ -1,0 +1,187 @@
+// The runtime file's life on disk: how it is read, saved, set aside, created and taken over,
+// and the other files that the library makes beside it. Built only on the primitives of
+// platform/file_system.h; every decision about files is made here.
+//
+// NAMES. For a runtime file NAME in folder F, the library makes only these names in F:
+//   NAME                      the runtime file (or the file at the end of a link at NAME)
+//   NAME.bad                  the exact bytes of the last file found unreadable at NAME
+//   NAME.<pid>.<ns>.<r>.tmp   a save's temporary file: <pid> the decimal process id of its
+//                             maker, <ns> 8 hex digits naming the maker's machine and
+//                             process-id namespace, <r> 16 hex digits no other process can
+//                             predict
+// Where NAME plus a suffix would pass F's name limit, NAME is shortened to its longest
+// prefix that fits (whole characters) followed by "~" and 16 hex digits of a hash of the
+// whole NAME, so that a made name always fits and still names exactly one runtime file; the
+// recognizer accepts both forms and nothing else. A save targets NAME, or, where NAME is a
+// link that may be followed, the file it leads to (TARGET): its temporaries and all names
+// above are made beside TARGET. One helper (LocateTarget) decides TARGET for every step.
+//
+// WHO MAY DO WHAT.
+// - A temporary belongs to its maker while the maker runs. A temporary whose <ns> is not
+//   this process's is never judged dead (another container, another machine on a shared
+//   folder) and is never removed or adopted. One of this namespace whose process is gone
+//   (or this very process, which saves nothing while it opens) is a leftover.
+// - An open lists the folder once (and again only while a torn file waits for a live save)
+//   and removes the leftovers owned by its user (any, as root) that are regular files, not
+//   links. A save never lists the folder; after its own failed save it removes its own
+//   temporary by name.
+// - An open adopts a leftover (makes its content the document and saves it over TARGET)
+//   only when TARGET is torn or, where a replace can leave no file, missing; and only a
+//   leftover that is a regular file, not reached through a link, owned by the process's
+//   user, writable by no one else, and a complete runtime document.
+// - The .bad copy is always a new file of this process: its temporary is made private,
+//   given the unreadable file's permission bits within the default ones (never readable by
+//   more users), filled, and moved to NAME.bad only where nothing stands there or what
+//   stands there (a file, or a link, which is removed and never written through) could be
+//   removed. A folder, FIFO or device at NAME.bad, or a file there that cannot be removed
+//   (another user's, in a sticky folder), gets no copy: the unreadable file then stays
+//   untouched and the document lives in memory until the first store.
+// - A link at NAME in a sticky world-writable folder is followed only when the process's
+//   user or the folder's owner owns it (what the kernel's protected_symlinks enforces);
+//   another link there is treated as a file that cannot be read or written: never read,
+//   never saved over, the document lives in memory. So is anything at NAME or at the end
+//   of a link that is not a regular file, and a file larger than kMaxRuntimeFileBytes.
+//
+// A SAVE (SaveBytes), with the system calls it makes on Linux for a plain file:
+//   1 lstat(NAME)        what stands there: a link (then readlink and lstat each hop), a
+//                        regular file (owner, mode, size), nothing, or something never written
+//   2 access(W_OK)       a read-only file stays unchanged: a rename would get past its mode
+//   3 open(O_CREAT|O_EXCL|O_NOFOLLOW, 0600)  the temporary, private, never through a link
+//   4 fstat, 5 fchmod, 6 listxattr  the temporary gets TARGET's owner (fchown only where it
+//                        differs), mode, access list and extended attributes (getxattr and
+//                        fsetxattr only for a file that has them)
+//   7 write, 8 fsync, 9 close   the complete new content, on the device
+//   10 rename            the one step that readers and a crash see
+//   11 open(F), 12 fsync, 13 close   the rename itself made durable
+// A temporary that cannot be filled (disk or quota full at any step) is removed and the old
+// file stays whole. Where no temporary can be made (a folder the process may not write), or
+// TARGET's owner or access list cannot be given to it, or the rename fails (on Windows a
+// reader holding the file without delete sharing), the save writes TARGET in place: with a
+// temporary, only after the temporary holds the complete content, flushed, and the
+// temporary is removed only once the in-place write is flushed (an in-place write that fails
+// part way keeps it until a later save lands); without one (the folder may not be
+// written), a crash during the in-place write leaves a torn file.
+// On Windows the seam's calls per save: info (GetFileAttributesExW), mayWrite (from the same
+// attributes), createNew (CreateFileW CREATE_NEW), write (WriteFile), flush
+// (FlushFileBuffers), close (CloseHandle), replace (CreateFileW for DELETE to see sharing,
+// then ReplaceFileW, or MoveFileExW where no file stands); syncFolder does nothing there.
+//
+// WHAT A CRASH LEAVES, at each step of a save: before the rename, the old file whole and a
+// temporary (complete or not) that the next open removes; after it, the new file whole and
+// nothing else. During an in-place write with a temporary: a torn TARGET and the complete
+// temporary, which the next open adopts. Where a replace can leave no file (Wine's
+// ReplaceFileW moves the old file away first), a crash in that moment leaves no TARGET and
+// the complete temporary, which the next open adopts.
+//
+// WHAT A CONCURRENT READER SEES. A reader that opens the file gets the old or the new
+// content, except during an in-place write, where it may see the file torn or empty; where
+// a replace can leave no file, it may see none for a moment. An open therefore looks again
+// (every 5 ms, up to kUnsettledFileLooks times: about a second), only while a live save can
+// explain it: the file torn or unparseable (until two reads find the same bytes), missing
+// or locked while a live process's temporary stands beside it, or on Windows held by a
+// sharing violation or pending deletion. It gives up at once on a folder or anything else
+// that is not a regular file, a missing parent folder, a file too large, and a file it may
+// not read while no save is in progress.
+//
+// OUT OF MEMORY. Every operation here catches std::bad_alloc: a save then reports false
+// and writes nothing further; an open leaves the file as it is and the caller keeps a
+// fresh document in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xml/xml_element.h"
+
+namespace Store {
+
+// The largest runtime file that is read, copied or written: a million endpoints make about
+// 120 MB, so this is far above any real document, and it bounds what a hostile or sparse
+// file can cost the host.
+inline constexpr std::uint64_t kMaxRuntimeFileBytes = std::uint64_t{256} << 20;
+
+// Why reading failed.
+enum class ReadFailure {
+  kNone,            // the document was read
+  kMissing,         // nothing at the path, or a folder of the path is missing
+  kNotRegularFile,  // a folder, FIFO, device or socket at the path or at the end of a link
+  kTooLarge,        // larger than kMaxRuntimeFileBytes
+  kNoPermission,    // the file may not be read
+  kBusy,            // Windows: held by another handle's sharing mode, or pending deletion
+  kUnparseable,     // read, but no XML document (an empty file included)
+  kOtherRoot,       // read, but its root element is not "Runtime"
+  kOutOfMemory,     // memory ran out: nothing is known about the file
+  kOther,           // any other error of the file system
+};
+
+// What reading the runtime file found.
+struct ReadResult {
+  enum class Outcome {
+    kAccepted,    // `root` is the document read from the file
+    kUnopenable,  // the file is missing, cannot be opened for reading, or is too large
+    kRejected,    // the file was read but is no runtime document; `bytes` is its content
+    kFailed,      // memory ran out: nothing is known about the file
+  };
+  Outcome outcome = Outcome::kUnopenable;
+  ReadFailure failure = ReadFailure::kMissing;
+  // The accepted document's root, owned by the caller; null unless kAccepted.
+  Orlo::XmlElement* root = nullptr;
+  // The rejected file's bytes; empty otherwise.
+  std::string bytes;
+  // The size of the file that was read (accepted or rejected).
+  std::uint64_t size = 0;
+};
+
+// Reads and parses the file at `path` (following links; never blocking on a FIFO; never more
+// than kMaxRuntimeFileBytes); a runtime document is one whose root element's local name is
+// exactly "Runtime". Writes nothing and never throws.
+ReadResult ReadRuntimeFile(const std::string& path);
+
+// Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
+// (the durable save that stores use, learning the folder's facts on each call). Returns
+// whether the bytes landed. Never throws.
+bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes);
+
+// A file beside the runtime file that the library made.
+struct ProtocolFile {
+  enum class Kind { kRejectedCopy, kTemporary };
+  Kind kind = Kind::kRejectedCopy;
+  std::string path;
+  // Temporaries only: the maker's process id; whether it was made on this machine in this
+  // process-id namespace; and whether the protocol counts it as a save in progress (its
+  // maker runs, or it was made elsewhere, where no one here can tell). A temporary of this
+  // namespace that is not alive is a leftover the next open removes.
+  std::uint32_t processId = 0;
+  bool sameNamespace = false;
+  bool alive = false;
+};
+// What stands beside the runtime file at `path` that the library made, in folder order.
+// Lists the folder once. Never throws (empty when memory runs out).
+std::vector<ProtocolFile> FindProtocolFiles(const std::string& path);
+
+// ---- What the store's lifecycle uses ----
+
+// What an open found on disk.
+struct OpenedRuntimeFile {
+  // The document, owned by the caller; null: the caller opens a fresh document in memory
+  // (already saved by the open where the protocol says so).
+  Orlo::XmlElement* root = nullptr;
+  std::uint64_t size = 0;  // the bytes it was read from
+};
+
+// Opens the runtime file at `path`: makes the path absolute, learns the folder's facts for
+// the saves that follow, reads (looking again while a live save explains what it sees),
+// sets an unreadable file aside, adopts a torn or missing file's complete leftover, creates
+// a missing file with `freshBytes` (only while it is still missing; a file that appears
+// meanwhile is read), and removes leftovers. Never throws.
+OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::string& freshBytes);
+
+// Saves `bytes` to the runtime file that the last OpenRuntimeFileOnDisk opened, with what it
+// learned. Returns whether the bytes landed. Never throws.
+bool SaveOpenRuntimeFile(const std::string& bytes);
+
+// The absolute path that the last open made of its path; empty before any.
+const std::string& OpenRuntimeFilePath();
+
+}  // namespace Store

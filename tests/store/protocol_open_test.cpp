@@ -1,0 +1,356 @@
+// The protocol's open and the costs of its saves, pinned through the seam: what an open
+// waits for and what it gives up on at once, how often the folder is listed, what a kill
+// during an in-place write leaves and what the open makes of it, a full disk or quota at the
+// temporary's creation, long names, the size limit and relative paths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "faulty_file_system.h"
+#include "read_failure.h"
+#include "runtime_file.h"
+#include "store/protocol_steps.h"
+#include "store/runtime_file_protocol.h"
+#include "store/runtime_store.h"
+
+namespace StoreTest {
+namespace {
+
+using Store::ReadFailure;
+using TestSupport::CountingFileSystem;
+using TestSupport::InstalledFileSystem;
+using TestSupport::kDeadProcessId;
+using TestSupport::TemporaryNameOf;
+
+std::string ProfileFile(const std::string& profile) {
+  return RuntimeFileBytes(
+      {"<Runtime>", "    <selected_profile value=\"" + profile + "\"/>", "</Runtime>"});
+}
+
+class ProtocolOpenTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Store::CloseRuntimeFile(); }
+  TestFolder folder_;
+};
+
+TEST_F(ProtocolOpenTest, AnOpenOfAFolderPathGivesUpWithoutWaiting) {
+  std::filesystem::create_directory(folder_.filePath("runtime.xml"));
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  }
+  EXPECT_EQ(counting.pauses, 0);
+  ASSERT_NE(Store::RuntimeRoot(), nullptr);
+  EXPECT_EQ(StoreTest::ReadFailureOf(folder_.file("runtime.xml")), ReadFailure::kNotRegularFile);
+}
+
+TEST_F(ProtocolOpenTest, AnOpenWhereNothingCanSettleNeverWaits) {
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"a missing parent folder", folder_.file("missing/runtime.xml")},
+      {"a missing file with no save in progress", folder_.file("runtime.xml")},
+      {"a readable runtime file", folder_.file("runtime.xml")},
+  };
+  for (const Case& c : cases) {
+    CountingFileSystem counting;
+    {
+      InstalledFileSystem installed(counting);
+      Store::OpenRuntimeFile(c.path.c_str());
+    }
+    EXPECT_EQ(counting.pauses, 0) << c.what;
+  }
+}
+
+// The real file system, except that the runtime file refuses the first reads with `error`.
+class RefusingFileSystem : public CountingFileSystem {
+ public:
+  RefusingFileSystem(Platform::FileError error, int refusals)
+      : error_(error), refusals_(refusals) {}
+  Platform::FileHandle openToRead(const std::string& path, Platform::FileError& error) override {
+    if (refusals_ == 0) return FileSystem::openToRead(path, error);
+    --refusals_;
+    error = error_;
+    return Platform::kInvalidFile;
+  }
+
+ private:
+  Platform::FileError error_;
+  int refusals_;
+};
+
+// A sharing violation or a file pending deletion (Windows) can settle: the open looks again
+// and reads the file. A file this process may not read settles only while a live save
+// stands beside it, so alone it is not waited for, and stays as it is.
+TEST_F(ProtocolOpenTest, ABusyFileIsWaitedForAndAForbiddenOneOnlyBesideALiveSave) {
+  folder_.write("runtime.xml", ProfileFile("kept"));
+  struct Case {
+    const char* what;
+    Platform::FileError error;
+    bool liveSave;
+    int pauses;
+    const char* profile;
+  };
+  const Case cases[] = {
+      {"sharing violation", Platform::FileError::kBusy, false, 3, "kept"},
+      {"no permission", Platform::FileError::kNoPermission, false, 0, nullptr},
+      {"no permission beside a live save", Platform::FileError::kNoPermission, true, 3, "kept"},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t live = TestSupport::LiveOtherProcessId();
+    if (c.liveSave && live == 0) continue;
+    const std::string temporary = TemporaryNameOf("runtime.xml", live);
+    if (c.liveSave) folder_.write(temporary, "being written");
+    RefusingFileSystem refusing(c.error, 3);
+    {
+      InstalledFileSystem installed(refusing);
+      Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    }
+    if (c.liveSave) std::filesystem::remove(folder_.filePath(temporary));
+    EXPECT_EQ(refusing.pauses, c.pauses) << c.what;
+    EXPECT_EQ(Store::LoadSelectedProfile() == nullptr, c.profile == nullptr) << c.what;
+    EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("kept")) << c.what;
+    EXPECT_EQ(folder_.read("runtime.xml.bad"), std::nullopt) << c.what;
+  }
+}
+
+TEST_F(ProtocolOpenTest, AMissingFileBesideALiveSaveIsWaitedForAndTheFolderListedOnce) {
+  // Another running process's temporary (this process's own would be a leftover).
+  const std::uint32_t live = TestSupport::LiveOtherProcessId();
+  if (live == 0) GTEST_SKIP() << "no other running process id is known here";
+  folder_.write(TemporaryNameOf("runtime.xml", live), ProfileFile("theirs"));
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  }
+  EXPECT_GT(counting.pauses, 0);
+  EXPECT_EQ(counting.listings, 1);
+  std::cout << "[open figures] missing file beside a live save: " << counting.pauses << " looks, "
+            << counting.listings << " listing\n";
+}
+
+TEST_F(ProtocolOpenTest, StoresNeverListTheFolderWhateverItHolds) {
+  for (int i = 0; i < 50; ++i) folder_.write("other" + std::to_string(i) + ".xml", "x");
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    const int afterOpen = counting.listings;
+    for (int i = 0; i < 200; ++i) Store::SaveSystemID(std::to_string(i).c_str());
+    EXPECT_EQ(afterOpen, 1);
+    EXPECT_EQ(counting.listings, afterOpen);
+    EXPECT_EQ(counting.replaces, 200);
+    std::cout << "[store figures] 200 stores: " << counting.listings - afterOpen
+              << " folder listings after the open's " << afterOpen << "\n";
+  }
+}
+
+// A kill during an in-place write leaves the file torn and the complete temporary beside it:
+// the next open adopts the temporary and saves it over the file.
+TEST_F(ProtocolOpenTest, AKillDuringAnInPlaceWriteLeavesATornFileThatTheOpenRepairs) {
+  const std::string complete = ProfileFile("saved");
+  folder_.write("runtime.xml", complete.substr(0, complete.size() / 2));
+  const std::string leftover = TemporaryNameOf("runtime.xml", kDeadProcessId);
+  folder_.write(leftover, complete);
+  TestSupport::MakePrivate(folder_.file(leftover));
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "saved");
+  EXPECT_EQ(folder_.read("runtime.xml"), complete);
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+}
+
+// A replace refused (as by a Windows reader without delete sharing), then the in-place write
+// failing part way (a full disk): the file is torn, so its complete temporary is kept: a
+// later save that lands removes it, and an open before that repairs the file from it.
+class TornInPlaceFileSystem : public TestSupport::FaultyFileSystem {
+ public:
+  TornInPlaceFileSystem()
+      : FaultyFileSystem({TestSupport::FileOperation::kReplace}, true, Platform::FileError::kBusy) {
+  }
+  bool write(Platform::FileHandle file, const char* data, std::size_t size,
+             Platform::FileError& error) override {
+    if (++writes_ != 2) return FaultyFileSystem::write(file, data, size, error);
+    FileSystem::write(file, data, size / 2, error);  // the in-place write: half, then full
+    error = Platform::FileError::kNoSpace;
+    return false;
+  }
+
+ private:
+  int writes_ = 0;
+};
+
+TEST_F(ProtocolOpenTest, AnInPlaceWriteThatFailsPartWayKeepsTheTemporaryForTheNextOpen) {
+  for (bool saveAgain : {false, true}) {
+    TestFolder folder;
+    const std::string path = folder.file("runtime.xml");
+    folder.write("runtime.xml", ProfileFile("old"));
+    Store::OpenRuntimeFile(path.c_str());
+    TornInPlaceFileSystem torn;
+    {
+      InstalledFileSystem installed(torn);
+      Store::SaveSelectedProfile("new");
+    }
+    EXPECT_NE(folder.read("runtime.xml"), ProfileFile("new"));
+    ASSERT_EQ(folder.entries().size(), 2u) << "the complete temporary is kept";
+    if (saveAgain) {
+      Store::SaveSystemID("id");
+      EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"});
+    }
+    Store::CloseRuntimeFile();
+    Store::OpenRuntimeFile(path.c_str());
+    EXPECT_STREQ(Store::LoadSelectedProfile(), "new") << saveAgain;
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"}) << saveAgain;
+    EXPECT_EQ(folder.read("runtime.xml.bad"), std::nullopt) << saveAgain;
+  }
+}
+
+// A full disk or quota when the temporary is made is a failed write: the old file stays
+// whole instead of being truncated and rewritten in place.
+TEST_F(ProtocolOpenTest, AFullDiskOrQuotaAtTheTemporaryLeavesTheOldFileWhole) {
+  folder_.write("runtime.xml", ProfileFile("old"));
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  for (bool persistent : {false, true}) {
+    TestSupport::FaultyFileSystem full({TestSupport::FileOperation::kCreateNew}, persistent,
+                                       Platform::FileError::kNoSpace);
+    {
+      InstalledFileSystem installed(full);
+      Store::SaveSelectedProfile("new");
+    }
+    EXPECT_EQ(full.injected(), 1);
+    EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("old"));
+    EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  }
+  Store::SaveSystemID("id");
+  Store::CloseRuntimeFile();
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
+}
+
+// A name so long that name + ".<pid>.<ns>.<random>.tmp" passes the file system's limit:
+// the temporary is named by a shortened form that still names this runtime file alone.
+TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
+  const std::size_t limit = Platform::fileSystem().nameLimit(folder_.file(""));
+#ifdef _WIN32
+  // ASCII: Wine keeps names as UTF-8 bytes on a Linux file system that counts bytes, so a
+  // name of 250 CJK characters could not exist there at all.
+  const std::string unit = "n";
+#else
+  const std::string unit = "\xE6\x97\xA5";  // CJK text: three bytes a character
+#endif
+  std::string longName;
+  while (Platform::nameLength(longName + unit + ".xml") + 4 <= limit) longName += unit;
+  const std::string name = longName + ".xml";
+  const std::string sibling = longName + ".xmm";  // the same long prefix, another file
+  const std::string path = folder_.file(name);
+  const std::string siblingPath = folder_.file(sibling);
+  ASSERT_TRUE(Store::SaveRuntimeFileBytes(siblingPath, ProfileFile("sibling")));
+
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(path.c_str());
+    Store::SaveSelectedProfile("p");
+  }
+  // The fresh file and the store each through a temporary, neither in place.
+  EXPECT_EQ(counting.creates, 2);
+  EXPECT_EQ(counting.replaces, 1);
+  EXPECT_EQ(counting.inPlace, 0);
+  EXPECT_EQ(folder_.read(name), ProfileFile("p"));
+
+  // A dead process's temporaries of both files: the open of one removes only its own.
+  const std::string own = Store::Protocol::TemporaryName(
+      name, limit, kDeadProcessId, Platform::fileSystem().processNamespace(), 1);
+  const std::string theirs = Store::Protocol::TemporaryName(
+      sibling, limit, kDeadProcessId, Platform::fileSystem().processNamespace(), 2);
+  EXPECT_LE(Platform::nameLength(own), limit);
+  EXPECT_NE(own.compare(0, name.size(), name), 0);  // shortened: the whole name does not fit
+  folder_.write(own, "cut short");
+  folder_.write(theirs, "cut short");
+  ASSERT_EQ(Store::FindProtocolFiles(path).size(), 1u);
+  EXPECT_EQ(Store::FindProtocolFiles(path)[0].kind, Store::ProtocolFile::Kind::kTemporary);
+  Store::OpenRuntimeFile(path.c_str());
+  EXPECT_EQ(folder_.read(own), std::nullopt);
+  EXPECT_EQ(folder_.read(theirs), "cut short");
+  EXPECT_LE(Platform::nameLength(Store::Protocol::RejectedName(name, limit)), limit);
+}
+
+TEST_F(ProtocolOpenTest, AFileLargerThanTheLimitIsNeitherReadNorCopiedNorReplaced) {
+  const std::string path = folder_.file("runtime.xml");
+  folder_.write("runtime.xml", "");
+  std::filesystem::resize_file(folder_.filePath("runtime.xml"), Store::kMaxRuntimeFileBytes + 1);
+  EXPECT_EQ(StoreTest::ReadFailureOf(path), ReadFailure::kTooLarge);
+  CountingFileSystem counting;
+  {
+    InstalledFileSystem installed(counting);
+    Store::OpenRuntimeFile(path.c_str());
+    Store::SaveSelectedProfile("p");
+  }
+  EXPECT_EQ(counting.pauses, 0);
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
+  EXPECT_EQ(std::filesystem::file_size(folder_.filePath("runtime.xml")),
+            Store::kMaxRuntimeFileBytes + 1);
+  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+}
+
+// A store that could render the document past the limit is refused like a refused text:
+// nothing changes in memory or on disk.
+TEST_F(ProtocolOpenTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
+  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  Store::SaveSelectedProfile("small");
+  const std::optional<std::string> saved = folder_.read("runtime.xml");
+  // As if the document already held nearly the limit's worth of settings.
+  Store::SetRuntimeFileSize(Store::kMaxRuntimeFileBytes - 1024);
+  const std::string text(200, 'x');
+  Store::SaveSelectedProfile(text.c_str());
+  Store::SaveSelectedPeripheral("{A}", text.c_str());
+  Store::SaveProfileInfo("t", "e", "a", text.c_str());
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "small");
+  EXPECT_EQ(Store::LoadSelectedPeripheral("{A}"), nullptr);
+  EXPECT_EQ(Store::LoadProfileInfo("t", "e", "a"), nullptr);
+  EXPECT_EQ(folder_.read("runtime.xml"), saved);
+  Store::SaveSelectedProfile("tiny");  // still fits
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "tiny");
+}
+
+TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
+  folder_.write("broken.xml", "<Runtime");
+  folder_.write("other.xml", RuntimeFileBytes({"<Other/>"}));
+  folder_.write("empty.xml", "");
+  std::filesystem::create_directory(folder_.filePath("folder.xml"));
+  struct Case {
+    std::string name;
+    ReadFailure failure;
+  };
+  const Case cases[] = {
+      {"missing.xml", ReadFailure::kMissing},       {"missing/x.xml", ReadFailure::kMissing},
+      {"folder.xml", ReadFailure::kNotRegularFile}, {"broken.xml", ReadFailure::kUnparseable},
+      {"empty.xml", ReadFailure::kUnparseable},     {"other.xml", ReadFailure::kOtherRoot},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StoreTest::ReadFailureOf(folder_.file(c.name)), c.failure) << c.name;
+  }
+}
+
+// The path is made absolute once, at open: a host that changes its current folder later
+// (as file dialogs do) still saves to the file it opened.
+TEST_F(ProtocolOpenTest, ARelativePathKeepsNamingTheFileItNamedAtOpen) {
+  TestFolder elsewhere;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  Store::OpenRuntimeFile("runtime.xml");
+  std::filesystem::current_path(elsewhere.path());
+  Store::SaveSelectedProfile("p");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("p"));
+  EXPECT_TRUE(elsewhere.entries().empty());
+}
+
+}  // namespace
+}  // namespace StoreTest
