@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "include/kavix_runtime.h"
+#include "kavix_runtime.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 
