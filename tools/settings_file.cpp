@@ -1,11 +1,32 @@
 #include "tools/settings_file.h"
 
 #include <memory>
+#include <string>
 
-#include "platform/file_system.h"
 #include "store/runtime_store.h"
 
 namespace Tool {
+namespace {
+
+// One line saying why a file that is there could not be opened for reading.
+std::string UnopenableReason(Store::ReadFailure failure) {
+  using Failure = Store::ReadFailure;
+  switch (failure) {
+    case Failure::kNotRegularFile:
+      return "not a regular file (a folder, FIFO, device or socket)";
+    case Failure::kTooLarge:
+      return "larger than the library reads (" + std::to_string(Store::kMaxRuntimeFileBytes) +
+             " bytes)";
+    case Failure::kNoPermission:
+      return "not readable (no permission)";
+    case Failure::kBusy:
+      return "held by another program, or being deleted";
+    default:
+      return "cannot be opened for reading as a file";
+  }
+}
+
+}  // namespace
 
 SettingsReading ReadSettingsFile(const std::string& path) {
   using Outcome = Store::ReadResult::Outcome;
@@ -19,12 +40,12 @@ SettingsReading ReadSettingsFile(const std::string& path) {
         reading.outcome = ExitCode::kSuccess;
         return reading;
       case Outcome::kUnopenable:
-        if (!Platform::fileSystem().exists(path)) {
+        if (result.failure == Store::ReadFailure::kMissing) {
           reading.outcome = ExitCode::kNotFound;
           reading.reason = path + ": no such runtime file";
         } else {
           reading.outcome = ExitCode::kUnreadable;
-          reading.reason = path + ": cannot be opened for reading as a file";
+          reading.reason = path + ": " + UnopenableReason(result.failure);
         }
         return reading;
       case Outcome::kRejected:
