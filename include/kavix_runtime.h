@@ -57,6 +57,8 @@
 #ifndef KAVIX_RUNTIME_H
 #define KAVIX_RUNTIME_H
 
+#include "kavix_runtime_version.h"
+
 /*
 ** KAVIX_RUNTIME_API marks the exported functions: exported when the library itself is
 ** built (KAVIX_RUNTIME_BUILD defined), imported from the DLL by Windows hosts that link

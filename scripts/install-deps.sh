@@ -2,7 +2,9 @@
 # Installs, as root with apt-get, the Debian packages the build and the tests need.
 # Does nothing (and runs no apt-get) when every package is already installed. Recommended
 # packages are left out: Wine's alone would add hundreds (graphics, sound, printing) that
-# console test programs never use. llvm brings llvm-symbolizer for sanitizer stack traces.
+# console test programs never use. llvm brings llvm-symbolizer for sanitizer stack traces and
+# llvm-dlltool, llvm-nm for the MSVC import library. CLI11 and nlohmann-json are header-only
+# and used by the command-line tool alone; pkgconf runs the pkg-config host test.
 set -euo pipefail
 
 readonly PACKAGES=(
@@ -20,6 +22,9 @@ readonly PACKAGES=(
   wine
   wine64
   util-linux
+  pkgconf
+  libcli11-dev
+  nlohmann-json3-dev
 )
 
 missing=()

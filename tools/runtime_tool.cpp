@@ -1,107 +1,21 @@
-// kavix_runtime_tool: a small host of the runtime settings library, for looking at and
-// changing a runtime file by hand.
-//
-//   kavix_runtime_tool [-f PATH] [COMMAND [ARGUMENTS]]...
-//
-// Opens PATH (default "runtime.xml"), runs the commands in order, prints what the loads
-// return, and closes the file. Without commands it shows the settings it can read.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// kavix_runtime_tool [-f|--file PATH] COMMAND [ARGUMENTS]: a command-line host of the runtime
+// settings library. `kavix_runtime_tool --help` lists the commands and the exit codes.
+#include <iostream>
 #include <string>
+#include <vector>
 
-#include "kavix_runtime.h"
+#include "tools/console.h"
+#include "tools/tool_app.h"
 
-namespace {
-
-const char kUsage[] =
-    "usage: kavix_runtime_tool [-f PATH] [COMMAND [ARGUMENTS]]...\n"
-    "commands:\n"
-    "  show                               effect flag and selected profile\n"
-    "  enable N                           SaveKavixEnable(N)\n"
-    "  profile NAME                       SaveSelectedProfile(NAME)\n"
-    "  system-id ID                       SaveSystemID(ID)\n"
-    "  set-info TYPE ELEMENT ATTRIBUTE VALUE\n"
-    "  get-info TYPE ELEMENT ATTRIBUTE\n"
-    "  set-peripheral GUID TUNING_FILE\n"
-    "  get-peripheral GUID\n";
-
-void PrintText(const char* label, const char* text) {
-  if (text == nullptr) {
-    std::printf("%s: (none)\n", label);
-  } else {
-    std::printf("%s: %s\n", label, text);
-  }
+#ifdef _WIN32
+// Built with -municode: the arguments come as UTF-16 from the system, whatever the code page.
+int wmain(int argc, wchar_t** argv) {
+  Tool::PrepareOutput();
+  return Tool::RunTool(Tool::Utf8Arguments(argc, argv), std::cout, std::cerr);
 }
-
-void Show() {
-  std::printf("effect enabled: %d\n", LoadKavixEnable());
-  PrintText("selected profile", LoadSelectedProfile());
-}
-
-// Runs the command at argv[index] and returns the index after its arguments, or 0 when the
-// command is unknown or lacks arguments.
-int RunCommand(int argc, char** argv, int index) {
-  const std::string command = argv[index];
-  const int left = argc - index - 1;
-  char** args = argv + index + 1;
-  if (command == "show") {
-    Show();
-    return index + 1;
-  }
-  if (command == "enable" && left >= 1) {
-    SaveKavixEnable(std::atoi(args[0]));
-    return index + 2;
-  }
-  if (command == "profile" && left >= 1) {
-    SaveSelectedProfile(args[0]);
-    return index + 2;
-  }
-  if (command == "system-id" && left >= 1) {
-    SaveSystemID(args[0]);
-    return index + 2;
-  }
-  if (command == "set-info" && left >= 4) {
-    SaveProfileInfo(args[0], args[1], args[2], args[3]);
-    return index + 5;
-  }
-  if (command == "get-info" && left >= 3) {
-    PrintText("profile info", LoadProfileInfo(args[0], args[1], args[2]));
-    return index + 4;
-  }
-  if (command == "set-peripheral" && left >= 2) {
-    SaveSelectedPeripheral(args[0], args[1]);
-    return index + 3;
-  }
-  if (command == "get-peripheral" && left >= 1) {
-    PrintText("tuning file", LoadSelectedPeripheral(args[0]));
-    return index + 2;
-  }
-  return 0;
-}
-
-}  // namespace
-
+#else
 int main(int argc, char** argv) {
-  const char* path = "runtime.xml";
-  int index = 1;
-  if (argc > 2 && std::strcmp(argv[1], "-f") == 0) {
-    path = argv[2];
-    index = 3;
-  }
-  OpenRuntimeFile(path);
-  std::printf("runtime file: %s\n", path);
-  int status = 0;
-  if (index == argc) Show();
-  while (index < argc) {
-    int next = RunCommand(argc, argv, index);
-    if (next == 0) {
-      std::fprintf(stderr, "unknown command or missing arguments: %s\n%s", argv[index], kUsage);
-      status = 2;
-      break;
-    }
-    index = next;
-  }
-  CloseRuntimeFile();
-  return status;
+  Tool::PrepareOutput();
+  return Tool::RunTool(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
 }
+#endif

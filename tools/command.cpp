@@ -1,0 +1,21 @@
+#include "tools/command.h"
+
+#include "tools/settings_file.h"
+
+namespace Tool {
+
+void ReportError(const Invocation& invocation, const std::string& message) {
+  invocation.err << kProgramName << ": " << message << '\n';
+}
+
+ExitCode ReadForCommand(const Invocation& invocation, RuntimeSettings& settings) {
+  SettingsReading reading = ReadSettingsFile(invocation.path);
+  if (reading.outcome != ExitCode::kSuccess) {
+    ReportError(invocation, reading.reason);
+    return reading.outcome;
+  }
+  settings = std::move(reading.settings);
+  return ExitCode::kSuccess;
+}
+
+}  // namespace Tool

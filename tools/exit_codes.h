@@ -1,0 +1,30 @@
+// The exit codes of kavix_runtime_tool, the same for every command, so that a script can
+// tell the outcomes apart without reading the output.
+#pragma once
+
+namespace Tool {
+
+enum class ExitCode : int {
+  kSuccess = 0,     // the command did what it was asked
+  kNotFound = 1,    // the runtime file, or the value asked for, is not there
+  kUsage = 2,       // unknown command or wrong arguments; nothing was opened
+  kRefused = 3,     // the library refused the value, or the file could not be written
+  kUnreadable = 4,  // the file is there but cannot be read as a runtime file
+};
+
+// The text that --help and the README give for the codes above.
+inline constexpr const char* kExitCodeHelp =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  the runtime file or the value asked for is not there\n"
+    "  2  bad usage (unknown command, wrong arguments); nothing is opened or created\n"
+    "  3  the library refused the value, or the file could not be written; the file is\n"
+    "     left as it was and the reason goes to standard error\n"
+    "  4  the file is there but cannot be read as a runtime file (the reason on standard\n"
+    "     error, in one line); the file is left as it is\n";
+
+inline int ToInt(ExitCode code) {
+  return static_cast<int>(code);
+}
+
+}  // namespace Tool

@@ -1,0 +1,178 @@
+// `set SETTING VALUE...`: stores one setting through the library's exports, as a host does.
+// The file is first read with the store's reading step (an unreadable file is left alone,
+// where an open through the exports would set it aside) and the texts are checked against
+// what the library stores, before anything is opened; after the store the file is read back
+// from disk, and the command succeeds only when the value is there.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kavix_runtime.h"
+#include "tools/command.h"
+#include "tools/settings_file.h"
+#include "xml/xml_element.h"
+
+namespace Tool {
+namespace {
+
+using Orlo::XmlElement;
+
+// Why the library would refuse `value` as an attribute value, or empty when it stores it.
+std::string ValueRefusal(const std::string& what, const std::string& value) {
+  if (XmlElement::isWritableAttributeValue(value)) return std::string();
+  return what + " holds both a double quote and an apostrophe, which no runtime file can hold";
+}
+
+std::string ElementNameRefusal(const std::string& name) {
+  if (!name.empty() && XmlElement::isWritableElementName(name)) return std::string();
+  return "the element name must be non-empty, start with an ASCII letter, '_' or a byte of "
+         "0x80 or above, and hold no space, tab, CR, LF, ':', '/' or '>'";
+}
+
+std::string AttributeNameRefusal(const std::string& name) {
+  if (XmlElement::isWritableAttributeName(name)) return std::string();
+  return "the attribute name must hold no space, tab, CR, LF, '=', '/' or '>'";
+}
+
+// The steps of one set command.
+struct SetSteps {
+  // The first reason the library would refuse the arguments, or empty.
+  std::function<std::string()> refusal;
+  // Stores the setting through the exports while the file is open.
+  std::function<void()> store;
+  // Whether the settings read back from disk hold the stored value.
+  std::function<bool(const RuntimeSettings&)> stored;
+};
+
+ExitCode RunSet(const Invocation& invocation, const SetSteps& steps) {
+  const SettingsReading before = ReadSettingsFile(invocation.path);
+  if (before.outcome == ExitCode::kUnreadable) {
+    ReportError(invocation, before.reason);
+    return ExitCode::kUnreadable;
+  }
+  const std::string refusal = steps.refusal();
+  if (!refusal.empty()) {
+    ReportError(invocation, "refused: " + refusal + "; " + invocation.path + " is unchanged");
+    return ExitCode::kRefused;
+  }
+  OpenRuntimeFile(invocation.path.c_str());
+  steps.store();
+  CloseRuntimeFile();
+  const SettingsReading after = ReadSettingsFile(invocation.path);
+  if (after.outcome != ExitCode::kSuccess || !steps.stored(after.settings)) {
+    ReportError(invocation, invocation.path +
+                                ": could not be written (read-only file or folder, no "
+                                "permission, or the disk is full); it is left as it was");
+    return ExitCode::kRefused;
+  }
+  return ExitCode::kSuccess;
+}
+
+// Adds the command `name`; `make` turns its parsed arguments into its steps.
+CLI::App* AddSetter(CLI::App& set, Action& chosen, const char* name, const char* description,
+                    std::function<SetSteps()> make) {
+  CLI::App* command = set.add_subcommand(name, description);
+  command->footer(kOpenHostNote);
+  command->callback([&chosen, make] {
+    const SetSteps steps = make();
+    chosen = [steps](const Invocation& invocation) { return RunSet(invocation, steps); };
+  });
+  return command;
+}
+
+}  // namespace
+
+void AddSetCommands(CLI::App& app, Action& chosen) {
+  CLI::App* set = app.add_subcommand(
+      "set", "Store one setting through the library, then read the file back to confirm it");
+  set->require_subcommand(1);
+  set->footer(kOpenHostNote);
+
+  auto flag = std::make_shared<std::string>();
+  AddSetter(*set, chosen, "enabled", "Store the effect flag",
+            [flag] {
+              const int enable = *flag == "1" ? 1 : 0;
+              return SetSteps{[] { return std::string(); }, [enable] { SaveKavixEnable(enable); },
+                              [enable](const RuntimeSettings& settings) {
+                                return settings.enabled && *settings.enabled == enable;
+                              }};
+            })
+      ->add_option("VALUE", *flag, "0 or 1")
+      ->required()
+      ->check(CLI::IsMember({"0", "1"}));
+
+  auto profile = std::make_shared<std::string>();
+  AddSetter(*set, chosen, "profile", "Store the selected profile",
+            [profile] {
+              const std::string name = *profile;
+              return SetSteps{[name] { return ValueRefusal("the profile", name); },
+                              [name] { SaveSelectedProfile(name.c_str()); },
+                              [name](const RuntimeSettings& settings) {
+                                return settings.selected_profile &&
+                                       *settings.selected_profile == name;
+                              }};
+            })
+      ->add_option("NAME", *profile, "Profile name")
+      ->required();
+
+  auto systemId = std::make_shared<std::string>();
+  AddSetter(*set, chosen, "system-id", "Store the system identifier",
+            [systemId] {
+              const std::string id = *systemId;
+              return SetSteps{[id] { return ValueRefusal("the system identifier", id); },
+                              [id] { SaveSystemID(id.c_str()); },
+                              [id](const RuntimeSettings& settings) {
+                                return settings.system_id && *settings.system_id == id;
+                              }};
+            })
+      ->add_option("ID", *systemId, "System identifier")
+      ->required();
+
+  auto info = std::make_shared<std::array<std::string, 4>>();
+  CLI::App* infoCommand = AddSetter(
+      *set, chosen, "info", "Store a value under a profile type, element and attribute", [info] {
+        const std::array<std::string, 4> texts = *info;
+        return SetSteps{[texts] {
+                          std::string refusal = ValueRefusal("the profile type", texts[0]);
+                          if (refusal.empty()) refusal = ElementNameRefusal(texts[1]);
+                          if (refusal.empty()) refusal = AttributeNameRefusal(texts[2]);
+                          if (refusal.empty()) refusal = ValueRefusal("the value", texts[3]);
+                          return refusal;
+                        },
+                        [texts] {
+                          SaveProfileInfo(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(),
+                                          texts[3].c_str());
+                        },
+                        [texts](const RuntimeSettings& settings) {
+                          const std::string* value =
+                              FindProfileValue(settings, texts[0], texts[1], texts[2]);
+                          return value != nullptr && *value == texts[3];
+                        }};
+      });
+  infoCommand->add_option("TYPE", (*info)[0], "Profile type")->required();
+  infoCommand->add_option("ELEMENT", (*info)[1], "Element name")->required();
+  infoCommand->add_option("ATTRIBUTE", (*info)[2], "Attribute name")->required();
+  infoCommand->add_option("VALUE", (*info)[3], "Value")->required();
+
+  auto peripheral = std::make_shared<std::array<std::string, 2>>();
+  CLI::App* peripheralCommand = AddSetter(
+      *set, chosen, "peripheral", "Store the tuning file selected for an audio endpoint",
+      [peripheral] {
+        const std::array<std::string, 2> texts = *peripheral;
+        return SetSteps{[texts] {
+                          std::string refusal = ValueRefusal("the endpoint identifier", texts[0]);
+                          if (refusal.empty()) refusal = ValueRefusal("the tuning file", texts[1]);
+                          return refusal;
+                        },
+                        [texts] { SaveSelectedPeripheral(texts[0].c_str(), texts[1].c_str()); },
+                        [texts](const RuntimeSettings& settings) {
+                          const std::string* tuningFile = FindTuningFile(settings, texts[0]);
+                          return tuningFile != nullptr && *tuningFile == texts[1];
+                        }};
+      });
+  peripheralCommand->add_option("GUID", (*peripheral)[0], "Endpoint identifier")->required();
+  peripheralCommand->add_option("TUNING_FILE", (*peripheral)[1], "Tuning file")->required();
+}
+
+}  // namespace Tool

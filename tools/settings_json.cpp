@@ -1,0 +1,253 @@
+#include "tools/settings_json.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace Tool {
+namespace {
+
+constexpr const char* kHexMember = "hex";
+constexpr const char* kHexDigits = "0123456789abcdef";
+
+int HexValue(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  return -1;
+}
+
+// Reads the text member `name` of `object` into `text`; a missing member is an error.
+bool ReadText(const Json& object, const char* name, std::string& text, std::string& error) {
+  const auto member = object.find(name);
+  if (member == object.end() || !TextFromJson(*member, text)) {
+    error = std::string("\"") + name + "\" is missing or not a text";
+    return false;
+  }
+  return true;
+}
+
+// Reads an optional text member: absent or null leaves `text` empty.
+bool ReadOptionalText(const Json& object, const char* name, std::optional<std::string>& text,
+                      std::string& error) {
+  const auto member = object.find(name);
+  if (member == object.end() || member->is_null()) {
+    text.reset();
+    return true;
+  }
+  std::string value;
+  if (!TextFromJson(*member, value)) {
+    error = std::string("\"") + name + "\" is neither a text nor null";
+    return false;
+  }
+  text = value;
+  return true;
+}
+
+bool ReadEnabled(const Json& json, RuntimeSettings& settings, std::string& error) {
+  const auto member = json.find("enabled");
+  if (member == json.end() || member->is_null()) {
+    settings.enabled.reset();
+  } else if (member->is_boolean()) {
+    settings.enabled = member->get<bool>() ? 1 : 0;
+  } else if (member->is_number_integer() &&
+             member->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+             member->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
+    settings.enabled = static_cast<std::int32_t>(member->get<std::int64_t>());
+  } else {
+    error = "\"enabled\" is neither true, false, null nor a 32-bit number";
+    return false;
+  }
+  return true;
+}
+
+bool ReadProfiles(const Json& json, RuntimeSettings& settings, std::string& error) {
+  settings.profiles.clear();
+  const auto member = json.find("profiles");
+  if (member == json.end()) return true;
+  if (!member->is_array()) {
+    error = "\"profiles\" is not a list";
+    return false;
+  }
+  for (const Json& entry : *member) {
+    Profile profile;
+    if (!entry.is_object() || !ReadText(entry, "type", profile.type, error)) {
+      if (error.empty()) error = "a profile is not an object";
+      return false;
+    }
+    const auto values = entry.find("values");
+    if (values == entry.end() || !values->is_array()) {
+      error = "a profile's \"values\" is missing or not a list";
+      return false;
+    }
+    for (const Json& item : *values) {
+      ProfileValue value;
+      if (!item.is_object()) {
+        error = "a profile value is not an object";
+        return false;
+      }
+      if (!ReadText(item, "element", value.element, error) ||
+          !ReadText(item, "attribute", value.attribute, error) ||
+          !ReadText(item, "value", value.value, error)) {
+        return false;
+      }
+      profile.values.push_back(value);
+    }
+    settings.profiles.push_back(profile);
+  }
+  return true;
+}
+
+bool ReadPeripherals(const Json& json, RuntimeSettings& settings, std::string& error) {
+  settings.peripherals.clear();
+  const auto member = json.find("peripherals");
+  if (member == json.end()) return true;
+  if (!member->is_array()) {
+    error = "\"peripherals\" is not a list";
+    return false;
+  }
+  for (const Json& entry : *member) {
+    Peripheral peripheral;
+    if (!entry.is_object()) {
+      error = "a peripheral is not an object";
+      return false;
+    }
+    if (!ReadText(entry, "guid", peripheral.guid, error) ||
+        !ReadText(entry, "tuning_file", peripheral.tuning_file, error)) {
+      return false;
+    }
+    settings.peripherals.push_back(peripheral);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    std::uint32_t codePoint = 0;
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      codePoint = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      codePoint = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      codePoint = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (text.size() - at < length) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xC0u) != 0x80u) return false;
+      codePoint = (codePoint << 6) | (next & 0x3Fu);
+    }
+    const bool overlong =
+        (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (overlong || surrogate || codePoint > 0x10FFFF) return false;
+    at += length;
+  }
+  return true;
+}
+
+Json TextToJson(const std::string& text) {
+  if (IsValidUtf8(text)) return Json(text);
+  std::string hex;
+  hex.reserve(text.size() * 2);
+  for (char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    hex.push_back(kHexDigits[value >> 4]);
+    hex.push_back(kHexDigits[value & 0x0Fu]);
+  }
+  Json object = Json::object();
+  object[kHexMember] = hex;
+  return object;
+}
+
+bool TextFromJson(const Json& json, std::string& text) {
+  if (json.is_string()) {
+    const std::string& value = json.get_ref<const std::string&>();
+    if (!IsValidUtf8(value)) return false;
+    text = value;
+    return true;
+  }
+  if (!json.is_object() || json.size() != 1) return false;
+  const auto member = json.find(kHexMember);
+  if (member == json.end() || !member->is_string()) return false;
+  const std::string& hex = member->get_ref<const std::string&>();
+  if (hex.size() % 2 != 0) return false;
+  std::string bytes;
+  for (std::size_t at = 0; at < hex.size(); at += 2) {
+    const int high = HexValue(hex[at]);
+    const int low = HexValue(hex[at + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  text = bytes;
+  return true;
+}
+
+Json SettingsToJson(const RuntimeSettings& settings) {
+  Json json = Json::object();
+  if (!settings.enabled) {
+    json["enabled"] = nullptr;
+  } else if (*settings.enabled == 0 || *settings.enabled == 1) {
+    json["enabled"] = *settings.enabled == 1;
+  } else {
+    json["enabled"] = *settings.enabled;
+  }
+  json["selected_profile"] =
+      settings.selected_profile ? TextToJson(*settings.selected_profile) : Json(nullptr);
+  json["system_id"] = settings.system_id ? TextToJson(*settings.system_id) : Json(nullptr);
+  Json profiles = Json::array();
+  for (const Profile& profile : settings.profiles) {
+    Json values = Json::array();
+    for (const ProfileValue& value : profile.values) {
+      Json item = Json::object();
+      item["element"] = TextToJson(value.element);
+      item["attribute"] = TextToJson(value.attribute);
+      item["value"] = TextToJson(value.value);
+      values.push_back(item);
+    }
+    Json entry = Json::object();
+    entry["type"] = TextToJson(profile.type);
+    entry["values"] = values;
+    profiles.push_back(entry);
+  }
+  json["profiles"] = profiles;
+  Json peripherals = Json::array();
+  for (const Peripheral& peripheral : settings.peripherals) {
+    Json entry = Json::object();
+    entry["guid"] = TextToJson(peripheral.guid);
+    entry["tuning_file"] = TextToJson(peripheral.tuning_file);
+    peripherals.push_back(entry);
+  }
+  json["peripherals"] = peripherals;
+  return json;
+}
+
+bool SettingsFromJson(const Json& json, RuntimeSettings& settings, std::string& error) {
+  error.clear();
+  if (!json.is_object()) {
+    error = "the settings are not a JSON object";
+    return false;
+  }
+  RuntimeSettings read;
+  if (!ReadEnabled(json, read, error) ||
+      !ReadOptionalText(json, "selected_profile", read.selected_profile, error) ||
+      !ReadOptionalText(json, "system_id", read.system_id, error) ||
+      !ReadProfiles(json, read, error) || !ReadPeripherals(json, read, error)) {
+    return false;
+  }
+  settings = read;
+  return true;
+}
+
+}  // namespace Tool
