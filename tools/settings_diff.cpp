@@ -11,8 +11,6 @@ namespace Tool {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 constexpr const char* kSingleKeys[] = {"enabled", "selected_profile", "system_id"};
 
 struct Flat {

@@ -3,7 +3,7 @@
 // or null for a file that is not there, whose every setting is absent.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "tools/settings_json.h"
 
 namespace Tool {
 
@@ -15,7 +15,6 @@ namespace Tool {
 // The single settings come first, then every setting of `after` in its order, then those
 // that only `before` had, in its order. Where a version names one setting twice, its first
 // entry counts, as the loads answer. Empty when nothing changed.
-nlohmann::ordered_json DiffSettings(const nlohmann::ordered_json& before,
-                                    const nlohmann::ordered_json& after);
+Json DiffSettings(const Json& before, const Json& after);
 
 }  // namespace Tool

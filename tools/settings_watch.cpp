@@ -15,7 +15,6 @@ namespace Tool {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
 void PrintLine(std::ostream& out, const Json& line) {

@@ -15,7 +15,7 @@ namespace Tool {
 // file is missing), or why it could not be read.
 struct SettingsVersion {
   ReadFailure failure = ReadFailure::kMissing;
-  nlohmann::ordered_json settings;  // set when failure is kNone
+  Json settings;  // set when failure is kNone
 };
 
 struct WatchOptions {

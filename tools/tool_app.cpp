@@ -18,7 +18,8 @@ constexpr const char* kDefaultFile = "runtime.xml";
 constexpr const char* kFileVariable = "KAVIX_RUNTIME_FILE";
 
 // Every command group; a new group is one more file and one more entry here.
-constexpr CommandGroup kCommandGroups[] = {AddShowCommand, AddGetCommands, AddSetCommands};
+constexpr CommandGroup kCommandGroups[] = {AddShowCommand,  AddGetCommands,      AddSetCommands,
+                                           AddWatchCommand, AddTransferCommands, AddCheckCommand};
 
 const char kDescription[] =
     "Looks at and changes a Kavix runtime file. Reading commands (show, get) never create or "
