@@ -22,12 +22,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# CTest (and gtest discovery) start every Windows program through the Wine runner, with a Wine
-# prefix kept inside this build folder. try_compile projects read this file again with their
-# own binary folder, so the value is fixed once in the cache of the main project.
-get_filename_component(KAVIX_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-if(NOT DEFINED CACHE{CMAKE_CROSSCOMPILING_EMULATOR})
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${KAVIX_SOURCE_ROOT}/scripts/wine-run;--prefix;${CMAKE_BINARY_DIR}/wineprefix"
-    CACHE STRING "Runs Windows programs under Wine")
-endif()
+# Tests run the Windows programs under Wine: the windows preset sets
+# CMAKE_CROSSCOMPILING_EMULATOR to scripts/wine-run with a Wine prefix in its build folder.

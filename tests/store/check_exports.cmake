@@ -1,8 +1,9 @@
-# Checks a built runtime library: its export table holds exactly the names of the .def list,
+# Checks a built runtime library: its export table holds exactly the exported names
+# (EXPORTS, the .def list as a CMake list),
 # and (Windows) it imports only system DLLs, (Linux) it has no unique symbols, which would
 # keep it loaded after the host unloads it.
 #
-#   cmake -DLIBRARY=<file> -DDEF_FILE=<.def> -DKIND=ELF|PE -DTOOL=<nm|objdump>
+#   cmake -DLIBRARY=<file> "-DEXPORTS=<name;...>" -DKIND=ELF|PE -DTOOL=<nm|objdump>
 #         [-DREADELF=<readelf>] -P check_exports.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -13,17 +14,10 @@ function(fail message)
   message(FATAL_ERROR "${LIBRARY}: ${message}")
 endfunction()
 
-file(STRINGS ${DEF_FILE} def_lines)
-set(expected "")
-foreach(line IN LISTS def_lines)
-  string(STRIP "${line}" line)
-  if(line MATCHES "^[A-Za-z_][A-Za-z0-9_]*$" AND NOT line STREQUAL "EXPORTS")
-    list(APPEND expected ${line})
-  endif()
-endforeach()
+set(expected ${EXPORTS})
 list(LENGTH expected expected_count)
 if(expected_count EQUAL 0)
-  fail("no export names found in ${DEF_FILE}")
+  fail("no export names given")
 endif()
 
 set(exported "")
