@@ -4,10 +4,10 @@
 
 #include <functional>
 #include <iosfwd>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tools/protocol_adapter.h"
+#include "tools/settings_json.h"
 
 namespace Tool {
 

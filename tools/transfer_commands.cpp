@@ -18,6 +18,7 @@
 #include "tools/command.h"
 #include "tools/protocol_adapter.h"
 #include "tools/settings_import.h"
+#include "tools/transfer_commands.h"
 #include "tools/settings_json.h"
 #include "xml/string_util.h"
 
@@ -57,6 +58,8 @@ std::string ReadStandardInput() {
   return bytes.str();
 }
 
+}  // namespace
+
 ExitCode RunExport(const Invocation& invocation, const std::string& output) {
   RuntimeSettings settings;
   const ExitCode read = ReadForCommand(invocation, settings);
@@ -73,11 +76,6 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
   }
   return ExitCode::kSuccess;
 }
-
-struct ImportRequest {
-  std::string input;
-  bool replace = false;
-};
 
 ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
   std::string bytes;
@@ -142,8 +140,6 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
                  << (request.replace ? " (replacing every setting)" : " (merged)") << '\n';
   return ExitCode::kSuccess;
 }
-
-}  // namespace
 
 void AddTransferCommands(CLI::App& app, Action& chosen) {
   auto output = std::make_shared<std::string>();
