@@ -1,5 +1,18 @@
 /*
-** kavix_runtime.h: the interface of the runtime settings library.
+** kavix_runtime.h: the interface of the runtime settings library, and the host's whole manual.
+**
+** In short:
+**   - One runtime document per process: OpenRuntimeFile makes a file's content the
+**     process's one document, every store changes it and saves it, CloseRuntimeFile drops it.
+**   - Calls from one thread at a time: the library takes no lock.
+**   - A returned text points into the document: it is never freed by the host, and stays
+**     valid until its setting is stored again or the document is dropped.
+**   - Every text, paths included, is UTF-8 bytes.
+**   - Nothing is ever reported as an error: stores return nothing, and a refused text or a
+**     file that cannot be written leaves the file as it was.
+** The version is in the macros of kavix_runtime_version.h, included below; no function
+** reports it. Hosts that load the library at run time use the function-pointer types at the
+** end of this file.
 **
 ** The library keeps a small set of settings in one XML file, the runtime file. A host opens
 ** the file with OpenRuntimeFile, stores and loads settings, and closes it with
@@ -180,6 +193,26 @@ KAVIX_RUNTIME_API void SaveSelectedPeripheral(const char* endpoint_id, const cha
 ** dropped; all other stores leave it valid.
 */
 KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
+
+/*
+** Function-pointer types, one per export, for hosts that load the library at run time
+** (LoadLibraryW and GetProcAddress on Windows, dlopen and dlsym elsewhere) instead of
+** linking it: the pointer that GetProcAddress or dlsym returns for the name "NAME" is cast
+** to KavixNAMEFn. The exports have the plain C calling convention of the platform.
+*/
+typedef void (*KavixOpenRuntimeFileFn)(const char* path);
+typedef void (*KavixCloseRuntimeFileFn)(void);
+typedef void (*KavixSaveKavixEnableFn)(int enable);
+typedef int (*KavixLoadKavixEnableFn)(void);
+typedef void (*KavixSaveSelectedProfileFn)(const char* profile);
+typedef const char* (*KavixLoadSelectedProfileFn)(void);
+typedef void (*KavixSaveSystemIDFn)(const char* system_id);
+typedef void (*KavixSaveProfileInfoFn)(const char* type, const char* element_name,
+                                       const char* attribute_name, const char* value);
+typedef const char* (*KavixLoadProfileInfoFn)(const char* type, const char* element_name,
+                                              const char* attribute_name);
+typedef void (*KavixSaveSelectedPeripheralFn)(const char* endpoint_id, const char* tuning_file);
+typedef const char* (*KavixLoadSelectedPeripheralFn)(const char* endpoint_id);
 
 #ifdef __cplusplus
 }

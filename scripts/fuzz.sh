@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each of them: first over every input that ever failed
-# (fuzz/regressions/TARGET), then for a fixed time from its seed corpus (fuzz/corpus/TARGET).
+# Builds the fuzz targets, replays every input that ever failed (fuzz/regressions/TARGET) and
+# every seed as the fuzz preset's CTest tests, then fuzzes each target for a fixed time from
+# its seed corpus (fuzz/corpus/TARGET).
 # The seed corpus is copied, so the repository is not changed; new failing inputs are left
 # in build/fuzz/artifacts/TARGET and belong in fuzz/regressions/TARGET once fixed.
 #
@@ -25,16 +26,7 @@ for target in "${TARGETS[@]}"; do
   rm -rf "$work"
   mkdir -p "$work/corpus" "$artifacts"
   cp "$ROOT/fuzz/corpus/$corpus_name/"* "$work/corpus/"
-
-  regressions=("$ROOT/fuzz/regressions/$corpus_name/"*)
-  if [[ -e ${regressions[0]} ]]; then
-    if ! "$binary" "${regressions[@]}" >"$work/regressions.log" 2>&1; then
-      echo "fuzz: $target FAILED on a regression input (see $work/regressions.log)"
-      failed=1
-      continue
-    fi
-    echo "fuzz: $target passed ${#regressions[@]} regression inputs"
-  fi
+  touch "$work/started"
 
   (cd "$work" && "$binary" -max_total_time="$SECONDS_PER_TARGET" -jobs="$JOBS" \
     -workers="$JOBS" -print_final_stats=1 -artifact_prefix="$artifacts" corpus \
@@ -43,7 +35,8 @@ for target in "${TARGETS[@]}"; do
   logs=("$work/fuzz.log")
   [[ $JOBS -gt 1 ]] && logs=("$work"/fuzz-*.log)
   runs=$(grep -h '^stat::number_of_executed_units' "${logs[@]}" | awk '{s += $2} END {print s + 0}')
-  crashes=$(find "$artifacts" -type f | wc -l)
+  # Failing inputs of this run only: those of earlier runs stay until they are dealt with.
+  crashes=$(find "$artifacts" -type f -newer "$work/started" | wc -l)
   echo "fuzz: $target ran $runs inputs in ${SECONDS_PER_TARGET}s x $JOBS, $crashes failing inputs"
   if [[ $status -ne 0 || $crashes -ne 0 ]]; then
     echo "fuzz: $target FAILED (see ${logs[*]} and $artifacts)"

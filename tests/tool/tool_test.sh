@@ -1,0 +1,538 @@
+#!/usr/bin/env bash
+# Runs the installed kavix_runtime_tool as a user would and checks its output, its exit codes
+# and what it leaves on disk.
+#
+#   tool_test.sh GROUP WORK_FOLDER TOOL_COMMAND...
+#
+# GROUP is one of usage, read, set, unreadable, text, denied. TOOL_COMMAND is the installed
+# tool, after the emulator that runs it where it is a Windows program. Every case runs in a
+# fresh folder under WORK_FOLDER with relative paths, which mean the same under Wine.
+set -uo pipefail
+
+readonly GROUP="$1"
+readonly WORK="$2"
+shift 2
+readonly TOOL=("$@")
+
+failures=0
+checks=0
+case_folder=""
+
+fail() {
+  echo "FAIL [$GROUP/$(basename "$case_folder")]: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Starts a case in an empty folder of its own and enters it.
+new_case() {
+  case_folder="$WORK/$GROUP/$1"
+  rm -rf "$case_folder"
+  mkdir -p "$case_folder"
+  cd "$case_folder" || exit 1
+}
+
+# run ARGS...: runs the tool; its output goes to out.txt and err.txt beside the case folder,
+# so that a listing of the folder shows only what the tool made.
+run() {
+  "${TOOL[@]}" "$@" >"$case_folder.out" 2>"$case_folder.err" </dev/null
+  status=$?
+}
+
+# expect_status CODE: the last run's exit code.
+expect_status() {
+  checks=$((checks + 1))
+  [[ $status -eq $1 ]] || fail "exit code $status, expected $1 (stderr: $(head -c 300 "$case_folder.err"))"
+}
+
+# expect_out TEXT: the last run's standard output, byte for byte (TEXT as printf %b reads it).
+expect_out() {
+  checks=$((checks + 1))
+  printf '%b' "$1" >"$case_folder.expected"
+  cmp -s "$case_folder.out" "$case_folder.expected" ||
+    fail "stdout differs"$'\n'"--- got"$'\n'"$(cat -A "$case_folder.out")"$'\n'"--- expected"$'\n'"$(cat -A "$case_folder.expected")"
+}
+
+expect_no_out() {
+  checks=$((checks + 1))
+  [[ ! -s $case_folder.out ]] || fail "unexpected stdout: $(head -c 300 "$case_folder.out")"
+}
+
+# expect_error_line: standard error holds exactly one line.
+expect_error_line() {
+  checks=$((checks + 1))
+  [[ $(wc -l <"$case_folder.err") -eq 1 && $(tail -c 1 "$case_folder.err" | od -An -c) == *'\n' ]] ||
+    fail "stderr is not one line: $(cat "$case_folder.err")"
+}
+
+# expect_listing NAMES...: the case folder holds exactly these entries.
+expect_listing() {
+  checks=$((checks + 1))
+  local got want
+  got=$(LC_ALL=C ls -A | LC_ALL=C sort | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | LC_ALL=C sort | grep -v '^$' | tr '\n' ' ')
+  [[ $got == "$want" ]] || fail "folder holds [$got], expected [$want]"
+}
+
+# expect_bytes FILE TEXT: FILE holds exactly TEXT (printf %b).
+expect_bytes() {
+  checks=$((checks + 1))
+  printf '%b' "$2" >"$case_folder.file"
+  cmp -s "$1" "$case_folder.file" || fail "$1 holds $(od -c "$1" | head -20)"
+}
+
+# The bytes of a runtime file holding LINES, each ended by CR LF.
+runtime_file() {
+  printf '<?xml version="1.0" encoding="utf-8"?>\r\n'
+  local line
+  for line in "$@"; do printf '%s\r\n' "$line"; done
+}
+
+# A file whose later elements and attributes of a name are never reached by the loads.
+write_shadowed_file() {
+  runtime_file '<Runtime>' \
+    '    <kavix_enabled value="0"/>' \
+    '    <kavix_enabled value="1"/>' \
+    '    <selected_profile value="Movie"/>' \
+    '    <profile type="Movie">' \
+    '        <eq gain="3" gain="4" bass="-2"/>' \
+    '        <eq gain="5"/>' \
+    '    </profile>' \
+    '    <profile type="Music">' \
+    '        <room size="large"/>' \
+    '    </profile>' \
+    '    <profile type="Movie">' \
+    '        <eq gain="6"/>' \
+    '        <dialog boost="1"/>' \
+    '    </profile>' \
+    '    <peripheral>' \
+    '        <endpoint guid="{B}" tuning_file="b.bin"/>' \
+    '        <endpoint guid="{A}"/>' \
+    '        <endpoint guid="{A}" tuning_file="a2.bin"/>' \
+    '        <endpoint guid="{B}" tuning_file="b2.bin"/>' \
+    '    </peripheral>' \
+    '    <system_id value="SYS-7"/>' \
+    '</Runtime>' >runtime.xml
+}
+
+group_usage() {
+  # Help and version: standard output, exit code 0, nothing created.
+  local help_args
+  for help_args in "--help" "-h" "show --help" "get --help" "get info --help" "set --help" \
+    "set peripheral --help"; do
+    new_case "help-${help_args// /-}"
+    # shellcheck disable=SC2086
+    run $help_args
+    expect_status 0
+    checks=$((checks + 1))
+    grep -q 'Usage: kavix_runtime_tool' "$case_folder.out" || fail "$help_args: no usage on stdout"
+    expect_listing
+  done
+  new_case help-exit-codes
+  run --help
+  checks=$((checks + 1))
+  grep -q '4  the file is there but cannot be read as a runtime file' "$case_folder.out" ||
+    fail "--help does not list the exit codes"
+  grep -q 'overwrites this' "$case_folder.out" || fail "--help does not warn about open hosts"
+
+  new_case version
+  run --version
+  expect_status 0
+  expect_out 'kavix_runtime_tool 1.0.0\n'
+
+  # Usage errors: exit code 2 before anything is opened, with a file there or not.
+  local -a usage_errors=(
+    ""
+    "bogus"
+    "get"
+    "get bogus"
+    "get info Movie eq"
+    "get profile extra"
+    "get peripheral"
+    "set"
+    "set profile"
+    "set enabled 2"
+    "set enabled yes"
+    "set enabled"
+    "set info Movie eq gain"
+    "set peripheral {A}"
+    "show extra"
+    "show --bogus"
+    "-f"
+  )
+  local args
+  for args in "${usage_errors[@]}"; do
+    new_case "usage-missing-${args// /-}"
+    # shellcheck disable=SC2086
+    run $args
+    expect_status 2
+    expect_no_out
+    expect_listing
+    new_case "usage-present-${args// /-}"
+    write_shadowed_file
+    cp runtime.xml "$case_folder.copy"
+    # shellcheck disable=SC2086
+    run $args
+    expect_status 2
+    expect_no_out
+    expect_listing runtime.xml
+    cmp -s runtime.xml "$case_folder.copy" || fail "a usage error changed the file"
+  done
+}
+
+group_read() {
+  # What the loads answer, and nothing changed on disk.
+  new_case table
+  write_shadowed_file
+  cp runtime.xml "$case_folder.copy"
+  run show
+  expect_status 0
+  expect_out 'enabled                  0
+profile                  Movie
+system-id                SYS-7
+info Movie eq gain       3
+info Movie eq bass       -2
+info Movie dialog boost  1
+info Music room size     large
+peripheral {B}           b.bin
+'
+  new_case json
+  write_shadowed_file
+  run show --json
+  expect_status 0
+  expect_out '{
+  "enabled": false,
+  "selected_profile": "Movie",
+  "system_id": "SYS-7",
+  "profiles": [
+    {
+      "type": "Movie",
+      "values": [
+        {
+          "element": "eq",
+          "attribute": "gain",
+          "value": "3"
+        },
+        {
+          "element": "eq",
+          "attribute": "bass",
+          "value": "-2"
+        },
+        {
+          "element": "dialog",
+          "attribute": "boost",
+          "value": "1"
+        }
+      ]
+    },
+    {
+      "type": "Music",
+      "values": [
+        {
+          "element": "room",
+          "attribute": "size",
+          "value": "large"
+        }
+      ]
+    }
+  ],
+  "peripherals": [
+    {
+      "guid": "{B}",
+      "tuning_file": "b.bin"
+    }
+  ]
+}
+'
+  # get: the bare value and a line feed; a key the loads cannot reach is not there (1).
+  local -a gets=(
+    "get enabled|0|0"
+    "get profile|0|Movie"
+    "get system-id|0|SYS-7"
+    "get info Movie eq gain|0|3"
+    "get info Movie eq bass|0|-2"
+    "get info Movie dialog boost|0|1"
+    "get info Music room size|0|large"
+    "get peripheral {B}|0|b.bin"
+    "get peripheral {A}|1|"
+    "get peripheral {b}|1|"
+    "get info Movie eq treble|1|"
+    "get info Music eq gain|1|"
+    "get info movie eq gain|1|"
+  )
+  local entry args code value
+  for entry in "${gets[@]}"; do
+    IFS='|' read -r args code value <<<"$entry"
+    new_case "${args// /-}"
+    write_shadowed_file
+    # shellcheck disable=SC2086
+    run $args
+    expect_status "$code"
+    if [[ $code -eq 0 ]]; then
+      expect_out "$value\n"
+    else
+      expect_no_out
+      expect_error_line
+    fi
+    expect_listing runtime.xml
+    cmp -s runtime.xml "$WORK/$GROUP/table.copy" || fail "$args changed the file"
+  done
+
+  # A fresh file: no flag is stored, so get enabled finds nothing and stores nothing.
+  new_case fresh
+  runtime_file '<Runtime/>' >runtime.xml
+  cp runtime.xml "$case_folder.copy"
+  run get enabled
+  expect_status 1
+  expect_no_out
+  run show --json
+  expect_status 0
+  expect_out '{\n  "enabled": null,\n  "selected_profile": null,\n  "system_id": null,\n  "profiles": [],\n  "peripherals": []\n}\n'
+  run show
+  expect_status 0
+  expect_out 'enabled    (not stored)\nprofile    (not stored)\nsystem-id  (not stored)\n'
+  cmp -s runtime.xml "$case_folder.copy" || fail "reading a fresh file changed it"
+  expect_listing runtime.xml
+
+  # No file: 1, and none is created.
+  local missing
+  for missing in "show" "show --json" "get enabled" "get profile" "get peripheral {A}"; do
+    new_case "missing-${missing// /-}"
+    # shellcheck disable=SC2086
+    run $missing
+    expect_status 1
+    expect_no_out
+    expect_error_line
+    expect_listing
+  done
+
+  # The file: -f, else KAVIX_RUNTIME_FILE, else runtime.xml.
+  new_case choice
+  runtime_file '<Runtime>' '    <selected_profile value="default"/>' '</Runtime>' >runtime.xml
+  runtime_file '<Runtime>' '    <selected_profile value="from env"/>' '</Runtime>' >env.xml
+  runtime_file '<Runtime>' '    <selected_profile value="from f"/>' '</Runtime>' >f.xml
+  run get profile
+  expect_out 'default\n'
+  KAVIX_RUNTIME_FILE=env.xml run get profile
+  expect_out 'from env\n'
+  KAVIX_RUNTIME_FILE=env.xml run -f f.xml get profile
+  expect_out 'from f\n'
+  KAVIX_RUNTIME_FILE=env.xml run --file f.xml get profile
+  expect_out 'from f\n'
+  expect_listing runtime.xml env.xml f.xml
+}
+
+group_unreadable() {
+  # A file that is there but is no runtime file: 4 for every command, one line on stderr,
+  # the file left byte for byte and nothing set aside.
+  local -a contents=(
+    "not xml at all"
+    "<?xml version=\"1.0\"?><Other/>"
+    "<Runtime><unclosed"
+  )
+  local content command index=0
+  for content in "${contents[@]}"; do
+    for command in "show" "show --json" "get profile" "set profile X" "set enabled 1"; do
+      index=$((index + 1))
+      new_case "content-$index-${command// /-}"
+      printf '%s' "$content" >runtime.xml
+      # shellcheck disable=SC2086
+      run $command
+      expect_status 4
+      expect_no_out
+      expect_error_line
+      expect_bytes runtime.xml "$content"
+      expect_listing runtime.xml
+    done
+  done
+  # A folder at the path.
+  for command in "show" "get profile" "set profile X"; do
+    new_case "folder-${command// /-}"
+    mkdir runtime.xml
+    # shellcheck disable=SC2086
+    run $command
+    expect_status 4
+    expect_error_line
+    expect_listing runtime.xml
+  done
+}
+
+group_set() {
+  # Each set on a missing file creates it; each value reads back with get.
+  new_case sequence
+  local -a steps=(
+    "set enabled 0|get enabled|0"
+    "set profile Movie|get profile|Movie"
+    "set system-id SYS-1|get system-id|SYS-1"
+    "set info Movie eq gain 3|get info Movie eq gain|3"
+    "set peripheral {A-1} tune.bin|get peripheral {A-1}|tune.bin"
+    "set enabled 1|get enabled|1"
+  )
+  local entry set_args get_args value
+  for entry in "${steps[@]}"; do
+    IFS='|' read -r set_args get_args value <<<"$entry"
+    # shellcheck disable=SC2086
+    run $set_args
+    expect_status 0
+    expect_no_out
+    # shellcheck disable=SC2086
+    run $get_args
+    expect_status 0
+    expect_out "$value\n"
+  done
+  expect_listing runtime.xml
+  runtime_file '<Runtime>' \
+    '    <kavix_enabled value="1"/>' \
+    '    <selected_profile value="Movie"/>' \
+    '    <system_id value="SYS-1"/>' \
+    '    <profile type="Movie">' \
+    '        <eq gain="3"/>' \
+    '    </profile>' \
+    '    <peripheral>' \
+    '        <endpoint guid="{A-1}" tuning_file="tune.bin"/>' \
+    '    </peripheral>' \
+    '</Runtime>' >"$case_folder.want"
+  checks=$((checks + 1))
+  cmp -s runtime.xml "$case_folder.want" || fail "the file holds $(cat -A runtime.xml)"
+
+  # Texts with spaces and one kind of quote are stored; the empty text is stored.
+  new_case texts
+  run set profile "with \"double\" quotes"
+  expect_status 0
+  run get profile
+  expect_out 'with "double" quotes\n'
+  run set system-id "it's"
+  expect_status 0
+  run get system-id
+  expect_out "it's\n"
+  run set profile ""
+  expect_status 0
+  run get profile
+  expect_out '\n'
+
+  # Refused texts: 3, the reason on stderr, an existing file unchanged, a missing one not made.
+  local -a refused=(
+    "set profile a\"b'c"
+    "set system-id a\"b'c"
+    "set info a\"b'c eq gain 3"
+    "set info Movie 1eq gain 3"
+    "set info Movie e:q gain 3"
+    "set info Movie eq ga=in 3"
+    "set info Movie eq gain a\"b'c"
+    "set peripheral a\"b'c tune.bin"
+    "set peripheral {A} a\"b'c"
+  )
+  local index=0 args
+  for args in "${refused[@]}"; do
+    index=$((index + 1))
+    new_case "refused-missing-$index"
+    read -r -a words <<<"$args"
+    run "${words[@]}"
+    expect_status 3
+    expect_no_out
+    expect_error_line
+    expect_listing
+    new_case "refused-present-$index"
+    runtime_file '<Runtime>' '    <selected_profile value="kept"/>' '</Runtime>' >runtime.xml
+    cp runtime.xml "$case_folder.copy"
+    run "${words[@]}"
+    expect_status 3
+    cmp -s runtime.xml "$case_folder.copy" || fail "a refused value changed the file"
+    expect_listing runtime.xml
+  done
+  # An element name with a space, passed as one argument.
+  new_case refused-space
+  run set info Movie "e q" gain 3
+  expect_status 3
+  expect_listing
+}
+
+group_text() {
+  # Non-ASCII text is stored as its UTF-8 bytes, and a non-ASCII -f path names that file.
+  new_case utf8
+  run set profile "é☕"
+  expect_status 0
+  run get profile
+  expect_out '\xc3\xa9\xe2\x98\x95\n'
+  checks=$((checks + 1))
+  grep -q $'value="\xc3\xa9\xe2\x98\x95"' runtime.xml || fail "the file does not hold the UTF-8 bytes"
+  run -f "réglages☕.xml" set peripheral "{Ä}" "tüning.bin"
+  expect_status 0
+  expect_listing runtime.xml "réglages☕.xml"
+  run -f "réglages☕.xml" get peripheral "{Ä}"
+  expect_out 'tüning.bin\n'
+  KAVIX_RUNTIME_FILE="réglages☕.xml" run get peripheral "{Ä}"
+  expect_out 'tüning.bin\n'
+
+  # Stored bytes that are not UTF-8 appear in JSON as {"hex": ...}, in the table as they are.
+  new_case not-utf8
+  runtime_file '<Runtime>' $'    <selected_profile value="a\xffb"/>' \
+    $'    <profile type="\xe9t\xe9">' '        <eq gain="1"/>' '    </profile>' '</Runtime>' >runtime.xml
+  run show --json
+  expect_status 0
+  expect_out '{
+  "enabled": null,
+  "selected_profile": {
+    "hex": "61ff62"
+  },
+  "system_id": null,
+  "profiles": [
+    {
+      "type": {
+        "hex": "e974e9"
+      },
+      "values": [
+        {
+          "element": "eq",
+          "attribute": "gain",
+          "value": "1"
+        }
+      ]
+    }
+  ],
+  "peripherals": []
+}
+'
+  run get profile
+  expect_out 'a\xffb\n'
+}
+
+group_denied() {
+  # A file this user may not write: 3, and the file left as it was.
+  new_case read-only
+  runtime_file '<Runtime>' '    <selected_profile value="kept"/>' '</Runtime>' >runtime.xml
+  cp runtime.xml "$case_folder.copy"
+  if [[ ${TOOL[0]} == *.exe || ${#TOOL[@]} -gt 1 ]]; then
+    # Under Wine a file without write permission is read-only; root is not exempt there.
+    chmod 444 runtime.xml
+    run set profile changed
+  else
+    # Root may write any file: the tool runs as nobody, in a folder nobody may not write.
+    if [[ $(id -u) -ne 0 ]]; then
+      chmod 444 runtime.xml
+      chmod 555 .
+      run set profile changed
+      chmod 755 .
+    elif command -v setpriv >/dev/null; then
+      chmod 755 . && chmod 644 runtime.xml
+      setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+        "${TOOL[@]}" set profile changed >"$case_folder.out" 2>"$case_folder.err" </dev/null
+      status=$?
+    else
+      echo "SKIP [$GROUP/read-only]: setpriv is not installed, cannot run as nobody"
+      return
+    fi
+  fi
+  expect_status 3
+  expect_error_line
+  cmp -s runtime.xml "$case_folder.copy" || fail "a denied set changed the file"
+  expect_listing runtime.xml
+  chmod 644 runtime.xml
+}
+
+if ! declare -F "group_$GROUP" >/dev/null; then
+  echo "tool_test.sh: unknown group $GROUP" >&2
+  exit 2
+fi
+"group_$GROUP"
+echo "tool $GROUP: $checks checks, $failures failed"
+[[ $failures -eq 0 ]]
