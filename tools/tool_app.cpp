@@ -22,8 +22,9 @@ constexpr CommandGroup kCommandGroups[] = {AddShowCommand,  AddGetCommands,     
                                            AddWatchCommand, AddTransferCommands, AddCheckCommand};
 
 const char kDescription[] =
-    "Looks at and changes a Kavix runtime file. Reading commands (show, get) never create or "
-    "change the file; set commands store through the installed library, as a host does.";
+    "Looks at and changes a Kavix runtime file. Reading commands (show, get, watch, export, "
+    "check) never create or change the file; set commands store through the installed library, as "
+    "a host does.";
 
 std::string Footer() {
   return std::string("The file is -f PATH, else $") + kFileVariable + ", else " + kDefaultFile +

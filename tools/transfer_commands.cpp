@@ -18,8 +18,8 @@
 #include "tools/command.h"
 #include "tools/protocol_adapter.h"
 #include "tools/settings_import.h"
-#include "tools/transfer_commands.h"
 #include "tools/settings_json.h"
+#include "tools/transfer_commands.h"
 #include "xml/string_util.h"
 
 namespace Tool {
