@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -339,5 +340,37 @@ TEST_F(SupportCommands, CheckListsTheRejectedCopyAndSaveTemporariesWithTheirProc
   EXPECT_EQ(result.out.find("notatemporary"), std::string::npos) << result.out;
   EXPECT_EQ(folder.entries(), entries);
 }
+
+TEST_F(SupportCommands, CheckCallsAFolderNotARegularFile) {
+  std::filesystem::create_directory(folder.filePath("runtime.xml"));
+  const ToolResult result = Tool({"check"});
+  EXPECT_EQ(result.exitCode, 4);
+  EXPECT_NE(result.out.find("state: unreadable: not a regular file"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+}
+
+#ifndef _WIN32
+// Saves through a symbolic link replace its target: check says so, and watch sees them.
+TEST_F(SupportCommands, ALinkIsFollowedByCheckAndByWatch) {
+  TestFolder elsewhere;
+  elsewhere.write("target.xml", kLibraryFile);
+  std::filesystem::create_symlink(elsewhere.filePath("target.xml"), folder.filePath("runtime.xml"));
+
+  const ToolResult check = Tool({"check"});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_NE(check.out.find("link: followed to " + elsewhere.file("target.xml")), std::string::npos)
+      << check.out;
+
+  auto watch = StartWatch({"--once"});
+  Set({"system-id", "through the link"});
+  std::string line;
+  ASSERT_TRUE(watch->readLine(line));
+  EXPECT_EQ(Json::parse(line)["changes"],
+            Json::parse(R"([{"key": "system_id", "old": null, "new": "through the link"}])"));
+  EXPECT_EQ(watch->wait(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.filePath("runtime.xml")));
+}
+#endif
 
 }  // namespace
