@@ -20,6 +20,7 @@
 #include "tools/settings_import.h"
 #include "tools/settings_json.h"
 #include "tools/transfer_commands.h"
+#include "tools/unexported_content.h"
 #include "xml/string_util.h"
 
 namespace Tool {
@@ -27,11 +28,16 @@ namespace {
 
 // The input name that means standard input.
 constexpr const char* kStandardInput = "-";
+// Items of a file that an export leaves out, listed by name before the rest is counted: a
+// screenful says what kind of file it is.
+constexpr std::size_t kMaxNotedItems = 20;
 
 const char kExportHelp[] =
     "Writes every setting as the JSON object of `show --json` (texts that are not UTF-8 as\n"
     "{\"hex\": ...}), to standard output or to OUT, which is replaced in one step. Reading\n"
-    "only: the runtime file is never created or changed.\n"
+    "only: the runtime file is never created or changed. What the file holds besides its\n"
+    "settings (elements no load reads, later ones of a name, texts, prefixes), which an\n"
+    "import cannot reproduce, is listed on standard error.\n"
     "Exit codes: 0 written; 1 no runtime file; 3 OUT could not be written; 4 the runtime file\n"
     "cannot be read.";
 
@@ -58,13 +64,35 @@ std::string ReadStandardInput() {
   return bytes.str();
 }
 
+// Says on standard error what the file holds that the export leaves out.
+void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root) {
+  const std::vector<std::string> left = UnexportedContent(root);
+  if (left.empty()) return;
+  ReportError(invocation, "note: " + invocation.path + " holds " + std::to_string(left.size()) +
+                              " thing(s) that no setting carries, which an import of this "
+                              "export will not reproduce:");
+  for (std::size_t i = 0; i < left.size() && i < kMaxNotedItems; ++i) {
+    invocation.err << "  " << left[i] << '\n';
+  }
+  if (left.size() > kMaxNotedItems) {
+    invocation.err << "  and " << (left.size() - kMaxNotedItems) << " more\n";
+  }
+}
+
 }  // namespace
 
 ExitCode RunExport(const Invocation& invocation, const std::string& output) {
-  RuntimeSettings settings;
-  const ExitCode read = ReadForCommand(invocation, settings);
-  if (read != ExitCode::kSuccess) return read;
-  const std::string text = SettingsToJson(settings).dump(2) + "\n";
+  const RuntimeRead read = ReadRuntime(invocation.path);
+  if (read.failure == ReadFailure::kMissing) {
+    ReportError(invocation, invocation.path + ": no such runtime file");
+    return ExitCode::kNotFound;
+  }
+  if (read.failure != ReadFailure::kNone) {
+    ReportError(invocation, invocation.path + ": unreadable: " + DescribeReadFailure(read.failure));
+    return ExitCode::kUnreadable;
+  }
+  const std::string text = SettingsToJson(SettingsFromDocument(*read.root)).dump(2) + "\n";
+  NoteUnexported(invocation, *read.root);
   if (output.empty()) {
     invocation.out << text;
     invocation.out.flush();

@@ -120,6 +120,31 @@ TEST_F(SupportCommands, TextsThatAreNotUtf8RoundTripInTheirHexForm) {
   EXPECT_EQ(Tool({"export"}, "copy.xml").out, first.out);
 }
 
+// A file the library did not write: what no setting carries is named by the export, and the
+// settings themselves come back the same.
+TEST_F(SupportCommands, ExportNamesWhatAFileHoldsBesidesItsSettings) {
+  folder.write("runtime.xml",
+               "<Runtime>\n"
+               "  <selected_profile value=\"A\" />\n"
+               "  <selected_profile value=\"B\" />\n"
+               "  <profile type=\"eq\"><band gain=\"1\" q=\"2\" /></profile>\n"
+               "  <profile type=\"eq\"><band gain=\"9\" /><mid gain=\"3\" /></profile>\n"
+               "  <notes />\n"
+               "</Runtime>\n");
+  const ToolResult first = Tool({"export"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.err.find("holds 3 thing(s)"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("a later <selected_profile>"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("a later <band> in the profile of type \"eq\""), std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("<notes>"), std::string::npos) << first.err;
+
+  ASSERT_EQ(Tool({"import", Document("foreign.json", first.out)}, "copy.xml").exitCode, 0);
+  const ToolResult again = Tool({"export"}, "copy.xml");
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(again.err, "");
+}
+
 TEST_F(SupportCommands, ImportMergesAndReplaceKeepsOnlyTheImportedSettings) {
   folder.write("runtime.xml", kLibraryFile);
   const std::string document = Document("more.json", R"({"system_id": "S2", "peripherals":
