@@ -3,7 +3,9 @@
 // replace gives ("<name>.<pid>.<16 hex digits>.tmp") next to the rejected copy's suffix.
 #include "tools/protocol_adapter.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "platform/durable_write.h"
