@@ -11,10 +11,11 @@ if(CMAKE_CROSSCOMPILING)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   # SYSTEM: warnings from GoogleTest's headers do not fail our test sources; its own sources
   # are third-party code, built without warnings as errors.
+  set(project_warning_as_error ${CMAKE_COMPILE_WARNING_AS_ERROR})
   set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
   add_subdirectory(${KAVIX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL
     SYSTEM)
-  set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
+  set(CMAKE_COMPILE_WARNING_AS_ERROR ${project_warning_as_error})
   if(NOT TARGET GTest::gtest_main)
     add_library(GTest::gtest_main ALIAS gtest_main)
     add_library(GTest::gtest ALIAS gtest)

@@ -13,14 +13,18 @@ typedef void (*AnyFunction)(void);
 #ifdef _WIN32
 #include <windows.h>
 typedef HMODULE Library;
-static Library OpenLibrary(const char* path) { return LoadLibraryA(path); }
+static Library OpenLibrary(const char* path) {
+  return LoadLibraryA(path);
+}
 static AnyFunction Find(Library library, const char* name) {
   return (AnyFunction)GetProcAddress(library, name);
 }
 #else
 #include <dlfcn.h>
 typedef void* Library;
-static Library OpenLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static Library OpenLibrary(const char* path) {
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
 /* dlsym gives an object pointer; POSIX guarantees it holds the function's address. */
 static AnyFunction Find(Library library, const char* name) {
   void* found = dlsym(library, name);
