@@ -18,7 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void PrintLine(std::ostream& out, const Json& line) {
-  out << line.dump() << '\n';
+  // A path given in bytes that are not UTF-8 shows with replacement characters.
+  out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
   out.flush();
 }
 

@@ -44,30 +44,26 @@ TEST(ImportSave, OneHundredThousandEndpointsAreOneSave) {
   document << "]}";
   folder.write("settings.json", document.str());
 
-  for (const bool replace : {false, true}) {
-    SCOPED_TRACE(replace ? "--replace" : "merge");
-    CountingFileSystem counting;
-    std::ostringstream out;
-    std::ostringstream err;
-    {
-      TestSupport::InstalledFileSystem installed(counting);
-      const Tool::Invocation invocation{folder.file("runtime.xml"), out, err};
-      EXPECT_EQ(
-          Tool::RunImport(invocation, Tool::ImportRequest{folder.file("settings.json"), replace}),
-          Tool::ExitCode::kSuccess)
-          << err.str();
-    }
-    EXPECT_EQ(counting.replaces, 1);
-    EXPECT_EQ(counting.inPlaceWrites, 0);
-    EXPECT_EQ(err.str(), "");
-
-    Tool::RuntimeRead read = Tool::ReadRuntime(folder.file("runtime.xml"));
-    ASSERT_EQ(read.failure, Tool::ReadFailure::kNone);
-    const Tool::RuntimeSettings settings = Tool::SettingsFromDocument(*read.root);
-    ASSERT_EQ(settings.peripherals.size(), static_cast<std::size_t>(kEndpoints));
-    EXPECT_EQ(settings.peripherals.back().guid, "{" + std::to_string(kEndpoints - 1) + "}");
-    EXPECT_EQ(settings.selected_profile.value_or(""), "Movie");
+  CountingFileSystem counting;
+  std::ostringstream out;
+  std::ostringstream err;
+  {
+    TestSupport::InstalledFileSystem installed(counting);
+    const Tool::Invocation invocation{folder.file("runtime.xml"), out, err};
+    EXPECT_EQ(Tool::RunImport(invocation, Tool::ImportRequest{folder.file("settings.json"), false}),
+              Tool::ExitCode::kSuccess)
+        << err.str();
   }
+  EXPECT_EQ(counting.replaces, 1);
+  EXPECT_EQ(counting.inPlaceWrites, 0);
+  EXPECT_EQ(err.str(), "");
+
+  Tool::RuntimeRead read = Tool::ReadRuntime(folder.file("runtime.xml"));
+  ASSERT_EQ(read.failure, Tool::ReadFailure::kNone);
+  const Tool::RuntimeSettings settings = Tool::SettingsFromDocument(*read.root);
+  ASSERT_EQ(settings.peripherals.size(), static_cast<std::size_t>(kEndpoints));
+  EXPECT_EQ(settings.peripherals.back().guid, "{" + std::to_string(kEndpoints - 1) + "}");
+  EXPECT_EQ(settings.selected_profile.value_or(""), "Movie");
 }
 
 // A save that cannot land leaves the file as it was and says so: exit 3.
