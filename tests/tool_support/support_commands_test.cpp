@@ -3,6 +3,11 @@
 // the folder of the runtime file.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -395,6 +400,54 @@ TEST_F(SupportCommands, ALinkIsFollowedByCheckAndByWatch) {
             Json::parse(R"([{"key": "system_id", "old": null, "new": "through the link"}])"));
   EXPECT_EQ(watch->wait(), 0);
   EXPECT_TRUE(std::filesystem::is_symlink(folder.filePath("runtime.xml")));
+}
+
+// What check says about saves where this user may not write: run as "nobody", since root
+// may write anything.
+struct DeniedCase {
+  const char* name;
+  bool folderWritable;  // whether nobody may make files in the folder
+  mode_t fileMode;      // of the runtime file, which nobody owns
+  const char* writable;
+  const char* temporary;
+  const char* saves;
+};
+
+const DeniedCase kDeniedCases[] = {
+    {"read-only file", true, 0444, "writable: no", "temporary in folder: possible",
+     "saves: refused: the file may not be written"},
+    {"closed folder", false, 0644, "writable: yes", "temporary in folder: not possible",
+     "saves: land by writing the file in place"},
+};
+
+TEST_F(SupportCommands, CheckSaysWhetherSavesLandForAUserWhoMayNotWrite) {
+  const char* setpriv = "/usr/bin/setpriv";
+  if (geteuid() != 0 || !std::filesystem::exists(setpriv)) {
+    GTEST_SKIP() << "needs root and setpriv, to run the tool as nobody";
+  }
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534;
+  for (const DeniedCase& denied : kDeniedCases) {
+    SCOPED_TRACE(denied.name);
+    TestFolder place;
+    place.write("runtime.xml", kLibraryFile);
+    const std::string file = place.file("runtime.xml");
+    ASSERT_EQ(chmod(place.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(file.c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chmod(file.c_str(), denied.fileMode), 0);
+    if (denied.folderWritable) {
+      ASSERT_EQ(chown(place.path().c_str(), kNobody, kNogroup), 0);
+    }
+
+    const ToolResult result =
+        ToolTests::RunToolAs(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups"},
+                             {"-f", file, "check"}, scratch.file("stderr.txt"));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const char* line : {denied.writable, denied.temporary, denied.saves}) {
+      EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(place.read("runtime.xml").value_or(""), kLibraryFile);
+  }
 }
 #endif
 

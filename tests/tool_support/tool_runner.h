@@ -24,6 +24,11 @@ std::string ToolProgram();
 ToolResult RunTool(const std::vector<std::string>& arguments, const std::string& errorFile,
                    const std::string& input = std::string());
 
+// Runs the tool to its end through `launcher` (a program that runs the program and arguments
+// that follow its own `launcherArguments`), as RunTool does.
+ToolResult RunToolAs(const std::string& launcher, const std::vector<std::string>& launcherArguments,
+                     const std::vector<std::string>& arguments, const std::string& errorFile);
+
 // Starts the tool with its standard output on a pipe and its standard error going to the
 // file `errorFile`, which is made anew.
 std::unique_ptr<Reliability::ChildProcess> StartTool(const std::vector<std::string>& arguments,
