@@ -104,6 +104,10 @@ TEST_F(SupportCommands, ExportImportIntoMissingFileAndExportAgainGiveTheSameJson
   EXPECT_EQ(Tool({"export"}, "piped.xml").out, first.out);
   ASSERT_EQ(Tool({"import", "--replace", document}, "copy.xml").exitCode, 0);
   EXPECT_EQ(Tool({"export"}, "copy.xml").out, first.out);
+  // An empty runtime file, as the library makes one for a new path.
+  folder.write("empty.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n");
+  ASSERT_EQ(Tool({"import", document}, "empty.xml").exitCode, 0);
+  EXPECT_EQ(Tool({"export"}, "empty.xml").out, first.out);
 
   // -o writes what standard output shows.
   ASSERT_EQ(Tool({"export", "-o", scratch.file("out.json")}).exitCode, 0);
@@ -223,6 +227,10 @@ TEST_F(SupportCommands, ImportLeavesAnUnreadableFileAloneAndAMissingInputIsNotTh
   EXPECT_NE(result.err.find("not parseable"), std::string::npos) << result.err;
   EXPECT_EQ(folder.read("runtime.xml").value_or(""), torn);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"});
+  // A file of no bytes is no runtime file either: the library would set it aside.
+  folder.write("zero.xml", "");
+  EXPECT_EQ(Tool({"import", scratch.file("ok.json")}, "zero.xml").exitCode, 4);
+  EXPECT_EQ(folder.read("zero.xml").value_or("?"), "");
 
   EXPECT_EQ(Tool({"import", scratch.file("absent.json")}, "other.xml").exitCode, 1);
   EXPECT_FALSE(folder.read("other.xml"));
