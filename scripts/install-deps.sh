@@ -3,7 +3,8 @@
 # Does nothing (and runs no apt-get) when every package is already installed. Recommended
 # packages are left out: Wine's alone would add hundreds (graphics, sound, printing) that
 # console test programs never use. llvm brings llvm-symbolizer for sanitizer stack traces and
-# llvm-dlltool, llvm-nm for the MSVC import library. CLI11 and nlohmann-json are header-only
+# llvm-dlltool, llvm-nm for the MSVC import library; lld's lld-link links a test program
+# against that library as an MSVC-ABI linker would. CLI11 and nlohmann-json are header-only
 # and used by the command-line tool alone; pkgconf runs the pkg-config host test.
 set -euo pipefail
 
@@ -18,6 +19,7 @@ readonly PACKAGES=(
   clang
   libclang-rt-14-dev
   llvm
+  lld
   g++-mingw-w64-x86-64-posix
   wine
   wine64

@@ -18,6 +18,24 @@ constexpr std::size_t kColumnGap = 2;
 
 using Row = std::pair<std::string, std::string>;
 
+// `text` with each control character (below 0x20, and 0x7F) written as \xNN, so that every
+// row stays one line; all other bytes are printed as they are.
+std::string Printable(const std::string& text) {
+  constexpr const char* kHexDigits = "0123456789abcdef";
+  std::string printable;
+  for (char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value == 0x7F) {
+      printable += "\\x";
+      printable += kHexDigits[value >> 4];
+      printable += kHexDigits[value & 0x0Fu];
+    } else {
+      printable += byte;
+    }
+  }
+  return printable;
+}
+
 // One row per key; each key is written as the arguments of the `get` command that prints it.
 std::vector<Row> TableRows(const RuntimeSettings& settings) {
   std::vector<Row> rows;
@@ -38,8 +56,12 @@ std::vector<Row> TableRows(const RuntimeSettings& settings) {
 
 void PrintTable(std::ostream& out, const std::vector<Row>& rows) {
   std::size_t width = 0;
-  for (const Row& row : rows) width = std::max(width, row.first.size());
+  std::vector<Row> printable;
   for (const Row& row : rows) {
+    printable.emplace_back(Printable(row.first), Printable(row.second));
+    width = std::max(width, printable.back().first.size());
+  }
+  for (const Row& row : printable) {
     out << row.first << std::string(width - row.first.size() + kColumnGap, ' ') << row.second
         << '\n';
   }
@@ -50,7 +72,9 @@ void PrintTable(std::ostream& out, const std::vector<Row>& rows) {
 void AddShowCommand(CLI::App& app, Action& chosen) {
   auto json = std::make_shared<bool>(false);
   CLI::App* show = app.add_subcommand(
-      "show", "Print every setting as the loads would answer it (keys as `get` takes them)");
+      "show",
+      "Print every setting as the loads would answer it, one line each (keys as `get` takes "
+      "them, control characters as \\xNN)");
   show->add_flag("--json", *json, "Print the settings as one JSON object");
   show->callback([&chosen, json] {
     chosen = [json](const Invocation& invocation) {

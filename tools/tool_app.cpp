@@ -26,9 +26,21 @@ const char kDescription[] =
     "check) never create or change the file; set commands store through the installed library, as "
     "a host does.";
 
-std::string Footer() {
+// What every help text ends with: where the file is, how to pass a text that starts with '-'.
+std::string CommonHelp() {
   return std::string("The file is -f PATH, else $") + kFileVariable + ", else " + kDefaultFile +
-         " in the current folder.\n" + kOpenHostNote + "\n\n" + kExitCodeHelp;
+         " in the current folder.\nAn argument that starts with '-' goes after '--': "
+         "set profile -- -name\n";
+}
+
+// Every command's help ends with the common help, the command's own footer (set before) and
+// the exit codes.
+void AddFooters(CLI::App& app) {
+  for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    const std::string own = command->get_footer();
+    command->footer(CommonHelp() + (own.empty() ? "" : own + "\n") + "\n" + kExitCodeHelp);
+    AddFooters(*command);
+  }
 }
 
 }  // namespace
@@ -36,7 +48,6 @@ std::string Footer() {
 int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app(kDescription, kProgramName);
   app.set_version_flag("--version", std::string(kProgramName) + " " + KAVIX_RUNTIME_VERSION_STRING);
-  app.footer(Footer());
   app.require_subcommand(1);
   app.fallthrough();
   std::string file;
@@ -44,6 +55,8 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
 
   Action chosen;
   for (CommandGroup addGroup : kCommandGroups) addGroup(app, chosen);
+  AddFooters(app);
+  app.footer(CommonHelp() + kOpenHostNote + "\n\n" + kExitCodeHelp);
 
   // CLI11 takes the arguments after the program name, last first.
   std::vector<std::string> rest;
@@ -64,6 +77,10 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
       err << kProgramName << ": unknown command or extra argument: " << unknown.front() << '\n';
     }
     app.exit(e, err, err);
+    return ToInt(ExitCode::kUsage);
+  }
+  if (app.count("--file") > 0 && file.empty()) {
+    err << kProgramName << ": -f needs a path\n";
     return ToInt(ExitCode::kUsage);
   }
   if (!chosen) {

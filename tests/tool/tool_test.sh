@@ -118,13 +118,14 @@ group_usage() {
   # Help and version: standard output, exit code 0, nothing created.
   local help_args
   for help_args in "--help" "-h" "show --help" "get --help" "get info --help" "set --help" \
-    "set peripheral --help"; do
+    "set peripheral --help" "set profile --help"; do
     new_case "help-${help_args// /-}"
     # shellcheck disable=SC2086
     run $help_args
     expect_status 0
     checks=$((checks + 1))
     grep -q 'Usage: kavix_runtime_tool' "$case_folder.out" || fail "$help_args: no usage on stdout"
+    grep -q '^  4  the file is there' "$case_folder.out" || fail "$help_args: no exit codes"
     expect_listing
   done
   new_case help-exit-codes
@@ -133,6 +134,8 @@ group_usage() {
   grep -q '4  the file is there but cannot be read as a runtime file' "$case_folder.out" ||
     fail "--help does not list the exit codes"
   grep -q 'overwrites this' "$case_folder.out" || fail "--help does not warn about open hosts"
+  run set profile --help
+  grep -q 'overwrites this' "$case_folder.out" || fail "set profile --help does not warn about open hosts"
 
   new_case version
   run --version
@@ -159,6 +162,12 @@ group_usage() {
     "show --bogus"
     "-f"
   )
+  new_case usage-empty-path
+  run -f "" show
+  expect_status 2
+  expect_no_out
+  expect_listing
+
   local args
   for args in "${usage_errors[@]}"; do
     new_case "usage-missing-${args// /-}"
@@ -292,6 +301,29 @@ peripheral {B}           b.bin
   expect_out 'enabled    (not stored)\nprofile    (not stored)\nsystem-id  (not stored)\n'
   cmp -s runtime.xml "$case_folder.copy" || fail "reading a fresh file changed it"
   expect_listing runtime.xml
+
+  # Control characters show as \xNN in the table, so that each row stays one line; get and
+  # the JSON give the bytes.
+  new_case control
+  runtime_file '<Runtime>' '    <selected_profile value="a' $'b\tc"/>' '</Runtime>' >runtime.xml
+  run show
+  expect_out 'enabled    (not stored)\nprofile    a\\x0ab\\x09c\nsystem-id  (not stored)\n'
+  run get profile
+  expect_out 'a\nb\tc\n'
+  run show --json
+  checks=$((checks + 1))
+  grep -qF '"selected_profile": "a\nb\tc",' "$case_folder.out" || fail "JSON: $(cat "$case_folder.out")"
+
+  # Negative numbers are values; other arguments that start with '-' go after '--'.
+  new_case dashes
+  run set info Movie eq gain -2
+  expect_status 0
+  run get info Movie eq gain
+  expect_out '-2\n'
+  run set profile -- -x
+  expect_status 0
+  run get profile
+  expect_out '-x\n'
 
   # No file: 1, and none is created.
   local missing
@@ -439,6 +471,13 @@ group_set() {
     cmp -s runtime.xml "$case_folder.copy" || fail "a refused value changed the file"
     expect_listing runtime.xml
   done
+  # A folder that does not exist: the file cannot be written (3) and nothing is made.
+  new_case missing-folder
+  run -f nowhere/runtime.xml set profile X
+  expect_status 3
+  expect_error_line
+  expect_listing
+
   # An element name with a space, passed as one argument.
   new_case refused-space
   run set info Movie "e q" gain 3
