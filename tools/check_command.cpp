@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "tools/command.h"
 #include "tools/file_watcher.h"
 #include "tools/protocol_adapter.h"
@@ -39,6 +38,12 @@ std::string Describe(const ProtocolFile& file) {
   if (file.kind == ProtocolFile::Kind::kRejectedCopy) {
     return file.path + " (the bytes of a file that could not be read, kept when it was replaced)";
   }
+  if (!file.sameNamespace) {
+    return file.path +
+           " (a save's temporary file, made on another machine or in another "
+           "container by its process " +
+           std::to_string(file.pid) + ": counted as a save in progress)";
+  }
   return file.path + " (a save's temporary file; process " + std::to_string(file.pid) +
          (file.alive ? " still runs: a save is in progress)"
                      : " no longer runs: left by a save cut short)");
@@ -46,7 +51,6 @@ std::string Describe(const ProtocolFile& file) {
 
 ExitCode RunCheck(const Invocation& invocation) {
   const std::string& path = invocation.path;
-  Platform::FileSystem& files = Platform::fileSystem();
   const RuntimeRead read = ReadRuntime(path);
 
   Line(invocation, "file", path);
@@ -58,11 +62,11 @@ ExitCode RunCheck(const Invocation& invocation) {
     Line(invocation, "state", std::string("unreadable: ") + DescribeReadFailure(read.failure));
   }
 
-  const std::string target = files.resolveLinks(path);
+  const std::string target = SaveTarget(path);
   Line(invocation, "link",
        target == path ? "none" : "followed to " + target + " (saves replace it; the link stays)");
-  const bool exists = files.exists(target);
-  const bool writable = exists && files.isWritable(target);
+  const bool exists = FileExists(target);
+  const bool writable = exists && MayWrite(target);
   Line(invocation, "writable", exists ? (writable ? "yes" : "no") : "no file yet");
   std::string folder;
   std::string name;

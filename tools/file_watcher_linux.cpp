@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "tools/file_watcher.h"
+#include "tools/protocol_adapter.h"
 
 namespace Tool {
 
@@ -173,7 +173,7 @@ std::unique_ptr<FileWatcher> FileWatcher::create(const std::string& path, bool f
   // Saves go where a symbolic link points; the link itself may be replaced as well.
   std::vector<std::pair<std::string, std::string>> places(1);
   SplitPath(path, places[0].first, places[0].second);
-  const std::string target = Platform::fileSystem().resolveLinks(path);
+  const std::string target = SaveTarget(path);
   if (target != path) {
     places.emplace_back();
     SplitPath(target, places[1].first, places[1].second);

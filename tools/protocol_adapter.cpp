@@ -135,6 +135,18 @@ bool SaveRuntimeBytes(const std::string& path, const std::string& bytes) {
   return Platform::replaceFileContents(path, bytes);
 }
 
+std::string SaveTarget(const std::string& path) {
+  return Platform::fileSystem().resolveLinks(path);
+}
+
+bool FileExists(const std::string& path) {
+  return Platform::fileSystem().exists(path);
+}
+
+bool MayWrite(const std::string& path) {
+  return Platform::fileSystem().isWritable(path);
+}
+
 std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
   std::vector<ProtocolFile> found;
   const std::string rejected = path + Store::kRejectedSuffix;
@@ -145,7 +157,7 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
     found.push_back(file);
   }
   // Saves write where a symbolic link points, so their temporaries stand there.
-  AddTemporaries(Platform::fileSystem().resolveLinks(path), found);
+  AddTemporaries(SaveTarget(path), found);
   AddTemporaries(rejected, found);
   return found;
 }

@@ -37,8 +37,16 @@ struct RuntimeRead {
 RuntimeRead ReadRuntime(const std::string& path);
 
 // Makes `bytes` the whole runtime file at `path` in one durable save, by the library's own
-// save code; whether the new content landed.
+// save code; whether the new content landed. Any other file is saved the same way.
 bool SaveRuntimeBytes(const std::string& path, const std::string& bytes);
+
+// Where saves of `path` go: the file at the end of the symbolic links at `path` (whether or
+// not it exists), or `path` itself.
+std::string SaveTarget(const std::string& path);
+// Whether anything stands at `path`, following links.
+bool FileExists(const std::string& path);
+// Whether this process may write the existing file at `path`.
+bool MayWrite(const std::string& path);
 
 // A file that the protocol made beside the runtime file.
 struct ProtocolFile {
@@ -49,7 +57,10 @@ struct ProtocolFile {
   Kind kind = Kind::kTemporary;
   std::string path;
   std::uint32_t pid = 0;  // the process that made a temporary file; 0 for a rejected copy
-  bool alive = false;     // whether that process still runs
+  // Whether the temporary was made on this machine in this process-id namespace; where not,
+  // no one here can tell whether its maker runs, and it counts as a save in progress.
+  bool sameNamespace = true;
+  bool alive = false;  // whether that process still runs (or, made elsewhere, may)
 };
 
 // The rejected copy and the save temporaries beside the runtime file at `path`, of the file

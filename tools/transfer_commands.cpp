@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/durable_write.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
 #include "tools/protocol_adapter.h"
@@ -98,7 +97,7 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     invocation.out.flush();
     return ExitCode::kSuccess;
   }
-  if (!Platform::replaceFileContents(output, text)) {
+  if (!SaveRuntimeBytes(output, text)) {
     ReportError(invocation, output + ": could not be written");
     return ExitCode::kRefused;
   }

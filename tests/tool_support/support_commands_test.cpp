@@ -9,12 +9,14 @@
 #endif
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "test_folder.h"
 #include "tool_runner.h"
@@ -39,6 +41,12 @@ const char kLibraryFile[] =
     "        <endpoint guid=\"{0001}\" tuning_file=\"speakers.xml\" />\r\n"
     "    </peripheral>\r\n"
     "</Runtime>\r\n";
+
+// The name that a save of `name` by process `processId` gives its temporary file.
+std::string TemporaryName(const std::string& name, std::uint32_t processId,
+                          const std::string& randomHex) {
+  return name + "." + std::to_string(processId) + "." + randomHex + ".tmp";
+}
 
 class SupportCommands : public ::testing::Test {
  protected:
@@ -353,12 +361,14 @@ TEST_F(SupportCommands, CheckGives0ForAGoodFile1ForAMissingOne4ForATornOne) {
 TEST_F(SupportCommands, CheckListsTheRejectedCopyAndSaveTemporariesWithTheirProcess) {
   folder.write("runtime.xml", kLibraryFile);
   folder.write("runtime.xml.bad", "<broken");
-  const std::string running = std::to_string(Platform::fileSystem().processId());
+  const std::uint32_t runningId = Platform::fileSystem().processId();
   // No process has this identifier: beyond Linux's largest, and not a multiple of 4 as
   // Windows identifiers are.
-  const std::string gone = "999999999";
-  folder.write("runtime.xml." + running + ".0123456789abcdef.tmp", "");
-  folder.write("runtime.xml." + gone + ".fedcba9876543210.tmp", "");
+  const std::uint32_t goneId = 999999999;
+  const std::string running = std::to_string(runningId);
+  const std::string gone = std::to_string(goneId);
+  folder.write(TemporaryName("runtime.xml", runningId, "0123456789abcdef"), "");
+  folder.write(TemporaryName("runtime.xml", goneId, "fedcba9876543210"), "");
   folder.write("runtime.xml.12.notatemporary.tmp", "");
   const std::vector<std::string> entries = folder.entries();
 
