@@ -62,12 +62,12 @@ class DirectoryChangesWatcher : public FileWatcher {
 
   // Makes the first request: from then on the system records the folder's changes for this
   // handle, also between requests.
-  bool start() { return issue(); }
+  bool start() { return request(); }
 
  private:
   enum class Seen { kNothing, kFile, kFailed };
 
-  bool issue() {
+  bool request() {
     std::memset(&overlapped_, 0, sizeof overlapped_);
     overlapped_.hEvent = event_;
     pending_ = ReadDirectoryChangesW(folder_, buffer_.data(),
@@ -79,7 +79,7 @@ class DirectoryChangesWatcher : public FileWatcher {
   // Waits up to `milliseconds` for the next answer; kNothing when none came or it named
   // other files only.
   Seen next(DWORD milliseconds) {
-    if (!pending_ && !issue()) return Seen::kFailed;
+    if (!pending_ && !request()) return Seen::kFailed;
     if (WaitForSingleObject(event_, milliseconds) != WAIT_OBJECT_0) return Seen::kNothing;
     DWORD length = 0;
     pending_ = false;
@@ -108,7 +108,7 @@ class DirectoryChangesWatcher : public FileWatcher {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     while (Clock::now() - start < std::chrono::milliseconds(kMaxSettleMilliseconds)) {
-      if (!pending_ && !issue()) return Wait::kFailed;
+      if (!pending_ && !request()) return Wait::kFailed;
       if (WaitForSingleObject(event_, kSettleMilliseconds) != WAIT_OBJECT_0) break;
       DWORD length = 0;
       pending_ = false;
