@@ -72,11 +72,13 @@ int RunWatch(const std::string& path, const WatchOptions& options,
 
   const bool limited = options.timeoutSeconds >= 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  bool printed = false;
+  bool changed = false;     // a change line was printed
+  bool unreadable = false;  // an error line was printed
   for (;;) {
     const FileWatcher::Wait waited = watcher->wait(MillisecondsLeft(limited, deadline));
     if (waited == FileWatcher::Wait::kTimedOut) {
-      return printed ? WatchExit::kChanged : WatchExit::kUnchanged;
+      if (changed) return WatchExit::kChanged;
+      return unreadable ? WatchExit::kUnreadable : WatchExit::kUnchanged;
     }
     if (waited == FileWatcher::Wait::kFailed) {
       watcher = FileWatcher::createPolling(path);
@@ -91,8 +93,7 @@ int RunWatch(const std::string& path, const WatchOptions& options,
       lastFailure = version.failure;
       PrintLine(out, Json{{"time", UtcTimestamp()},
                           {"error", path + ": " + DescribeReadFailure(version.failure)}});
-      printed = true;
-      if (options.once) return WatchExit::kUnreadable;
+      unreadable = true;
       continue;
     }
     lastFailure = ReadFailure::kNone;
@@ -101,7 +102,7 @@ int RunWatch(const std::string& path, const WatchOptions& options,
     last = std::move(now);
     if (changes.empty()) continue;
     PrintLine(out, Json{{"time", UtcTimestamp()}, {"changes", std::move(changes)}});
-    printed = true;
+    changed = true;
     if (options.once) return WatchExit::kChanged;
   }
 }

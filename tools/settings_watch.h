@@ -19,16 +19,16 @@ struct SettingsVersion {
 };
 
 struct WatchOptions {
-  bool once = false;          // end after the first line printed
+  bool once = false;          // end after the first change printed
   int timeoutSeconds = -1;    // end after this long; negative: never
   bool forcePolling = false;  // poll even where the system would notify
 };
 
 // Exit codes of RunWatch, those of every command of the tool.
 struct WatchExit {
-  static constexpr int kChanged = 0;     // something was printed (or interrupted)
+  static constexpr int kChanged = 0;     // a change was printed
   static constexpr int kUnchanged = 1;   // the time ran out and nothing changed
-  static constexpr int kUnreadable = 4;  // with `once`: the first new version was unreadable
+  static constexpr int kUnreadable = 4;  // the time ran out; only unreadable versions came
 };
 
 // Watches the file at `path` until the options end it, reading each version with `read`.

@@ -38,8 +38,8 @@ std::string WatchHelp() {
          interval +
          "\n"
          "instead, as standard error says. Standard error also says when watching has begun.\n"
-         "Exit codes: 0 a change was printed (with --once: the first); 1 --timeout ran out with\n"
-         "nothing printed; 4 with --once, the first new version could not be read.";
+         "Exit codes: 0 a change was printed (with --once: the first change); 1 --timeout ran out\n"
+         "and nothing changed; 4 --timeout ran out and only unreadable versions came.";
 }
 
 SettingsVersion ReadVersion(const std::string& path) {
@@ -62,7 +62,8 @@ void AddWatchCommand(CLI::App& app, Action& chosen) {
   CLI::App* watch =
       app.add_subcommand("watch", "Print each change to the runtime file as a JSON line");
   watch->footer(WatchHelp());
-  watch->add_flag("--once", options->once, "Exit after the first line printed");
+  watch->add_flag("--once", options->once,
+                  "Exit after the first change printed (error lines do not end it)");
   watch
       ->add_option("--timeout", options->timeoutSeconds,
                    "Exit after SECONDS; exit code 1 when nothing changed")

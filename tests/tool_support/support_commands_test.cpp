@@ -312,6 +312,40 @@ TEST_P(WatchModes, WaitsForAMissingFileAndTimesOutWith1WhenNothingChanged) {
   EXPECT_EQ(watch->wait(), 0);
 }
 
+TEST_P(WatchModes, OnceGoesOnPastAnUnreadableVersionToTheFirstChange) {
+  folder.write("runtime.xml", kLibraryFile);
+  auto watch = StartWatch(Options({"--once"}));
+  folder.write("runtime.xml", "<Runtime><selected_profile value=\"Mov");
+  std::string line;
+  ASSERT_TRUE(watch->readLine(line));
+  EXPECT_TRUE(Json::parse(line).contains("error")) << line;
+
+  // Mended by hand (the settings as before: no line), then stored by another process.
+  folder.write("runtime.xml", kLibraryFile);
+  Set({"system-id", "S"});
+  ASSERT_TRUE(watch->readLine(line));
+  EXPECT_EQ(Json::parse(line)["changes"],
+            Json::parse(R"([{"key": "system_id", "old": null, "new": "S"}])"));
+  EXPECT_EQ(watch->wait(), 0);
+}
+
+TEST_P(WatchModes, ATimeoutWithOnlyUnreadableVersionsExits4) {
+  folder.write("runtime.xml", kLibraryFile);
+  auto watch =
+      ToolTests::StartTool(Options({"-f", folder.file("runtime.xml"), "watch", "--timeout", "3"}),
+                           scratch.file("watch.txt"));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kGenerousSeconds);
+  while (scratch.read("watch.txt").value_or("").find("watching") == std::string::npos &&
+         std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(kReadyPollInterval);
+  }
+  folder.write("runtime.xml", "<Settings />");
+  std::string line;
+  ASSERT_TRUE(watch->readLine(line));
+  EXPECT_NE(line.find("another root"), std::string::npos) << line;
+  EXPECT_EQ(watch->wait(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(NotificationAndPolling, WatchModes, ::testing::Values("", "--poll"),
                          [](const ::testing::TestParamInfo<const char*>& mode) {
                            return std::string(*mode.param == '\0' ? "Notification" : "Polling");
