@@ -6,11 +6,13 @@
 #endif
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "store/runtime_store.h"
@@ -37,8 +39,8 @@ const char kExportHelp[] =
     "only: the runtime file is never created or changed. What the file holds besides its\n"
     "settings (elements no load reads, later ones of a name, texts, prefixes), which an\n"
     "import cannot reproduce, is listed on standard error.\n"
-    "Exit codes: 0 written; 1 no runtime file; 3 OUT could not be written; 4 the runtime file\n"
-    "cannot be read.";
+    "Exit codes: 0 written; 1 no runtime file; 3 OUT could not be written (or is the runtime\n"
+    "file itself); 4 the runtime file cannot be read.";
 
 const char kImportHelp[] =
     "Puts every setting of a JSON document as `export` writes it into the runtime file: each\n"
@@ -96,6 +98,12 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     invocation.out << text;
     invocation.out.flush();
     return ExitCode::kSuccess;
+  }
+  std::error_code error;
+  if (std::filesystem::equivalent(std::filesystem::u8path(output),
+                                  std::filesystem::u8path(invocation.path), error)) {
+    ReportError(invocation, "refused: " + output + " is the runtime file itself; it is unchanged");
+    return ExitCode::kRefused;
   }
   if (!SaveRuntimeBytes(output, text)) {
     ReportError(invocation, output + ": could not be written");

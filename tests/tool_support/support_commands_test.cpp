@@ -117,9 +117,12 @@ TEST_F(SupportCommands, ExportImportIntoMissingFileAndExportAgainGiveTheSameJson
   ASSERT_EQ(Tool({"import", document}, "empty.xml").exitCode, 0);
   EXPECT_EQ(Tool({"export"}, "empty.xml").out, first.out);
 
-  // -o writes what standard output shows.
+  // -o writes what standard output shows, and never over the runtime file.
   ASSERT_EQ(Tool({"export", "-o", scratch.file("out.json")}).exitCode, 0);
   EXPECT_EQ(scratch.read("out.json").value_or(""), first.out + "\n");
+  const std::string before = folder.read("runtime.xml").value_or("");
+  EXPECT_EQ(Tool({"export", "-o", folder.file("runtime.xml")}).exitCode, 3);
+  EXPECT_EQ(folder.read("runtime.xml").value_or(""), before);
   const Json json = Json::parse(first.out);
   EXPECT_EQ(json["selected_profile"], "Caf\xC3\xA9 \xE2\x98\x95");
   EXPECT_EQ(json["peripherals"].size(), 2u);
