@@ -31,6 +31,9 @@ using CommandGroup = void (*)(CLI::App& app, Action& chosen);
 void AddShowCommand(CLI::App& app, Action& chosen);
 void AddGetCommands(CLI::App& app, Action& chosen);
 void AddSetCommands(CLI::App& app, Action& chosen);
+void AddWatchCommand(CLI::App& app, Action& chosen);
+void AddTransferCommands(CLI::App& app, Action& chosen);
+void AddCheckCommand(CLI::App& app, Action& chosen);
 
 // The program's name in messages.
 inline constexpr const char* kProgramName = "kavix_runtime_tool";

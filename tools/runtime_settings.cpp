@@ -4,6 +4,8 @@
 #include "tools/runtime_settings.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "store/runtime_store.h"
 
@@ -44,34 +46,34 @@ const std::string* ProfileType(const XmlElement& element) {
   return type == nullptr ? nullptr : &type->value;
 }
 
-// Whether an element of profile `profile` is the one a load reaches for its name: the first
-// of that name in the first profile of the type that holds the name at all.
-bool AnswersLoads(const XmlElement& root, const XmlElement& profile, const XmlElement& info,
-                  const std::string& type) {
-  for (const XmlElement* candidate : root.children) {
-    const std::string* candidateType = ProfileType(*candidate);
-    if (candidateType == nullptr || *candidateType != type) continue;
-    const XmlElement* first = candidate->findChild(info.name);
-    if (first != nullptr) return candidate == &profile && first == &info;
-  }
-  return false;
-}
+// For each profile type, the element that a load reaches for each name: the first of that
+// name in the first profile of the type that holds the name at all. Found in one pass, so
+// that a file with many values costs no more than reading it.
+using Holders = std::map<std::string, std::map<std::string, const XmlElement*>>;
 
-Profile& ProfileOfType(std::vector<Profile>& profiles, const std::string& type) {
-  auto found = std::find_if(profiles.begin(), profiles.end(),
-                            [&type](const Profile& profile) { return profile.type == type; });
-  if (found != profiles.end()) return *found;
-  profiles.push_back(Profile{type, {}});
-  return profiles.back();
-}
-
-void ReadProfiles(const XmlElement& root, RuntimeSettings& settings) {
+Holders FirstHolders(const XmlElement& root) {
+  Holders holders;
   for (const XmlElement* profile : root.children) {
     const std::string* type = ProfileType(*profile);
     if (type == nullptr) continue;
-    Profile& listed = ProfileOfType(settings.profiles, *type);
+    std::map<std::string, const XmlElement*>& names = holders[*type];
+    for (const XmlElement* info : profile->children) names.emplace(info->name, info);
+  }
+  return holders;
+}
+
+void ReadProfiles(const XmlElement& root, RuntimeSettings& settings) {
+  const Holders holders = FirstHolders(root);
+  std::map<std::string, std::size_t> listedAt;  // type -> its index in settings.profiles
+  for (const XmlElement* profile : root.children) {
+    const std::string* type = ProfileType(*profile);
+    if (type == nullptr) continue;
+    const auto placed = listedAt.emplace(*type, settings.profiles.size());
+    if (placed.second) settings.profiles.push_back(Profile{*type, {}});
+    Profile& listed = settings.profiles[placed.first->second];
+    const std::map<std::string, const XmlElement*>& names = holders.at(*type);
     for (const XmlElement* info : profile->children) {
-      if (!AnswersLoads(root, *profile, *info, *type)) continue;
+      if (names.at(info->name) != info) continue;
       for (const XmlAttribute* attribute : info->attributes) {
         if (info->findAttribute(attribute->name) != attribute) continue;
         listed.values.push_back(ProfileValue{info->name, attribute->name, attribute->value});
@@ -88,17 +90,13 @@ void ReadProfiles(const XmlElement& root, RuntimeSettings& settings) {
 void ReadPeripherals(const XmlElement& root, RuntimeSettings& settings) {
   const XmlElement* peripheral = root.findChild(kPeripheralElement);
   if (peripheral == nullptr) return;
-  std::vector<const std::string*> seen;
+  std::set<std::string> seen;
   for (const XmlElement* endpoint : peripheral->children) {
     if (endpoint->name != kEndpointElement) continue;
     const XmlAttribute* guid = endpoint->findAttribute(kGuidAttribute);
     if (guid == nullptr) continue;
     // Only the first endpoint of an identifier answers, with or without a tuning file.
-    if (std::any_of(seen.begin(), seen.end(),
-                    [guid](const std::string* other) { return *other == guid->value; })) {
-      continue;
-    }
-    seen.push_back(&guid->value);
+    if (!seen.insert(guid->value).second) continue;
     const XmlAttribute* tuningFile = endpoint->findAttribute(kTuningFileAttribute);
     if (tuningFile == nullptr) continue;
     settings.peripherals.push_back(Peripheral{guid->value, tuningFile->value});

@@ -18,11 +18,13 @@ constexpr const char* kDefaultFile = "runtime.xml";
 constexpr const char* kFileVariable = "KAVIX_RUNTIME_FILE";
 
 // Every command group; a new group is one more file and one more entry here.
-constexpr CommandGroup kCommandGroups[] = {AddShowCommand, AddGetCommands, AddSetCommands};
+constexpr CommandGroup kCommandGroups[] = {AddShowCommand,  AddGetCommands,      AddSetCommands,
+                                           AddWatchCommand, AddTransferCommands, AddCheckCommand};
 
 const char kDescription[] =
-    "Looks at and changes a Kavix runtime file. Reading commands (show, get) never create or "
-    "change the file; set commands store through the installed library, as a host does.";
+    "Looks at and changes a Kavix runtime file. Reading commands (show, get, watch, export, "
+    "check) never create or change the file; set commands store through the installed library, as "
+    "a host does.";
 
 // What every help text ends with: where the file is, how to pass a text that starts with '-'.
 std::string CommonHelp() {

@@ -1,0 +1,89 @@
+// An import is one save, however many settings it carries: counted at the platform seam,
+// where every save of the library ends in exactly one replace (or one write in place).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "faulty_file_system.h"
+#include "test_folder.h"
+#include "tools/protocol_adapter.h"
+#include "tools/runtime_settings.h"
+#include "tools/transfer_commands.h"
+
+namespace {
+
+using TestSupport::TestFolder;
+
+// A hundred thousand endpoints: far more than any host keeps, so that a save per setting
+// would show as 100,000 replaces.
+constexpr int kEndpoints = 100000;
+
+class CountingFileSystem : public Platform::FileSystem {
+ public:
+  int replaces = 0;
+  int inPlaceWrites = 0;
+  bool replace(const std::string& from, const std::string& to) override {
+    ++replaces;
+    return FileSystem::replace(from, to);
+  }
+  Platform::FileHandle openTruncated(const std::string& path) override {
+    ++inPlaceWrites;
+    return FileSystem::openTruncated(path);
+  }
+};
+
+TEST(ImportSave, OneHundredThousandEndpointsAreOneSave) {
+  TestFolder folder;
+  std::ostringstream document;
+  document << "{\"selected_profile\": \"Movie\", \"peripherals\": [";
+  for (int i = 0; i < kEndpoints; ++i) {
+    document << (i == 0 ? "" : ",") << "{\"guid\": \"{" << i << "}\", \"tuning_file\": \"t" << i
+             << ".xml\"}";
+  }
+  document << "]}";
+  folder.write("settings.json", document.str());
+
+  CountingFileSystem counting;
+  std::ostringstream out;
+  std::ostringstream err;
+  {
+    TestSupport::InstalledFileSystem installed(counting);
+    const Tool::Invocation invocation{folder.file("runtime.xml"), out, err};
+    EXPECT_EQ(Tool::RunImport(invocation, Tool::ImportRequest{folder.file("settings.json"), false}),
+              Tool::ExitCode::kSuccess)
+        << err.str();
+  }
+  EXPECT_EQ(counting.replaces, 1);
+  EXPECT_EQ(counting.inPlaceWrites, 0);
+  EXPECT_EQ(err.str(), "");
+
+  Tool::RuntimeRead read = Tool::ReadRuntime(folder.file("runtime.xml"));
+  ASSERT_EQ(read.failure, Tool::ReadFailure::kNone);
+  const Tool::RuntimeSettings settings = Tool::SettingsFromDocument(*read.root);
+  ASSERT_EQ(settings.peripherals.size(), static_cast<std::size_t>(kEndpoints));
+  EXPECT_EQ(settings.peripherals.back().guid, "{" + std::to_string(kEndpoints - 1) + "}");
+  EXPECT_EQ(settings.selected_profile.value_or(""), "Movie");
+}
+
+// A save that cannot land leaves the file as it was and says so: exit 3.
+TEST(ImportSave, AFailedSaveLeavesTheFileAsItWas) {
+  TestFolder folder;
+  const std::string before = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime />\r\n";
+  folder.write("runtime.xml", before);
+  folder.write("settings.json", R"({"system_id": "S"})");
+  TestSupport::FaultyFileSystem faulty({TestSupport::FileOperation::write}, true);
+  std::ostringstream out;
+  std::ostringstream err;
+  {
+    TestSupport::InstalledFileSystem installed(faulty);
+    const Tool::Invocation invocation{folder.file("runtime.xml"), out, err};
+    EXPECT_EQ(Tool::RunImport(invocation, Tool::ImportRequest{folder.file("settings.json"), false}),
+              Tool::ExitCode::kRefused);
+  }
+  EXPECT_NE(err.str().find("could not be written"), std::string::npos) << err.str();
+  EXPECT_EQ(folder.read("runtime.xml").value_or(""), before);
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"runtime.xml", "settings.json"}));
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// Watching one file for changes made by any process: saves that rename a new file over it,
+// writes in place, its deletion and its (re)appearance. The file's folder is watched, not the
+// file, because a save replaces the file the watch would be tied to; events for other names
+// in the folder are ignored. The events of one save (temporary created, written, renamed
+// over) arrive as one notification.
+//
+// Two ways of watching: the system's notification (inotify on Linux, ReadDirectoryChangesW
+// on Windows), and polling the file's size, time and identity at a fixed interval where
+// notification is not delivered (network shares, where another machine's changes raise no
+// event) or cannot be set up. One thread uses a watcher at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Tool {
+
+class FileWatcher {
+ public:
+  // How long a notification waits for the folder to fall quiet before it is reported, so
+  // that the steps of one save make one notification.
+  static constexpr int kSettleMilliseconds = 50;
+  // How long a notification may be held back by a folder that never falls quiet: a file
+  // rewritten without pause is still reported this often.
+  static constexpr int kMaxSettleMilliseconds = 1000;
+  // How often polling looks at the file: changes show within this, at the cost of one
+  // metadata query per interval.
+  static constexpr int kPollMilliseconds = 250;
+
+  enum class Wait { kChanged, kTimedOut, kFailed };
+
+  virtual ~FileWatcher();
+
+  // Blocks until the file may have changed since the last call (or since creation), or until
+  // `timeoutMilliseconds` passed (negative: no limit). A notification may come without any
+  // change to the file's content (another file of the same name was touched, or the same
+  // bytes were saved again); kFailed means watching can go on only by polling.
+  virtual Wait wait(int timeoutMilliseconds) = 0;
+  // How this watcher learns of changes, for a message: "inotify", "polling every 250 ms".
+  virtual std::string mechanism() const = 0;
+
+  // A watcher for the file at `path` (UTF-8; it need not exist, its folder should): the
+  // system's notification where the folder's file system delivers it, polling otherwise or
+  // when `forcePolling`. `reason` receives why polling was chosen, empty when it was not.
+  static std::unique_ptr<FileWatcher> create(const std::string& path, bool forcePolling,
+                                             std::string& reason);
+  // A watcher that polls the file at `path` every kPollMilliseconds.
+  static std::unique_ptr<FileWatcher> createPolling(const std::string& path);
+
+ protected:
+  FileWatcher() = default;
+  FileWatcher(const FileWatcher&) = delete;
+  FileWatcher& operator=(const FileWatcher&) = delete;
+};
+
+// What polling compares between two looks at a file; equal stamps mean no visible change.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;   // in the platform's finest unit
+  std::uint64_t identity = 0;  // inode, or a Windows file index: a renamed-over file differs
+  std::uint64_t changed = 0;   // status change time, or the creation time on Windows
+
+  bool operator==(const FileStamp& other) const {
+    return exists == other.exists && size == other.size && modified == other.modified &&
+           identity == other.identity && changed == other.changed;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// The stamp of the file at `path`, following symbolic links; `exists` false when it cannot
+// be queried. Defined per platform.
+FileStamp StampFile(const std::string& path);
+
+// Splits `path` into its folder ("." for none) and its own name, per platform separators.
+void SplitPath(const std::string& path, std::string& folder, std::string& name);
+
+}  // namespace Tool

@@ -1,0 +1,209 @@
+// Watching on Linux: inotify on the file's folder (and on its link target's folder), events
+// filtered by the file's name; polling on network and user-space file systems, whose
+// changes made elsewhere raise no inotify event.
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "tools/file_watcher.h"
+#include "tools/protocol_adapter.h"
+
+namespace Tool {
+
+namespace {
+
+// File system types (statfs f_type) whose changes by other machines or by a user-space
+// server inotify does not see.
+struct RemoteFileSystem {
+  unsigned long type;
+  const char* name;
+};
+constexpr RemoteFileSystem kRemoteFileSystems[] = {
+    {0x6969UL, "NFS"},
+    {0xFF534D42UL, "CIFS"},
+    {0xFE534D42UL, "SMB2"},
+    {0x517BUL, "SMB"},
+    {0x65735546UL, "FUSE"},
+    {0x01021997UL, "9P"},
+    {0x564C0000UL, "Vbox shared folder"},
+};
+
+// Enough room for a burst of events; inotify reports an overflow when more are queued.
+constexpr std::size_t kEventBufferSize = 64 * 1024;
+
+// The events that can change what a read of the file finds.
+constexpr std::uint32_t kFileEvents =
+    IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB;
+// The watched folder itself went away: asked for, and what the kernel adds when its watch ends.
+constexpr std::uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kFolderEndEvents = kFolderEvents | IN_IGNORED | IN_UNMOUNT;
+
+struct Watched {
+  int descriptor;
+  std::string name;
+};
+
+class InotifyWatcher : public FileWatcher {
+ public:
+  InotifyWatcher(int fd, std::vector<Watched> watched) : fd_(fd), watched_(std::move(watched)) {}
+  ~InotifyWatcher() override { ::close(fd_); }
+
+  Wait wait(int timeoutMilliseconds) override {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (;;) {
+      int pause = -1;
+      if (timeoutMilliseconds >= 0) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (spent >= timeoutMilliseconds) return Wait::kTimedOut;
+        pause = static_cast<int>(timeoutMilliseconds - spent);
+      }
+      const Readiness ready = waitReadable(pause);
+      if (ready == Readiness::kFailed) return Wait::kFailed;
+      if (ready == Readiness::kQuiet) continue;
+      const Seen seen = drain();
+      if (seen == Seen::kFolderGone) return Wait::kFailed;
+      if (seen == Seen::kFile) return settle();
+    }
+  }
+
+  std::string mechanism() const override { return "inotify"; }
+
+ private:
+  enum class Readiness { kReadable, kQuiet, kFailed };
+  enum class Seen { kNothing, kFile, kFolderGone };
+
+  Readiness waitReadable(int milliseconds) {
+    pollfd entry{fd_, POLLIN, 0};
+    const int got = ::poll(&entry, 1, milliseconds);
+    if (got < 0) return errno == EINTR ? Readiness::kQuiet : Readiness::kFailed;
+    return got == 0 ? Readiness::kQuiet : Readiness::kReadable;
+  }
+
+  // Reads every queued event; what the most telling of them was.
+  Seen drain() {
+    alignas(inotify_event) char buffer[kEventBufferSize];
+    Seen seen = Seen::kNothing;
+    for (;;) {
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      if (length < 0 && errno == EINTR) continue;
+      if (length <= 0) return seen;  // EAGAIN: nothing more queued
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if ((event->mask & IN_Q_OVERFLOW) != 0) {
+          if (seen == Seen::kNothing) seen = Seen::kFile;  // lost events may have been ours
+        } else if ((event->mask & kFolderEndEvents) != 0) {
+          seen = Seen::kFolderGone;
+        } else if ((event->mask & kFileEvents) != 0 && event->len > 0 && concerns(*event)) {
+          if (seen == Seen::kNothing) seen = Seen::kFile;
+        }
+      }
+    }
+  }
+
+  bool concerns(const inotify_event& event) const {
+    for (const Watched& watched : watched_) {
+      if (watched.descriptor == event.wd && watched.name == event.name) return true;
+    }
+    return false;
+  }
+
+  // Waits for the folder to fall quiet, so that one save makes one notification.
+  Wait settle() {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(kMaxSettleMilliseconds)) {
+      const Readiness ready = waitReadable(kSettleMilliseconds);
+      if (ready == Readiness::kFailed) return Wait::kFailed;
+      if (ready == Readiness::kQuiet) break;
+      if (drain() == Seen::kFolderGone) return Wait::kFailed;
+    }
+    return Wait::kChanged;
+  }
+
+  int fd_;
+  std::vector<Watched> watched_;
+};
+
+// The name of the network or user-space file system holding `folder`, empty for a local one.
+std::string RemoteFileSystemName(const std::string& folder) {
+  struct statfs info {};
+  if (::statfs(folder.c_str(), &info) != 0) return std::string();
+  const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
+  for (const RemoteFileSystem& remote : kRemoteFileSystems) {
+    if (remote.type == type) return remote.name;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+FileStamp StampFile(const std::string& path) {
+  FileStamp stamp;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                   static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  stamp.identity =
+      static_cast<std::uint64_t>(info.st_ino) ^ (static_cast<std::uint64_t>(info.st_dev) << 32);
+  stamp.changed = static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 1000000000U +
+                  static_cast<std::uint64_t>(info.st_ctim.tv_nsec);
+  return stamp;
+}
+
+std::unique_ptr<FileWatcher> FileWatcher::create(const std::string& path, bool forcePolling,
+                                                 std::string& reason) {
+  reason.clear();
+  if (forcePolling) {
+    reason = "polling was asked for";
+    return createPolling(path);
+  }
+  // Saves go where a symbolic link points; the link itself may be replaced as well.
+  std::vector<std::pair<std::string, std::string>> places(1);
+  SplitPath(path, places[0].first, places[0].second);
+  const std::string target = SaveTarget(path);
+  if (target != path) {
+    places.emplace_back();
+    SplitPath(target, places[1].first, places[1].second);
+  }
+
+  for (const auto& place : places) {
+    const std::string remote = RemoteFileSystemName(place.first);
+    if (!remote.empty()) {
+      reason = "the folder " + place.first + " is on a " + remote +
+               " file system, whose changes made elsewhere raise no notification";
+      return createPolling(path);
+    }
+  }
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) {
+    reason = std::string("inotify is unavailable (") + std::strerror(errno) + ")";
+    return createPolling(path);
+  }
+  std::vector<Watched> watched;
+  for (const auto& place : places) {
+    const int descriptor =
+        ::inotify_add_watch(fd, place.first.c_str(), kFileEvents | kFolderEvents | IN_ONLYDIR);
+    if (descriptor < 0) {
+      reason = "the folder " + place.first + " cannot be watched (" + std::strerror(errno) + ")";
+      ::close(fd);
+      return createPolling(path);
+    }
+    watched.push_back(Watched{descriptor, place.second});
+  }
+  return std::unique_ptr<FileWatcher>(new InotifyWatcher(fd, std::move(watched)));
+}
+
+}  // namespace Tool

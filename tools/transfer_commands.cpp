@@ -1,0 +1,206 @@
+// `export [-o OUT]` and `import IN|- [--replace]`: every setting of the runtime file as the
+// JSON of `show --json`, and such a document put back into a runtime file in one save.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "store/runtime_store.h"
+#include "tools/command.h"
+#include "tools/protocol_adapter.h"
+#include "tools/settings_import.h"
+#include "tools/settings_json.h"
+#include "tools/transfer_commands.h"
+#include "tools/unexported_content.h"
+#include "xml/string_util.h"
+
+namespace Tool {
+namespace {
+
+// The input name that means standard input.
+constexpr const char* kStandardInput = "-";
+// Items of a file that an export leaves out, listed by name before the rest is counted: a
+// screenful says what kind of file it is.
+constexpr std::size_t kMaxNotedItems = 20;
+
+const char kExportHelp[] =
+    "Writes every setting as the JSON object of `show --json` (texts that are not UTF-8 as\n"
+    "{\"hex\": ...}), to standard output or to OUT, which is replaced in one step. Reading\n"
+    "only: the runtime file is never created or changed. What the file holds besides its\n"
+    "settings (elements no load reads, later ones of a name, texts, prefixes), which an\n"
+    "import cannot reproduce, is listed on standard error.\n"
+    "Exit codes: 0 written; 1 no runtime file; 3 OUT could not be written (or is the runtime\n"
+    "file itself); 4 the runtime file cannot be read.";
+
+const char kImportHelp[] =
+    "Puts every setting of a JSON document as `export` writes it into the runtime file: each\n"
+    "listed setting then answers as given, every other stays (with --replace the file holds\n"
+    "exactly the listed settings). The whole document is checked first: a JSON shape other\n"
+    "than that of `show --json`, an unknown member, or a text the library would refuse (a\n"
+    "value holding both quote characters, an element name it cannot write) stores nothing;\n"
+    "every refusal is named on standard error and the exit code is 3. Then the file is\n"
+    "written in one durable save, by the library's own save code, so that a failure or a\n"
+    "crash leaves it as it was or fully imported, and read back: a listed setting that does\n"
+    "not answer as given is named on standard error. A file that is there but cannot be read\n"
+    "is left alone (exit 4): move it away first to start afresh. The JSON carries settings\n"
+    "only: what else a file holds (other elements, comments, layout) is not exported.\n";
+
+// Every byte of standard input (binary on Windows, so that nothing is changed).
+std::string ReadStandardInput() {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  std::ostringstream bytes;
+  bytes << std::cin.rdbuf();
+  return bytes.str();
+}
+
+// Says on standard error what the file holds that the export leaves out.
+void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root) {
+  const std::vector<std::string> left = UnexportedContent(root);
+  if (left.empty()) return;
+  ReportError(invocation, "note: " + invocation.path + " holds " + std::to_string(left.size()) +
+                              " thing(s) that no setting carries, which an import of this "
+                              "export will not reproduce:");
+  for (std::size_t i = 0; i < left.size() && i < kMaxNotedItems; ++i) {
+    invocation.err << "  " << left[i] << '\n';
+  }
+  if (left.size() > kMaxNotedItems) {
+    invocation.err << "  and " << (left.size() - kMaxNotedItems) << " more\n";
+  }
+}
+
+}  // namespace
+
+ExitCode RunExport(const Invocation& invocation, const std::string& output) {
+  const RuntimeRead read = ReadRuntime(invocation.path);
+  if (read.failure == ReadFailure::kMissing) {
+    ReportError(invocation, invocation.path + ": no such runtime file");
+    return ExitCode::kNotFound;
+  }
+  if (read.failure != ReadFailure::kNone) {
+    ReportError(invocation, invocation.path + ": unreadable: " + DescribeReadFailure(read.failure));
+    return ExitCode::kUnreadable;
+  }
+  const std::string text = SettingsToJson(SettingsFromDocument(*read.root)).dump(2) + "\n";
+  NoteUnexported(invocation, *read.root);
+  if (output.empty()) {
+    invocation.out << text;
+    invocation.out.flush();
+    return ExitCode::kSuccess;
+  }
+  std::error_code error;
+  if (std::filesystem::equivalent(std::filesystem::u8path(output),
+                                  std::filesystem::u8path(invocation.path), error)) {
+    ReportError(invocation, "refused: " + output + " is the runtime file itself; it is unchanged");
+    return ExitCode::kRefused;
+  }
+  if (!SaveRuntimeBytes(output, text)) {
+    ReportError(invocation, output + ": could not be written");
+    return ExitCode::kRefused;
+  }
+  return ExitCode::kSuccess;
+}
+
+ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
+  std::string bytes;
+  if (request.input == kStandardInput) {
+    bytes = ReadStandardInput();
+  } else {
+    try {
+      bytes = Orlo::StringUtil::loadFile(request.input);
+    } catch (const Orlo::StringUtil::Exception&) {
+      ReportError(invocation, request.input + ": cannot be opened for reading");
+      return ExitCode::kNotFound;
+    }
+  }
+  const std::string unchanged = "; nothing was imported, " + invocation.path + " is unchanged";
+  Json json;
+  try {
+    json = Json::parse(bytes);
+  } catch (const Json::exception& error) {
+    ReportError(invocation,
+                "refused: " + request.input + " is not JSON (" + error.what() + ")" + unchanged);
+    return ExitCode::kRefused;
+  }
+  RuntimeSettings settings;
+  const std::vector<std::string> refusals = ImportRefusals(json, settings);
+  if (!refusals.empty()) {
+    for (const std::string& refusal : refusals) ReportError(invocation, "refused: " + refusal);
+    ReportError(invocation, std::to_string(refusals.size()) + " refused" + unchanged);
+    return ExitCode::kRefused;
+  }
+
+  RuntimeRead current = ReadRuntime(invocation.path);
+  if (current.failure != ReadFailure::kNone && current.failure != ReadFailure::kMissing) {
+    ReportError(invocation, invocation.path + ": unreadable: " +
+                                DescribeReadFailure(current.failure) + unchanged);
+    return ExitCode::kUnreadable;
+  }
+  std::unique_ptr<Orlo::XmlElement> root;
+  if (request.replace || current.failure == ReadFailure::kMissing) {
+    root.reset(new Orlo::XmlElement(Store::kRootName, ""));
+  } else {
+    root = std::move(current.root);
+  }
+  MergeSettings(*root, settings);
+  if (!SaveRuntimeBytes(invocation.path, Store::RenderRuntimeFile(*root))) {
+    ReportError(invocation, invocation.path +
+                                ": could not be written (read-only file or folder, no "
+                                "permission, or the disk is full); it is left as it was");
+    return ExitCode::kRefused;
+  }
+
+  RuntimeRead after = ReadRuntime(invocation.path);
+  if (after.failure != ReadFailure::kNone) {
+    ReportError(invocation, invocation.path + ": read back as " +
+                                DescribeReadFailure(after.failure) +
+                                " after the save (another process replaced it?)");
+    return ExitCode::kRefused;
+  }
+  const std::vector<std::string> missing =
+      UnreproducedSettings(settings, SettingsFromDocument(*after.root));
+  for (const std::string& line : missing) ReportError(invocation, "not reproduced: " + line);
+  invocation.out << "imported into " << invocation.path
+                 << (request.replace ? " (replacing every setting)" : " (merged)") << '\n';
+  return ExitCode::kSuccess;
+}
+
+void AddTransferCommands(CLI::App& app, Action& chosen) {
+  auto output = std::make_shared<std::string>();
+  CLI::App* exporter =
+      app.add_subcommand("export", "Write every setting as JSON (as show --json) for import");
+  exporter->footer(kExportHelp);
+  exporter->add_option("-o,--output", *output, "Write to OUT instead of standard output")
+      ->type_name("OUT");
+  exporter->callback([&chosen, output] {
+    chosen = [output](const Invocation& invocation) { return RunExport(invocation, *output); };
+  });
+
+  auto request = std::make_shared<ImportRequest>();
+  CLI::App* importer =
+      app.add_subcommand("import", "Store every setting of a JSON document in one save");
+  importer->footer(std::string(kImportHelp) + kOpenHostNote +
+                   "\nExit codes: 0 imported; 1 IN "
+                   "cannot be opened; 3 refused or not written, the file left as it was; 4 the "
+                   "runtime file cannot be read.");
+  importer->add_option("IN", request->input, "The JSON document, or - for standard input")
+      ->required();
+  importer->add_flag("--replace", request->replace,
+                     "The file then holds exactly the imported settings");
+  importer->callback([&chosen, request] {
+    chosen = [request](const Invocation& invocation) { return RunImport(invocation, *request); };
+  });
+}
+
+}  // namespace Tool
