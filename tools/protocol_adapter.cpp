@@ -1,70 +1,13 @@
-// The protocol door, built on what the store and the platform seam offer: the store's
-// reading step, the platform's durable replace, and the temporary names that the durable
-// replace gives ("<name>.<pid>.<16 hex digits>.tmp") next to the rejected copy's suffix.
+// The protocol door, as the store's protocol module (store/runtime_file_protocol.h) offers
+// it: its reading step with its reasons, its durable save, its recognizer of the names it
+// makes.
 #include "tools/protocol_adapter.h"
 
-#include <cstdint>
-#include <filesystem>
-#include <new>
-#include <system_error>
-
-#include "platform/durable_write.h"
 #include "platform/file_system.h"
+#include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
-#include "tools/file_watcher.h"
-#include "xml/string_util.h"
 
 namespace Tool {
-
-namespace {
-
-constexpr char kTemporarySuffix[] = ".tmp";
-constexpr std::size_t kRandomHexDigits = 16;
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-// The process id in `entry` if it names one of `name`'s save temporaries.
-bool TemporaryOwner(const std::string& entry, const std::string& name, std::uint32_t& pid) {
-  const std::size_t suffix = sizeof kTemporarySuffix - 1;
-  if (entry.size() <= name.size() + 1 + suffix + kRandomHexDigits + 1) return false;
-  if (entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.') return false;
-  if (entry.compare(entry.size() - suffix, suffix, kTemporarySuffix) != 0) return false;
-  const std::size_t hexStart = entry.size() - suffix - kRandomHexDigits;
-  if (entry[hexStart - 1] != '.') return false;
-  for (std::size_t i = hexStart; i < hexStart + kRandomHexDigits; ++i) {
-    if (!IsHexDigit(entry[i])) return false;
-  }
-  std::uint64_t value = 0;
-  for (std::size_t i = name.size() + 1; i < hexStart - 1; ++i) {
-    if (entry[i] < '0' || entry[i] > '9') return false;
-    value = value * 10 + static_cast<std::uint64_t>(entry[i] - '0');
-    if (value > UINT32_MAX) return false;
-  }
-  pid = static_cast<std::uint32_t>(value);
-  return true;
-}
-
-void AddTemporaries(const std::string& path, std::vector<ProtocolFile>& found) {
-  std::string folder;
-  std::string name;
-  SplitPath(path, folder, name);
-  const std::string prefix = path.substr(0, path.size() - name.size());
-  Platform::FileSystem& files = Platform::fileSystem();
-  for (const std::string& entry : files.listFolder(folder)) {
-    std::uint32_t pid = 0;
-    if (!TemporaryOwner(entry, name, pid)) continue;
-    ProtocolFile file;
-    file.kind = ProtocolFile::Kind::kTemporary;
-    file.path = prefix + entry;
-    file.pid = pid;
-    file.alive = files.processAlive(pid);
-    found.push_back(file);
-  }
-}
-
-}  // namespace
 
 const char* DescribeReadFailure(ReadFailure failure) {
   switch (failure) {
@@ -88,77 +31,103 @@ const char* DescribeReadFailure(ReadFailure failure) {
   return "unknown";
 }
 
-RuntimeRead ReadRuntime(const std::string& path) {
-  RuntimeRead read;
-  std::error_code error;
-  const auto status = std::filesystem::status(std::filesystem::u8path(path), error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    read.failure = ReadFailure::kMissing;
-    return read;
-  }
-  // Checked before reading: a pipe or a device could block the read or never end.
-  if (!error && status.type() != std::filesystem::file_type::regular) {
-    read.failure = ReadFailure::kNotRegularFile;
-    return read;
-  }
-  Store::ReadResult result = Store::ReadRuntimeFile(path);
-  switch (result.outcome) {
-    case Store::ReadResult::Outcome::kAccepted:
-      read.failure = ReadFailure::kNone;
-      read.root.reset(result.root);
-      return read;
-    case Store::ReadResult::Outcome::kUnopenable:
-      read.failure =
-          Platform::fileSystem().exists(path) ? ReadFailure::kNotReadable : ReadFailure::kMissing;
-      return read;
-    case Store::ReadResult::Outcome::kFailed:
-      read.failure = ReadFailure::kOutOfMemory;
-      return read;
-    case Store::ReadResult::Outcome::kRejected:
+namespace {
+
+// As many links as the kernel itself follows before it gives up (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+#ifdef _WIN32
+constexpr char kSeparators[] = "/\\";
+#else
+constexpr char kSeparators[] = "/";
+#endif
+
+bool IsAbsolute(const std::string& path) {
+#ifdef _WIN32
+  return path.size() > 1 && (path[1] == ':' || path[0] == '\\' || path[0] == '/');
+#else
+  return !path.empty() && path[0] == '/';
+#endif
+}
+
+ReadFailure FailureOf(Store::ReadFailure failure) {
+  switch (failure) {
+    case Store::ReadFailure::kNone:
+      return ReadFailure::kNone;
+    case Store::ReadFailure::kMissing:
+      return ReadFailure::kMissing;
+    case Store::ReadFailure::kNotRegularFile:
+      return ReadFailure::kNotRegularFile;
+    case Store::ReadFailure::kTooLarge:
+      return ReadFailure::kTooLarge;
+    case Store::ReadFailure::kUnparseable:
+      return ReadFailure::kNotParseable;
+    case Store::ReadFailure::kOtherRoot:
+      return ReadFailure::kOtherRoot;
+    case Store::ReadFailure::kOutOfMemory:
+      return ReadFailure::kOutOfMemory;
+    case Store::ReadFailure::kNoPermission:
+    case Store::ReadFailure::kBusy:
+    case Store::ReadFailure::kOther:
       break;
   }
-  // The reading step tells only that the file was refused; whether it was XML at all is
-  // found by parsing its bytes again.
-  try {
-    std::unique_ptr<Orlo::XmlElement> other(
-        Orlo::XmlElement::parseText(Orlo::StringUtil::normalizeLineEnds(result.bytes)));
-    read.failure = ReadFailure::kOtherRoot;
-  } catch (const std::bad_alloc&) {
+  return ReadFailure::kNotReadable;
+}
+
+}  // namespace
+
+RuntimeRead ReadRuntime(const std::string& path) {
+  Store::ReadResult result = Store::ReadRuntimeFile(path);
+  RuntimeRead read;
+  read.root.reset(result.root);
+  read.failure = result.outcome == Store::ReadResult::Outcome::kAccepted
+                     ? ReadFailure::kNone
+                     : FailureOf(result.failure);
+  if (read.failure == ReadFailure::kNone && read.root == nullptr) {
     read.failure = ReadFailure::kOutOfMemory;
-  } catch (...) {
-    read.failure = ReadFailure::kNotParseable;
   }
+  if (read.failure != ReadFailure::kNone) read.root.reset();
   return read;
 }
 
 bool SaveRuntimeBytes(const std::string& path, const std::string& bytes) {
-  return Platform::replaceFileContents(path, bytes);
+  return Store::SaveRuntimeFileBytes(path, bytes);
 }
 
 std::string SaveTarget(const std::string& path) {
-  return Platform::fileSystem().resolveLinks(path);
+  Platform::FileSystem& files = Platform::fileSystem();
+  std::string target = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    if (files.info(target, false).type != Platform::FileType::kLink) return target;
+    const std::string next = files.readLink(target);
+    if (next.empty()) return target;
+    const std::size_t cut = target.find_last_of(kSeparators);
+    target = IsAbsolute(next) || cut == std::string::npos ? next : target.substr(0, cut + 1) + next;
+  }
+  return target;
 }
 
 bool FileExists(const std::string& path) {
-  return Platform::fileSystem().exists(path);
+  return Platform::fileSystem().info(path, true).type != Platform::FileType::kMissing;
 }
 
 bool MayWrite(const std::string& path) {
-  return Platform::fileSystem().isWritable(path);
+  return Platform::fileSystem().mayWrite(path);
 }
 
 std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
   std::vector<ProtocolFile> found;
-  const std::string rejected = path + Store::kRejectedSuffix;
-  if (Platform::fileSystem().exists(rejected)) {
-    ProtocolFile file;
-    file.kind = ProtocolFile::Kind::kRejectedCopy;
-    file.path = rejected;
-    found.push_back(file);
+  for (const Store::ProtocolFile& file : Store::FindProtocolFiles(path)) {
+    ProtocolFile listed;
+    listed.kind = file.kind == Store::ProtocolFile::Kind::kRejectedCopy
+                      ? ProtocolFile::Kind::kRejectedCopy
+                      : ProtocolFile::Kind::kTemporary;
+    listed.path = file.path;
+    listed.pid = file.processId;
+    listed.sameNamespace = file.sameNamespace;
+    listed.alive = file.alive;
+    found.push_back(listed);
   }
-  // Saves write where a symbolic link points, so their temporaries stand there.
-  AddTemporaries(SaveTarget(path), found);
-  AddTemporaries(rejected, found);
   return found;
 }
 

@@ -19,20 +19,6 @@ using TestSupport::TestFolder;
 // would show as 100,000 replaces.
 constexpr int kEndpoints = 100000;
 
-class CountingFileSystem : public Platform::FileSystem {
- public:
-  int replaces = 0;
-  int inPlaceWrites = 0;
-  bool replace(const std::string& from, const std::string& to) override {
-    ++replaces;
-    return FileSystem::replace(from, to);
-  }
-  Platform::FileHandle openTruncated(const std::string& path) override {
-    ++inPlaceWrites;
-    return FileSystem::openTruncated(path);
-  }
-};
-
 TEST(ImportSave, OneHundredThousandEndpointsAreOneSave) {
   TestFolder folder;
   std::ostringstream document;
@@ -44,7 +30,7 @@ TEST(ImportSave, OneHundredThousandEndpointsAreOneSave) {
   document << "]}";
   folder.write("settings.json", document.str());
 
-  CountingFileSystem counting;
+  TestSupport::CountingFileSystem counting;
   std::ostringstream out;
   std::ostringstream err;
   {
@@ -55,7 +41,7 @@ TEST(ImportSave, OneHundredThousandEndpointsAreOneSave) {
         << err.str();
   }
   EXPECT_EQ(counting.replaces, 1);
-  EXPECT_EQ(counting.inPlaceWrites, 0);
+  EXPECT_EQ(counting.inPlace, 0);
   EXPECT_EQ(err.str(), "");
 
   Tool::RuntimeRead read = Tool::ReadRuntime(folder.file("runtime.xml"));
@@ -72,7 +58,7 @@ TEST(ImportSave, AFailedSaveLeavesTheFileAsItWas) {
   const std::string before = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime />\r\n";
   folder.write("runtime.xml", before);
   folder.write("settings.json", R"({"system_id": "S"})");
-  TestSupport::FaultyFileSystem faulty({TestSupport::FileOperation::write}, true);
+  TestSupport::FaultyFileSystem faulty({TestSupport::FileOperation::kWrite}, true);
   std::ostringstream out;
   std::ostringstream err;
   {

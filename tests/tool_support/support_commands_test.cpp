@@ -45,7 +45,7 @@ const char kLibraryFile[] =
 // The name that a save of `name` by process `processId` gives its temporary file.
 std::string TemporaryName(const std::string& name, std::uint32_t processId,
                           const std::string& randomHex) {
-  return name + "." + std::to_string(processId) + "." + randomHex + ".tmp";
+  return TestSupport::TemporaryNameOf(name, processId, randomHex);
 }
 
 class SupportCommands : public ::testing::Test {
