@@ -3,7 +3,9 @@
 //     save never lists the folder, so the two should be within a few percent);
 //   - an open of a path where a folder stands (it gives up at once, no wait).
 // The folders live under the system's temporary folder (TMPDIR); a store's cost there is
-// mostly its fsync calls, so the figures depend on that file system.
+// mostly its fsync calls, which on a busy machine vary more than anything else, so each
+// store is also timed with the flushes skipped (an installed file system that returns at
+// once from flush and syncFolder): that pair shows the protocol's own cost alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_system.h"
 #include "store/runtime_store.h"
 
 namespace {
@@ -44,7 +47,16 @@ class BenchFolder {
   fs::path path_;
 };
 
-void StoreIn(benchmark::State& state, int otherFiles) {
+// The real file system without its flushes.
+class UnflushedFileSystem : public Platform::FileSystem {
+ public:
+  bool flush(Platform::FileHandle) override { return true; }
+  bool syncFolder(const std::string&) override { return true; }
+};
+
+void StoreIn(benchmark::State& state, int otherFiles, bool flushed) {
+  UnflushedFileSystem unflushed;
+  Platform::FileSystem* previous = flushed ? nullptr : Platform::setFileSystem(&unflushed);
   BenchFolder folder(otherFiles == 0 ? "empty" : "busy");
   for (int i = 0; i < otherFiles; ++i) {
     std::ofstream(folder.file("cache-" + std::to_string(i) + ".bin")) << i;
@@ -59,15 +71,24 @@ void StoreIn(benchmark::State& state, int otherFiles) {
     Store::SaveSystemID(std::to_string(++stores).c_str());
   }
   Store::CloseRuntimeFile();
+  if (!flushed) Platform::setFileSystem(previous);
   state.counters["other_files"] = otherFiles;
 }
 
 void BM_StoreInAnEmptyFolder(benchmark::State& state) {
-  StoreIn(state, 0);
+  StoreIn(state, 0, true);
 }
 
 void BM_StoreBeside20000Files(benchmark::State& state) {
-  StoreIn(state, kBusyFolderFiles);
+  StoreIn(state, kBusyFolderFiles, true);
+}
+
+void BM_StoreInAnEmptyFolderUnflushed(benchmark::State& state) {
+  StoreIn(state, 0, false);
+}
+
+void BM_StoreBeside20000FilesUnflushed(benchmark::State& state) {
+  StoreIn(state, kBusyFolderFiles, false);
 }
 
 // An open where a folder stands at the path: nothing there can settle, so nothing is waited
@@ -85,6 +106,8 @@ void BM_OpenOfAFolderPath(benchmark::State& state) {
 
 BENCHMARK(BM_StoreInAnEmptyFolder)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_StoreBeside20000Files)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_StoreInAnEmptyFolderUnflushed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_StoreBeside20000FilesUnflushed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_OpenOfAFolderPath)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
