@@ -503,14 +503,18 @@ std::string FileSystem::absolutePath(const std::string& path) {
 }
 
 std::size_t FileSystem::nameLimit(const std::string& folder) {
+  // Asked of the folder's own handle: a query by the volume's root path opens the volume
+  // device, which an unprivileged process (and Wine, with a message) may not read.
   const std::wstring name = absoluteWide(wideName(folder));
-  wchar_t root[MAX_PATH + 1] = {};
+  if (name.empty()) return kDefaultNameLimit;
+  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return kDefaultNameLimit;
   DWORD limit = 0;
-  if (!name.empty() && GetVolumePathNameW(name.c_str(), root, MAX_PATH) &&
-      GetVolumeInformationW(root, nullptr, 0, nullptr, &limit, nullptr, nullptr, 0) && limit > 0) {
-    return limit;
-  }
-  return kDefaultNameLimit;
+  const BOOL known =
+      GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, &limit, nullptr, nullptr, 0);
+  CloseHandle(handle);
+  return known && limit > 0 ? limit : kDefaultNameLimit;
 }
 
 bool FileSystem::copyAccess(const std::string&, const FileInfo&, FileHandle) {

@@ -60,6 +60,10 @@ struct Session {
   // The complete temporary beside a file that an in-place write left torn, kept until a
   // later save lands.
   std::string keptTemporary;
+  // Set when an unreadable file could not be copied aside because a file that this process
+  // may not remove (another user's, in a sticky folder) holds the rejected copy's name: no
+  // save of this open overwrites the unreadable file.
+  bool keepFileAsItIs = false;
 };
 
 // The session of the runtime file that the store has open (empty path: none).

@@ -123,7 +123,7 @@ bool WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Targ
 
 bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
-  if (bytes.size() > kMaxRuntimeFileBytes) return false;
+  if (bytes.size() > kMaxRuntimeFileBytes || session.keepFileAsItIs) return false;
   Target target;
   if (!LocateTarget(session, target) || !MayBeSaved(target)) return false;
   const bool exists = target.info.type == FileType::kRegular;
@@ -194,7 +194,10 @@ bool KeepRejectedCopy(Session& session, const Target& target, const std::string&
     bool kept = FillAndClose(files, file, bytes, error);
     // What stands at the name (an older copy, a link, another user's file) is removed, not
     // written into; one that cannot be removed keeps the name.
-    kept = kept && (standing.type == FileType::kMissing || files.remove(copy));
+    if (kept && standing.type != FileType::kMissing && !files.remove(copy)) {
+      session.keepFileAsItIs = true;
+      kept = false;
+    }
     kept = kept && files.placeNew(temporary, copy);
     if (!kept) {
       files.remove(temporary);

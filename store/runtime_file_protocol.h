@@ -33,9 +33,10 @@
 //   given the unreadable file's permission bits within the default ones (never readable by
 //   more users), filled, and moved to NAME.bad only where nothing stands there or what
 //   stands there (a file, or a link, which is removed and never written through) could be
-//   removed. A folder, FIFO or device at NAME.bad, or a file there that cannot be removed
-//   (another user's, in a sticky folder), gets no copy: the unreadable file then stays
-//   untouched and the document lives in memory until the first store.
+//   removed. A folder, FIFO or device at NAME.bad gets no copy, and the unreadable file
+//   stays untouched until the first store. A file there that cannot be removed (another
+//   user's, in a sticky folder) gets no copy either, and then no save of that open writes
+//   the unreadable file (Session::keepFileAsItIs): the document lives in memory.
 // - A link at NAME in a sticky world-writable folder is followed only when the process's
 //   user or the folder's owner owns it (what the kernel's protected_symlinks enforces);
 //   another link there is treated as a file that cannot be read or written: never read,
