@@ -11,6 +11,9 @@
 //
 // Out of memory: the operations that build strings or lists may throw std::bad_alloc; the
 // others never throw.
+//
+// Style of this layer: operations and fields lowerCamelCase, types PascalCase, enumerators
+// and constants kPascalCase.
 #pragma once
 
 #include <cstddef>
