@@ -1,6 +1,12 @@
 // The writer: one element per line, indented four spaces per nesting level.
+//
+// Each line is put together in one buffer and handed to the stream in one write, then the
+// stream is flushed: the stream sees the same bytes and the same flushes as if each part
+// were written on its own, at a fraction of the calls.
 #include <cstddef>
+#include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "xml/xml_element.h"
@@ -8,58 +14,93 @@
 namespace Orlo {
 namespace {
 
-void endLine(std::ostream& stream) {
-  stream << '\n';
-  stream.flush();
-}
+class LineWriter {
+ public:
+  explicit LineWriter(std::ostream& stream) : stream_(stream) {}
 
-// Four spaces per level, written in chunks so that a deep level needs no large buffer.
-void indent(std::ostream& stream, long long depth) {
-  static const char kSpaces[] = "                                                                ";
-  const long long chunk = static_cast<long long>(sizeof kSpaces) - 1;
-  for (long long left = depth * 4; left > 0; left -= chunk) {
-    stream.write(kSpaces, static_cast<std::streamsize>(left < chunk ? left : chunk));
+  // Writes the start of the element. Returns true when its children and end line are still
+  // to be written; a nameless element writes nothing at all.
+  bool writeStart(const XmlElement* element, long long depth) {
+    if (element->name.empty()) return false;
+    indent(depth);
+    line_ += '<';
+    line_ += element->name;
+    for (const XmlAttribute* attribute : element->attributes) {
+      const char quote = quoteFor(attribute->value);
+      line_ += ' ';
+      line_ += attribute->name;
+      line_ += '=';
+      line_ += quote;
+      line_ += attribute->value;
+      line_ += quote;
+    }
+    if (element->children.empty() && element->text.empty()) {
+      line_ += "/>";
+      endLine();
+      return false;
+    }
+    line_ += '>';
+    line_ += element->text;
+    if (element->children.empty()) {
+      closeTag(element);
+      endLine();
+      return false;
+    }
+    endLine();
+    return true;
   }
-}
 
-// A value is enclosed in double quotes unless it holds one and no apostrophe: then in
-// apostrophes, which the parser reads back exactly.
-char quoteFor(const std::string& value) {
-  bool hasQuote = value.find('"') != std::string::npos;
-  bool hasApostrophe = value.find('\'') != std::string::npos;
-  return hasQuote && !hasApostrophe ? '\'' : '"';
-}
+  void writeEnd(const XmlElement* element, long long depth) {
+    indent(depth);
+    closeTag(element);
+    endLine();
+  }
 
-// Writes the start of the element. Returns true when its children and end line are still
-// to be written; a nameless element writes nothing at all.
-bool writeStart(std::ostream& stream, const XmlElement* element, long long depth) {
-  if (element->name.empty()) return false;
-  indent(stream, depth);
-  stream << '<' << element->name;
-  for (const XmlAttribute* attribute : element->attributes) {
-    char quote = quoteFor(attribute->value);
-    stream << ' ' << attribute->name << '=' << quote << attribute->value << quote;
+ private:
+  // A value is enclosed in double quotes unless it holds one and no apostrophe: then in
+  // apostrophes, which the parser reads back exactly.
+  static char quoteFor(const std::string& value) {
+    const bool hasQuote = std::memchr(value.data(), '"', value.size()) != nullptr;
+    if (!hasQuote) return '"';
+    const bool hasApostrophe = std::memchr(value.data(), '\'', value.size()) != nullptr;
+    return hasApostrophe ? '"' : '\'';
   }
-  if (element->children.empty() && element->text.empty()) {
-    stream << "/>";
-    endLine(stream);
-    return false;
-  }
-  stream << '>' << element->text;
-  if (element->children.empty()) {
-    stream << "</" << element->name << '>';
-    endLine(stream);
-    return false;
-  }
-  endLine(stream);
-  return true;
-}
 
-void writeEnd(std::ostream& stream, const XmlElement* element, long long depth) {
-  indent(stream, depth);
-  stream << "</" << element->name << '>';
-  endLine(stream);
-}
+  // Four spaces per level, in chunks so that no level needs a large constant. The indent of
+  // a level too deep to buffer sensibly goes straight to the stream (it starts the line).
+  void indent(long long depth) {
+    static const char kSpaces[] =
+        "                                                                ";
+    constexpr long long kChunk = static_cast<long long>(sizeof kSpaces) - 1;
+    // Up to this many bytes of indent are buffered with the rest of the line.
+    constexpr long long kMaxBufferedIndent = 4096;
+    const long long total = depth * 4;
+    for (long long left = total; left > 0; left -= kChunk) {
+      const long long part = left < kChunk ? left : kChunk;
+      if (total <= kMaxBufferedIndent) {
+        line_.append(kSpaces, static_cast<std::size_t>(part));
+      } else {
+        stream_.write(kSpaces, static_cast<std::streamsize>(part));
+      }
+    }
+  }
+
+  void closeTag(const XmlElement* element) {
+    line_ += "</";
+    line_ += element->name;
+    line_ += '>';
+  }
+
+  void endLine() {
+    line_ += '\n';
+    stream_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    stream_.flush();
+    line_.clear();
+  }
+
+  std::ostream& stream_;
+  std::string line_;
+};
 
 }  // namespace
 
@@ -70,18 +111,19 @@ void XmlElement::write(std::ostream& stream, const XmlElement* element, int dept
     long long depth;
     std::list<XmlElement*>::const_iterator next;
   };
-  if (!writeStart(stream, element, depth)) return;
+  LineWriter writer(stream);
+  if (!writer.writeStart(element, depth)) return;
   std::vector<Open> open{{element, depth, element->children.begin()}};
   while (!open.empty()) {
     Open& top = open.back();
     if (top.next == top.element->children.end()) {
-      writeEnd(stream, top.element, top.depth);
+      writer.writeEnd(top.element, top.depth);
       open.pop_back();
       continue;
     }
     const XmlElement* child = *top.next++;
-    long long childDepth = top.depth + 1;
-    if (writeStart(stream, child, childDepth)) {
+    const long long childDepth = top.depth + 1;
+    if (writer.writeStart(child, childDepth)) {
       open.push_back({child, childDepth, child->children.begin()});
     }
   }

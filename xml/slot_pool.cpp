@@ -1,0 +1,127 @@
+// The slot allocator of the element tree.
+#include "xml/slot_pool.h"
+
+#include <new>
+#include <thread>
+
+namespace Orlo {
+namespace {
+
+// Each chunk adds an eighth of what the pool holds (at least one slot), so that at most about
+// a ninth of the slots stand unused while a tree grows, and a large tree needs few chunks.
+constexpr std::size_t kGrowthDivisor = 8;
+// Largest chunk: beyond this glibc maps each chunk on its own and gives it back at free,
+// which would make every large parse fault its memory in afresh.
+constexpr std::size_t kMaxChunkBytes = 64 * 1024;
+
+}  // namespace
+
+void SlotPool::lock() const noexcept {
+  while (locked_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+}
+
+void SlotPool::unlock() const noexcept {
+  locked_.store(false, std::memory_order_release);
+}
+
+#if defined(KAVIX_XML_NO_POOL)
+
+void* SlotPool::take(std::size_t bytes) {
+  return ::operator new(bytes);
+}
+
+void SlotPool::give(void* slot, std::size_t bytes) noexcept {
+  ::operator delete(slot, bytes);
+}
+
+std::size_t SlotPool::nextChunkSlots() const noexcept {
+  return 0;
+}
+
+void SlotPool::link(Chunk*, std::size_t) noexcept {}
+
+void SlotPool::releaseAll() noexcept {}
+
+#else
+
+void* SlotPool::take(std::size_t bytes) {
+  if (bytes != slotBytes_) return ::operator new(bytes);
+  lock();
+  for (;;) {
+    void* slot = nullptr;
+    if (free_ != nullptr) {
+      slot = free_;
+      free_ = free_->next;
+    } else if (fresh_ != freshEnd_) {
+      slot = fresh_;
+      fresh_ += slotBytes_;
+    }
+    if (slot != nullptr) {
+      ++inUse_;
+      unlock();
+      return slot;
+    }
+    // The chunk is allocated unlocked: ::operator new may throw, or be slow.
+    const std::size_t slots = nextChunkSlots();
+    unlock();
+    void* memory = ::operator new(sizeof(Chunk) + slots * slotBytes_);
+    lock();
+    link(static_cast<Chunk*>(memory), slots);
+  }
+}
+
+void SlotPool::give(void* slot, std::size_t bytes) noexcept {
+  if (slot == nullptr) return;
+  if (bytes != slotBytes_) {
+    ::operator delete(slot, bytes);
+    return;
+  }
+  lock();
+  FreeSlot* freed = static_cast<FreeSlot*>(slot);
+  freed->next = free_;
+  free_ = freed;
+  if (--inUse_ == 0) releaseAll();
+  unlock();
+}
+
+std::size_t SlotPool::nextChunkSlots() const noexcept {
+  std::size_t slots = capacity_ / kGrowthDivisor;
+  if (slots == 0) slots = 1;
+  const std::size_t maxSlots = (kMaxChunkBytes - sizeof(Chunk)) / slotBytes_;
+  return slots < maxSlots ? slots : maxSlots;
+}
+
+void SlotPool::link(Chunk* chunk, std::size_t slots) noexcept {
+  // Slots still fresh in the newest chunk (another thread grew the pool meanwhile) stay
+  // unused until the pool is released.
+  chunk->next = chunks_;
+  chunks_ = chunk;
+  fresh_ = reinterpret_cast<char*>(chunk + 1);
+  freshEnd_ = fresh_ + slots * slotBytes_;
+  capacity_ += slots;
+  heldBytes_ += sizeof(Chunk) + slots * slotBytes_;
+}
+
+void SlotPool::releaseAll() noexcept {
+  while (chunks_ != nullptr) {
+    Chunk* next = chunks_->next;
+    ::operator delete(chunks_);
+    chunks_ = next;
+  }
+  free_ = nullptr;
+  fresh_ = nullptr;
+  freshEnd_ = nullptr;
+  capacity_ = 0;
+  heldBytes_ = 0;
+}
+
+#endif
+
+std::size_t SlotPool::heldBytes() const noexcept {
+  lock();
+  const std::size_t held = heldBytes_;
+  unlock();
+  return held;
+}
+
+}  // namespace Orlo

@@ -1,0 +1,64 @@
+// The allocator behind XmlElement and XmlAttribute: fixed-size slots carved from chunks
+// taken from ::operator new, reused last-freed first. A large parse then makes one heap
+// allocation per few hundred elements instead of one each, and slots carry no heap block
+// header; the first slots of a pool come one to a chunk, so that a small tree costs no more
+// heap than with a block each. While any slot
+// of a pool is in use its chunks stay; when the last one is given back every chunk is freed,
+// so that once no tree is left (after CloseRuntimeFile, and at unload) the pool holds
+// nothing. Safe to use from several threads; a spin lock guards each take and give.
+//
+// Built with KAVIX_XML_NO_POOL (the sanitizer and fuzz builds) every slot is its own
+// ::operator new block, so that the sanitizers see each use after free.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+namespace Orlo {
+
+class SlotPool {
+ public:
+  constexpr explicit SlotPool(std::size_t slotBytes) : slotBytes_(slotBytes) {}
+  SlotPool(const SlotPool&) = delete;
+  SlotPool& operator=(const SlotPool&) = delete;
+
+  // A slot of at least `bytes` bytes (another size goes to ::operator new). Throws
+  // std::bad_alloc when memory runs out.
+  void* take(std::size_t bytes);
+  // Gives back a slot that take returned for the same `bytes`.
+  void give(void* slot, std::size_t bytes) noexcept;
+
+  // Bytes held in chunks now (0 while no slot is in use, and always with KAVIX_XML_NO_POOL).
+  std::size_t heldBytes() const noexcept;
+
+ private:
+  // Stands at the start of each chunk, before its slots.
+  struct Chunk {
+    Chunk* next;
+  };
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+
+  void lock() const noexcept;
+  void unlock() const noexcept;
+  // Slots in the next chunk. Called locked.
+  std::size_t nextChunkSlots() const noexcept;
+  // Links a new chunk of `slots` slots and makes them the ones handed out next. Called
+  // locked.
+  void link(Chunk* chunk, std::size_t slots) noexcept;
+  // Frees every chunk. Called locked, with no slot in use.
+  void releaseAll() noexcept;
+
+  const std::size_t slotBytes_;
+  mutable std::atomic<bool> locked_{false};
+  Chunk* chunks_ = nullptr;
+  FreeSlot* free_ = nullptr;
+  char* fresh_ = nullptr;     // next never-used slot of the newest chunk
+  char* freshEnd_ = nullptr;  // end of the newest chunk's slots
+  std::size_t inUse_ = 0;
+  std::size_t capacity_ = 0;  // slots in all chunks
+  std::size_t heldBytes_ = 0;
+};
+
+}  // namespace Orlo

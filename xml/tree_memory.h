@@ -1,0 +1,12 @@
+// What the element tree's allocator holds, for tests and benchmarks.
+#pragma once
+
+#include <cstddef>
+
+namespace Orlo {
+
+// Bytes the pools of elements and attribute records hold in chunks: 0 whenever no element
+// and no attribute record exists, and always in builds with KAVIX_XML_NO_POOL.
+std::size_t treePoolHeldBytes() noexcept;
+
+}  // namespace Orlo
