@@ -15,11 +15,26 @@
 
 #include "platform/file_system.h"
 #include "store/runtime_store.h"
-#include "xml/xml_element.h"
 
 namespace {
 
-using Orlo::XmlElement;
+// The model's own statement of which texts the store accepts (the header's "Refused texts"),
+// kept apart from the library's rules so that a change to those shows here.
+bool ModelAcceptsValue(const std::string& value) {
+  return value.find('"') == std::string::npos || value.find('\'') == std::string::npos;
+}
+
+bool ModelAcceptsElementName(const std::string& name) {
+  if (name.empty()) return false;
+  const unsigned char first = static_cast<unsigned char>(name[0]);
+  const bool startsWell = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') ||
+                          first == '_' || first >= 0x80;
+  return startsWell && name.find_first_of(std::string(" \t\r\n:/>")) == std::string::npos;
+}
+
+bool ModelAcceptsAttributeName(const std::string& name) {
+  return name.find_first_of(std::string(" \t\r\n=/>")) == std::string::npos;
+}
 
 // Saves need not reach the device here: what is checked is what the file holds.
 class UnsyncedFileSystem : public Platform::FileSystem {
@@ -138,7 +153,7 @@ void runOperation(FuzzedDataProvider& input, Model& model) {
     case 4: {
       std::string profile = pickText(input);
       Store::SaveSelectedProfile(profile.c_str());
-      if (model.open && XmlElement::isWritableAttributeValue(profile)) model.profile = profile;
+      if (model.open && ModelAcceptsValue(profile)) model.profile = profile;
       break;
     }
     case 5:
@@ -152,10 +167,8 @@ void runOperation(FuzzedDataProvider& input, Model& model) {
       std::string type = pickText(input), element = pickText(input);
       std::string attribute = pickText(input), value = pickText(input);
       Store::SaveProfileInfo(type.c_str(), element.c_str(), attribute.c_str(), value.c_str());
-      bool accepted = XmlElement::isWritableElementName(element) &&
-                      XmlElement::isWritableAttributeName(attribute) &&
-                      XmlElement::isWritableAttributeValue(type) &&
-                      XmlElement::isWritableAttributeValue(value);
+      bool accepted = ModelAcceptsElementName(element) && ModelAcceptsAttributeName(attribute) &&
+                      ModelAcceptsValue(type) && ModelAcceptsValue(value);
       if (model.open && accepted) model.info[{type, element}] = {attribute, value};
       break;
     }
@@ -173,8 +186,7 @@ void runOperation(FuzzedDataProvider& input, Model& model) {
     case 9: {
       std::string guid = pickText(input), tuning = pickText(input);
       Store::SaveSelectedPeripheral(guid.c_str(), tuning.c_str());
-      if (model.open && XmlElement::isWritableAttributeValue(guid) &&
-          XmlElement::isWritableAttributeValue(tuning)) {
+      if (model.open && ModelAcceptsValue(guid) && ModelAcceptsValue(tuning)) {
         model.endpoints[guid] = tuning;
       }
       break;

@@ -4,13 +4,16 @@
 //   kavix_runtime_tool [-f PATH] [COMMAND [ARGUMENTS]]...
 //
 // Opens PATH (default "runtime.xml"), runs the commands in order, prints what the loads
-// return, and closes the file. Without commands it shows the settings it can read.
+// return, and closes the file. Without commands it shows the settings it can read. A set
+// whose text the library would refuse (it could not be read back as written) is reported
+// and stops the run with status 3, before anything is stored.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kavix_runtime.h"
+#include "xml/xml_names.h"
 
 namespace {
 
@@ -34,13 +37,38 @@ void PrintText(const char* label, const char* text) {
   }
 }
 
+// Status of a run stopped by a refused text.
+constexpr int kRefusedStatus = 3;
+
+// Whether `value` can be stored as an attribute value; reports it on stderr if not.
+bool AcceptsValue(const char* what, const char* value) {
+  if (Orlo::isWritableAttributeValue(value)) return true;
+  std::fprintf(stderr, "refused: the %s holds both a double quote and an apostrophe\n", what);
+  return false;
+}
+
+bool AcceptsInfoNames(const char* elementName, const char* attributeName) {
+  if (!Orlo::isWritableElementName(elementName)) {
+    std::fprintf(stderr,
+                 "refused: an element name must start with a letter, '_' or a byte of 0x80 or "
+                 "above and hold no space, tab, CR, LF, ':', '/' or '>'\n");
+    return false;
+  }
+  if (!Orlo::isWritableAttributeName(attributeName)) {
+    std::fprintf(stderr,
+                 "refused: an attribute name must hold no space, tab, CR, LF, '=', '/' or '>'\n");
+    return false;
+  }
+  return true;
+}
+
 void Show() {
   std::printf("effect enabled: %d\n", LoadKavixEnable());
   PrintText("selected profile", LoadSelectedProfile());
 }
 
-// Runs the command at argv[index] and returns the index after its arguments, or 0 when the
-// command is unknown or lacks arguments.
+// Runs the command at argv[index] and returns the index after its arguments, 0 when the
+// command is unknown or lacks arguments, or -1 when its text is refused.
 int RunCommand(int argc, char** argv, int index) {
   const std::string command = argv[index];
   const int left = argc - index - 1;
@@ -54,14 +82,20 @@ int RunCommand(int argc, char** argv, int index) {
     return index + 2;
   }
   if (command == "profile" && left >= 1) {
+    if (!AcceptsValue("profile", args[0])) return -1;
     SaveSelectedProfile(args[0]);
     return index + 2;
   }
   if (command == "system-id" && left >= 1) {
+    if (!AcceptsValue("system identifier", args[0])) return -1;
     SaveSystemID(args[0]);
     return index + 2;
   }
   if (command == "set-info" && left >= 4) {
+    if (!AcceptsValue("profile type", args[0]) || !AcceptsInfoNames(args[1], args[2]) ||
+        !AcceptsValue("value", args[3])) {
+      return -1;
+    }
     SaveProfileInfo(args[0], args[1], args[2], args[3]);
     return index + 5;
   }
@@ -70,6 +104,9 @@ int RunCommand(int argc, char** argv, int index) {
     return index + 4;
   }
   if (command == "set-peripheral" && left >= 2) {
+    if (!AcceptsValue("endpoint identifier", args[0]) || !AcceptsValue("tuning file", args[1])) {
+      return -1;
+    }
     SaveSelectedPeripheral(args[0], args[1]);
     return index + 3;
   }
@@ -95,6 +132,10 @@ int main(int argc, char** argv) {
   if (index == argc) Show();
   while (index < argc) {
     int next = RunCommand(argc, argv, index);
+    if (next < 0) {
+      status = kRefusedStatus;
+      break;
+    }
     if (next == 0) {
       std::fprintf(stderr, "unknown command or missing arguments: %s\n%s", argv[index], kUsage);
       status = 2;

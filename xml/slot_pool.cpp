@@ -5,16 +5,6 @@
 #include <thread>
 
 namespace Orlo {
-namespace {
-
-// Each chunk adds an eighth of what the pool holds (at least one slot), so that at most about
-// a ninth of the slots stand unused while a tree grows, and a large tree needs few chunks.
-constexpr std::size_t kGrowthDivisor = 8;
-// Largest chunk: beyond this glibc maps each chunk on its own and gives it back at free,
-// which would make every large parse fault its memory in afresh.
-constexpr std::size_t kMaxChunkBytes = 64 * 1024;
-
-}  // namespace
 
 void SlotPool::lock() const noexcept {
   while (locked_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
@@ -30,19 +20,27 @@ void* SlotPool::take(std::size_t bytes) {
   return ::operator new(bytes);
 }
 
-void SlotPool::give(void* slot, std::size_t bytes) noexcept {
-  ::operator delete(slot, bytes);
+void SlotPool::give(void* slot, std::size_t) noexcept {
+  ::operator delete(slot);
 }
 
-std::size_t SlotPool::nextChunkSlots() const noexcept {
+std::size_t SlotPool::heldBytes() const noexcept {
   return 0;
 }
 
-void SlotPool::link(Chunk*, std::size_t) noexcept {}
-
-void SlotPool::releaseAll() noexcept {}
-
 #else
+
+namespace {
+
+// Each chunk adds an eighth of what the pool holds (at least one slot), so that at most about
+// a ninth of the slots stand unused while a tree grows, and a large tree needs few chunks.
+constexpr std::size_t kGrowthDivisor = 8;
+// Largest chunk, below glibc's fast-bin consolidation threshold (64 KiB): freeing a chunk
+// that large merges every small free block (a freed tree's list entries and texts) into
+// large ones, which the next parse must split again; measured, a third of a parse's time.
+constexpr std::size_t kMaxChunkBytes = 32 * 1024 - 64;
+
+}  // namespace
 
 void* SlotPool::take(std::size_t bytes) {
   if (bytes != slotBytes_) return ::operator new(bytes);
@@ -73,7 +71,7 @@ void* SlotPool::take(std::size_t bytes) {
 void SlotPool::give(void* slot, std::size_t bytes) noexcept {
   if (slot == nullptr) return;
   if (bytes != slotBytes_) {
-    ::operator delete(slot, bytes);
+    ::operator delete(slot);
     return;
   }
   lock();
@@ -115,13 +113,13 @@ void SlotPool::releaseAll() noexcept {
   heldBytes_ = 0;
 }
 
-#endif
-
 std::size_t SlotPool::heldBytes() const noexcept {
   lock();
   const std::size_t held = heldBytes_;
   unlock();
   return held;
 }
+
+#endif
 
 }  // namespace Orlo

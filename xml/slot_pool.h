@@ -18,7 +18,11 @@ namespace Orlo {
 
 class SlotPool {
  public:
+#if defined(KAVIX_XML_NO_POOL)
+  constexpr explicit SlotPool(std::size_t) {}
+#else
   constexpr explicit SlotPool(std::size_t slotBytes) : slotBytes_(slotBytes) {}
+#endif
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
 
@@ -50,8 +54,9 @@ class SlotPool {
   // Frees every chunk. Called locked, with no slot in use.
   void releaseAll() noexcept;
 
-  const std::size_t slotBytes_;
   mutable std::atomic<bool> locked_{false};
+#if !defined(KAVIX_XML_NO_POOL)
+  const std::size_t slotBytes_;
   Chunk* chunks_ = nullptr;
   FreeSlot* free_ = nullptr;
   char* fresh_ = nullptr;     // next never-used slot of the newest chunk
@@ -59,6 +64,7 @@ class SlotPool {
   std::size_t inUse_ = 0;
   std::size_t capacity_ = 0;  // slots in all chunks
   std::size_t heldBytes_ = 0;
+#endif
 };
 
 }  // namespace Orlo

@@ -21,6 +21,14 @@ std::size_t treePoolHeldBytes() noexcept {
   return elementPool.heldBytes() + attributePool.heldBytes();
 }
 
+bool treePoolsEnabled() noexcept {
+#if defined(KAVIX_XML_NO_POOL)
+  return false;
+#else
+  return true;
+#endif
+}
+
 XmlAttribute::XmlAttribute(std::string attributeName, std::string attributeValue,
                            std::string attributePrefix)
     : prefix(std::move(attributePrefix)),

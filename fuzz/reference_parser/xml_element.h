@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <iosfwd>
 #include <list>
 #include <string>
 
@@ -67,6 +68,10 @@ class XmlElement {
   // The first child (attribute) whose name equals `name` byte for byte, or null.
   XmlElement* findChild(const std::string& name) const;
   XmlAttribute* findAttribute(const std::string& name) const;
+
+  // Writes the element and its subtree at nesting level `depth`, one element per line,
+  // indented four spaces per level, each line ended with '\n' and flushed.
+  static void write(std::ostream& stream, const XmlElement* element, int depth);
 
   static bool isWritableElementName(const std::string& name);
   static bool isWritableAttributeName(const std::string& name);
