@@ -1,11 +1,13 @@
-// The whole-file parse from memory: ours (line ends normalised, as an open does, then the
-// parse, then the tree freed), the parser ours replaced, pugixml and tinyxml2 on the same
-// bytes (each parses a copy, normalises line ends and frees its tree too), and the floor of
-// copying the bytes. Each reports bytes per second and the heap its tree holds per input
-// byte.
+// The whole-file parse from memory, the tree freed after each: ours, the parser ours
+// replaced, pugixml and tinyxml2 on the same bytes (each peer parses its own copy), and the
+// floor of copying the bytes. "parse" gives each the document text as an open hands it to
+// parseText (line ends already LF); "parse-crlf" gives each the file's bytes, with ours
+// normalising the line ends first as an open does (the peers do it while parsing). Each
+// reports bytes per second and the heap its tree holds per input byte.
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
+#include <map>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -51,6 +53,56 @@ void runParse(benchmark::State& state, const std::string& bytes, Parse&& parse) 
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
 
+// The text as parseText is given it by an open: line ends already normalised.
+const std::string& documentText(std::size_t endpoints) {
+  static std::map<std::size_t, std::string> texts;
+  auto found = texts.find(endpoints);
+  if (found == texts.end()) {
+    found =
+        texts.emplace(endpoints, Orlo::StringUtil::normalizeLineEnds(runtimeFileBytes(endpoints)))
+            .first;
+  }
+  return found->second;
+}
+
+void parseTextWithOurs(benchmark::State& state, std::size_t endpoints) {
+  const std::string& text = documentText(endpoints);
+  runParse(state, text,
+           [&] { return std::unique_ptr<Orlo::XmlElement>(Orlo::XmlElement::parseText(text)); });
+}
+
+void parseTextWithOld(benchmark::State& state, std::size_t endpoints) {
+  const std::string& text = documentText(endpoints);
+  runParse(state, text, [&] {
+    return std::unique_ptr<OrloReference::XmlElement>(OrloReference::XmlElement::parseText(text));
+  });
+}
+
+void parseTextWithPugixml(benchmark::State& state, std::size_t endpoints) {
+  const std::string& text = documentText(endpoints);
+  runParse(state, text, [&] {
+    auto document = std::make_unique<pugi::xml_document>();
+    if (!document->load_buffer(text.data(), text.size())) state.SkipWithError("pugixml");
+    return document;
+  });
+}
+
+void parseTextWithTinyxml2(benchmark::State& state, std::size_t endpoints) {
+  const std::string& text = documentText(endpoints);
+  runParse(state, text, [&] {
+    auto document = std::make_unique<tinyxml2::XMLDocument>();
+    if (document->Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+      state.SkipWithError("tinyxml2");
+    }
+    return document;
+  });
+}
+
+void parseTextFloor(benchmark::State& state, std::size_t endpoints) {
+  const std::string& text = documentText(endpoints);
+  runParse(state, text, [&] { return std::make_unique<std::string>(text); });
+}
+
 void parseWithOurs(benchmark::State& state, std::size_t endpoints) {
   const std::string& bytes = runtimeFileBytes(endpoints);
   runParse(state, bytes, [&] { return std::unique_ptr<Orlo::XmlElement>(parseOurs(bytes)); });
@@ -88,13 +140,28 @@ void parseFloor(benchmark::State& state, std::size_t endpoints) {
 }
 
 const bool registered = [] {
+  struct Entry {
+    const char* name;
+    void (*run)(benchmark::State&, std::size_t);
+  };
+  const Entry entries[] = {
+      {"parse/ours", parseTextWithOurs},
+      {"parse/old", parseTextWithOld},
+      {"parse/pugixml", parseTextWithPugixml},
+      {"parse/tinyxml2", parseTextWithTinyxml2},
+      {"parse/floor", parseTextFloor},
+      {"parse-crlf/ours", parseWithOurs},
+      {"parse-crlf/old", parseWithOld},
+      {"parse-crlf/pugixml", parseWithPugixml},
+      {"parse-crlf/tinyxml2", parseWithTinyxml2},
+      {"parse-crlf/floor", parseFloor},
+  };
   for (std::size_t endpoints : kDocumentSizes) {
-    const std::string size = "/" + std::to_string(endpoints);
-    benchmark::RegisterBenchmark(("parse/ours" + size).c_str(), parseWithOurs, endpoints);
-    benchmark::RegisterBenchmark(("parse/old" + size).c_str(), parseWithOld, endpoints);
-    benchmark::RegisterBenchmark(("parse/pugixml" + size).c_str(), parseWithPugixml, endpoints);
-    benchmark::RegisterBenchmark(("parse/tinyxml2" + size).c_str(), parseWithTinyxml2, endpoints);
-    benchmark::RegisterBenchmark(("parse/floor" + size).c_str(), parseFloor, endpoints);
+    for (const Entry& entry : entries) {
+      benchmark::RegisterBenchmark(
+          (std::string(entry.name) + "/" + std::to_string(endpoints)).c_str(), entry.run,
+          endpoints);
+    }
   }
   return true;
 }();

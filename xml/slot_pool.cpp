@@ -20,8 +20,17 @@ void* SlotPool::take(std::size_t bytes) {
   return ::operator new(bytes);
 }
 
+std::size_t SlotPool::takeSome(void** slots, std::size_t, std::size_t bytes) {
+  slots[0] = ::operator new(bytes);
+  return 1;
+}
+
 void SlotPool::give(void* slot, std::size_t) noexcept {
   ::operator delete(slot);
+}
+
+void SlotPool::giveSome(void* const* slots, std::size_t count, std::size_t) noexcept {
+  for (std::size_t i = 0; i < count; ++i) ::operator delete(slots[i]);
 }
 
 std::size_t SlotPool::heldBytes() const noexcept {
@@ -43,42 +52,59 @@ constexpr std::size_t kMaxChunkBytes = 32 * 1024 - 64;
 }  // namespace
 
 void* SlotPool::take(std::size_t bytes) {
-  if (bytes != slotBytes_) return ::operator new(bytes);
+  void* slot = nullptr;
+  takeSome(&slot, 1, bytes);
+  return slot;
+}
+
+std::size_t SlotPool::takeSome(void** slots, std::size_t most, std::size_t bytes) {
+  if (bytes != slotBytes_ || most == 0) {
+    slots[0] = ::operator new(bytes);
+    return 1;
+  }
   lock();
   for (;;) {
-    void* slot = nullptr;
-    if (free_ != nullptr) {
-      slot = free_;
+    std::size_t taken = 0;
+    for (; taken < most && free_ != nullptr; ++taken) {
+      slots[taken] = free_;
       free_ = free_->next;
-    } else if (fresh_ != freshEnd_) {
-      slot = fresh_;
+    }
+    for (; taken < most && fresh_ != freshEnd_; ++taken) {
+      slots[taken] = fresh_;
       fresh_ += slotBytes_;
     }
-    if (slot != nullptr) {
-      ++inUse_;
+    if (taken > 0) {
+      inUse_ += taken;
       unlock();
-      return slot;
+      return taken;
     }
     // The chunk is allocated unlocked: ::operator new may throw, or be slow.
-    const std::size_t slots = nextChunkSlots();
+    const std::size_t chunkSlots = nextChunkSlots();
     unlock();
-    void* memory = ::operator new(sizeof(Chunk) + slots * slotBytes_);
+    void* memory = ::operator new(sizeof(Chunk) + chunkSlots * slotBytes_);
     lock();
-    link(static_cast<Chunk*>(memory), slots);
+    link(static_cast<Chunk*>(memory), chunkSlots);
   }
 }
 
 void SlotPool::give(void* slot, std::size_t bytes) noexcept {
-  if (slot == nullptr) return;
+  if (slot != nullptr) giveSome(&slot, 1, bytes);
+}
+
+void SlotPool::giveSome(void* const* slots, std::size_t count, std::size_t bytes) noexcept {
+  if (count == 0) return;
   if (bytes != slotBytes_) {
-    ::operator delete(slot);
+    for (std::size_t i = 0; i < count; ++i) ::operator delete(slots[i]);
     return;
   }
   lock();
-  FreeSlot* freed = static_cast<FreeSlot*>(slot);
-  freed->next = free_;
-  free_ = freed;
-  if (--inUse_ == 0) releaseAll();
+  for (std::size_t i = 0; i < count; ++i) {
+    FreeSlot* freed = static_cast<FreeSlot*>(slots[i]);
+    freed->next = free_;
+    free_ = freed;
+  }
+  inUse_ -= count;
+  if (inUse_ == 0) releaseAll();
   unlock();
 }
 

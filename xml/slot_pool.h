@@ -26,11 +26,16 @@ class SlotPool {
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
 
-  // A slot of at least `bytes` bytes (another size goes to ::operator new). Throws
-  // std::bad_alloc when memory runs out.
+  // A slot for an object of `bytes` bytes: the pool's slot size (another size is its own
+  // ::operator new block). Throws std::bad_alloc when memory runs out.
   void* take(std::size_t bytes);
+  // Up to `most` (at least one) such slots at once, under one lock, into `slots`; returns
+  // how many. Takes only what the pool has ready unless it has none. Throws as take.
+  std::size_t takeSome(void** slots, std::size_t most, std::size_t bytes);
   // Gives back a slot that take returned for the same `bytes`.
   void give(void* slot, std::size_t bytes) noexcept;
+  // Gives back `count` slots at once, under one lock.
+  void giveSome(void* const* slots, std::size_t count, std::size_t bytes) noexcept;
 
   // Bytes held in chunks now (0 while no slot is in use, and always with KAVIX_XML_NO_POOL).
   std::size_t heldBytes() const noexcept;
@@ -65,6 +70,59 @@ class SlotPool {
   std::size_t capacity_ = 0;  // slots in all chunks
   std::size_t heldBytes_ = 0;
 #endif
+};
+
+// Slots taken from a pool a batch at a time, for a loop that makes many objects of one size;
+// those left unused go back when the supply is destroyed.
+class SlotSupply {
+ public:
+  SlotSupply(SlotPool& pool, std::size_t bytes) : pool_(pool), bytes_(bytes) {}
+  ~SlotSupply() { pool_.giveSome(slots_ + next_, count_ - next_, bytes_); }
+  SlotSupply(const SlotSupply&) = delete;
+  SlotSupply& operator=(const SlotSupply&) = delete;
+
+  // A slot, owned by the caller from now on. Throws std::bad_alloc.
+  void* take() {
+    if (next_ == count_) {
+      count_ = pool_.takeSome(slots_, kBatch, bytes_);
+      next_ = 0;
+    }
+    return slots_[next_++];
+  }
+
+ private:
+  // Slots per lock: the lock's cost shared out, and little held back from other threads.
+  static constexpr std::size_t kBatch = 32;
+  SlotPool& pool_;
+  const std::size_t bytes_;
+  void* slots_[kBatch];
+  std::size_t next_ = 0;
+  std::size_t count_ = 0;
+};
+
+// Slots of destroyed objects gathered and given back to their pool a batch at a time.
+class SlotReturn {
+ public:
+  SlotReturn(SlotPool& pool, std::size_t bytes) : pool_(pool), bytes_(bytes) {}
+  ~SlotReturn() { pool_.giveSome(slots_, count_, bytes_); }
+  SlotReturn(const SlotReturn&) = delete;
+  SlotReturn& operator=(const SlotReturn&) = delete;
+
+  // Takes over the slot of an object whose destructor has run.
+  void add(void* slot) noexcept {
+    if (count_ == kBatch) {
+      pool_.giveSome(slots_, count_, bytes_);
+      count_ = 0;
+    }
+    slots_[count_++] = slot;
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 32;
+  SlotPool& pool_;
+  const std::size_t bytes_;
+  void* slots_[kBatch];
+  std::size_t count_ = 0;
 };
 
 }  // namespace Orlo

@@ -5,6 +5,7 @@
 
 #include "xml/slot_pool.h"
 #include "xml/tree_memory.h"
+#include "xml/tree_pools.h"
 #include "xml/xml_names.h"
 
 namespace Orlo {
@@ -12,13 +13,31 @@ namespace {
 
 // Constant-initialised and trivially destructible: usable by trees that outlive static
 // destruction, and holding no memory once the last element or attribute is gone.
-SlotPool elementPool(sizeof(XmlElement));
-SlotPool attributePool(sizeof(XmlAttribute));
+SlotPool elements(sizeof(XmlElement));
+SlotPool attributeRecords(sizeof(XmlAttribute));
+
+// Destroys every record of `records`, the last first, and empties the list.
+void destroyRecords(std::list<XmlAttribute*>& records, SlotReturn& slots) noexcept {
+  while (!records.empty()) {
+    XmlAttribute* record = records.back();
+    records.pop_back();
+    record->~XmlAttribute();
+    slots.add(record);
+  }
+}
 
 }  // namespace
 
+SlotPool& elementPool() noexcept {
+  return elements;
+}
+
+SlotPool& attributePool() noexcept {
+  return attributeRecords;
+}
+
 std::size_t treePoolHeldBytes() noexcept {
-  return elementPool.heldBytes() + attributePool.heldBytes();
+  return elements.heldBytes() + attributeRecords.heldBytes();
 }
 
 bool treePoolsEnabled() noexcept {
@@ -36,11 +55,11 @@ XmlAttribute::XmlAttribute(std::string attributeName, std::string attributeValue
       value(std::move(attributeValue)) {}
 
 void* XmlAttribute::operator new(std::size_t size) {
-  return attributePool.take(size);
+  return attributeRecords.take(size);
 }
 
 void XmlAttribute::operator delete(void* record, std::size_t size) noexcept {
-  attributePool.give(record, size);
+  attributeRecords.give(record, size);
 }
 
 XmlElement::XmlElement(std::string elementName, std::string elementText)
@@ -51,18 +70,22 @@ XmlElement::~XmlElement() {
 }
 
 void* XmlElement::operator new(std::size_t size) {
-  return elementPool.take(size);
+  return elements.take(size);
 }
 
 void XmlElement::operator delete(void* element, std::size_t size) noexcept {
-  elementPool.give(element, size);
+  elements.give(element, size);
 }
 
 void XmlElement::clear() noexcept {
   // The subtree is taken apart from its last element backwards, in about the reverse of the
   // order a parse builds it. An element's children are moved (not copied: splicing needs no
-  // memory) to the end of the pending list, after it; an element is deleted only once it
-  // holds no children, so that destruction needs neither recursion nor memory.
+  // memory) to the end of the pending list, after it; an element is destroyed only once it
+  // holds no children, so that destruction needs neither recursion nor memory. Elements and
+  // records are all of exactly their class (the destructor is not virtual), so their slots
+  // go back to the pools a batch at a time.
+  SlotReturn elementSlots(elements, sizeof(XmlElement));
+  SlotReturn recordSlots(attributeRecords, sizeof(XmlAttribute));
   std::list<XmlElement*> pending;
   pending.splice(pending.end(), children);
   while (!pending.empty()) {
@@ -72,13 +95,11 @@ void XmlElement::clear() noexcept {
       continue;
     }
     pending.pop_back();
-    delete last;
+    destroyRecords(last->attributes, recordSlots);
+    last->~XmlElement();
+    elementSlots.add(last);
   }
-  while (!attributes.empty()) {
-    XmlAttribute* attribute = attributes.back();
-    attributes.pop_back();
-    delete attribute;
-  }
+  destroyRecords(attributes, recordSlots);
 }
 
 void XmlElement::appendChild(XmlElement* child) {

@@ -9,11 +9,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/parser.h"
 #include "xml/string_util.h"
+#include "xml/tree_pools.h"
 #include "xml/xml_element.h"
 #include "xml/xml_names.h"
 
@@ -99,7 +102,12 @@ bool closes(const XmlElement& element, const char* start, const char* end, std::
 
 class TreeReader {
  public:
-  explicit TreeReader(Parser& parser) : parser_(parser), at_(parser.current), end_(parser.end) {}
+  explicit TreeReader(Parser& parser)
+      : parser_(parser),
+        at_(parser.current),
+        end_(parser.end),
+        elementSlots_(elementPool(), sizeof(XmlElement)),
+        recordSlots_(attributePool(), sizeof(XmlAttribute)) {}
 
   void read(XmlElement& root) {
     // open[i] is the element at depth i + 1 whose content is being read; owned here until
@@ -249,7 +257,8 @@ class TreeReader {
         throwAt(at_ - 1,
                 "elements nested deeper than " + std::to_string(XmlElement::kMaxDepth) + " levels");
       }
-      std::unique_ptr<XmlElement> child(new XmlElement(std::string(), std::string()));
+      std::unique_ptr<XmlElement> child(::new (elementSlots_.take())
+                                            XmlElement(std::string(), std::string()));
       if (readStart(*child)) {
         open.push_back(child.get());
         top = child.release();
@@ -264,6 +273,8 @@ class TreeReader {
   Parser& parser_;
   const char* at_;
   const char* const end_;
+  SlotSupply elementSlots_;
+  SlotSupply recordSlots_;
 };
 
 }  // namespace
