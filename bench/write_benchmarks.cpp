@@ -34,7 +34,7 @@ void writeWithOurs(benchmark::State& state, std::size_t endpoints) {
   for (auto _ : state) {
     std::ostringstream stream;
     Orlo::XmlElement::write(stream, root.get(), 0);
-    written = stream.str().size();
+    written = static_cast<std::size_t>(stream.tellp());
     benchmark::DoNotOptimize(written);
   }
   report(state, written);
@@ -59,7 +59,7 @@ void writeWithPugixml(benchmark::State& state, std::size_t endpoints) {
   for (auto _ : state) {
     std::ostringstream stream;
     tree.save(stream, "    ", pugi::format_indent | pugi::format_no_declaration);
-    written = stream.str().size();
+    written = static_cast<std::size_t>(stream.tellp());
     benchmark::DoNotOptimize(written);
   }
   report(state, written);

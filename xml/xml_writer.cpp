@@ -1,8 +1,8 @@
 // The writer: one element per line, indented four spaces per nesting level.
 //
-// Each line is put together in one buffer and handed to the stream in one write, then the
-// stream is flushed: the stream sees the same bytes and the same flushes as if each part
-// were written on its own, at a fraction of the calls.
+// Each line is put together in one buffer, its length known beforehand, and handed to the
+// stream in one write, then the stream is flushed: the stream sees the same bytes and the
+// same flushes as if each part were written on its own, at a fraction of the calls.
 #include <cstddef>
 #include <cstring>
 #include <ostream>
@@ -22,84 +22,100 @@ class LineWriter {
   // to be written; a nameless element writes nothing at all.
   bool writeStart(const XmlElement* element, long long depth) {
     if (element->name.empty()) return false;
-    indent(depth);
-    line_ += '<';
-    line_ += element->name;
+    const bool leaf = element->children.empty();
+    const bool selfClosing = leaf && element->text.empty();
+    const std::string& name = element->name;
+    // The line's length first, so that it is put together in place without a check per part.
+    std::size_t length = 1 + name.size() + (selfClosing ? 2 : 1) + 1;
+    for (const XmlAttribute* attribute : element->attributes) {
+      length += 4 + attribute->name.size() + attribute->value.size();
+    }
+    if (!selfClosing) length += element->text.size() + (leaf ? 3 + name.size() : 0);
+    char* at = startLine(depth, length);
+    *at++ = '<';
+    at = put(at, name);
     for (const XmlAttribute* attribute : element->attributes) {
       const char quote = quoteFor(attribute->value);
-      line_ += ' ';
-      line_ += attribute->name;
-      line_ += '=';
-      line_ += quote;
-      line_ += attribute->value;
-      line_ += quote;
+      *at++ = ' ';
+      at = put(at, attribute->name);
+      *at++ = '=';
+      *at++ = quote;
+      at = put(at, attribute->value);
+      *at++ = quote;
     }
-    if (element->children.empty() && element->text.empty()) {
-      line_ += "/>";
-      endLine();
-      return false;
+    if (selfClosing) {
+      *at++ = '/';
+      *at++ = '>';
+    } else {
+      *at++ = '>';
+      at = put(at, element->text);
+      if (leaf) at = putCloseTag(at, name);
     }
-    line_ += '>';
-    line_ += element->text;
-    if (element->children.empty()) {
-      closeTag(element);
-      endLine();
-      return false;
-    }
+    *at = '\n';
     endLine();
-    return true;
+    return !leaf;
   }
 
   void writeEnd(const XmlElement* element, long long depth) {
-    indent(depth);
-    closeTag(element);
+    char* at = startLine(depth, 3 + element->name.size() + 1);
+    at = putCloseTag(at, element->name);
+    *at = '\n';
     endLine();
   }
 
  private:
+  // Up to this many bytes of indent are put in the line's buffer; a deeper level's indent
+  // goes straight to the stream (it starts the line), so that no level needs a large buffer.
+  static constexpr long long kMaxBufferedIndent = 4096;
+
   // A value is enclosed in double quotes unless it holds one and no apostrophe: then in
   // apostrophes, which the parser reads back exactly.
   static char quoteFor(const std::string& value) {
-    const bool hasQuote = std::memchr(value.data(), '"', value.size()) != nullptr;
-    if (!hasQuote) return '"';
-    const bool hasApostrophe = std::memchr(value.data(), '\'', value.size()) != nullptr;
-    return hasApostrophe ? '"' : '\'';
+    if (std::memchr(value.data(), '"', value.size()) == nullptr) return '"';
+    return std::memchr(value.data(), '\'', value.size()) != nullptr ? '"' : '\'';
   }
 
-  // Four spaces per level, in chunks so that no level needs a large constant. The indent of
-  // a level too deep to buffer sensibly goes straight to the stream (it starts the line).
-  void indent(long long depth) {
+  static char* put(char* at, const std::string& text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+
+  static char* putCloseTag(char* at, const std::string& name) {
+    *at++ = '<';
+    *at++ = '/';
+    at = put(at, name);
+    *at++ = '>';
+    return at;
+  }
+
+  // Starts a line at nesting level `depth` whose content after the indent is `length`
+  // bytes; returns where that content goes.
+  char* startLine(long long depth, std::size_t length) {
     static const char kSpaces[] =
         "                                                                ";
     constexpr long long kChunk = static_cast<long long>(sizeof kSpaces) - 1;
-    // Up to this many bytes of indent are buffered with the rest of the line.
-    constexpr long long kMaxBufferedIndent = 4096;
-    const long long total = depth * 4;
-    for (long long left = total; left > 0; left -= kChunk) {
-      const long long part = left < kChunk ? left : kChunk;
-      if (total <= kMaxBufferedIndent) {
-        line_.append(kSpaces, static_cast<std::size_t>(part));
-      } else {
-        stream_.write(kSpaces, static_cast<std::streamsize>(part));
+    const long long indent = depth > 0 ? depth * 4 : 0;
+    const bool buffered = indent <= kMaxBufferedIndent;
+    if (!buffered) {
+      for (long long left = indent; left > 0; left -= kChunk) {
+        stream_.write(kSpaces, static_cast<std::streamsize>(left < kChunk ? left : kChunk));
       }
     }
-  }
-
-  void closeTag(const XmlElement* element) {
-    line_ += "</";
-    line_ += element->name;
-    line_ += '>';
+    const std::size_t spaces = buffered ? static_cast<std::size_t>(indent) : 0;
+    used_ = spaces + length;
+    if (used_ > line_.size()) line_.resize(used_ * 2);
+    std::memset(&line_[0], ' ', spaces);
+    return &line_[spaces];
   }
 
   void endLine() {
-    line_ += '\n';
-    stream_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    stream_.write(line_.data(), static_cast<std::streamsize>(used_));
     stream_.flush();
-    line_.clear();
   }
 
   std::ostream& stream_;
-  std::string line_;
+  std::string line_;      // the line's buffer; only its first used_ bytes count
+  std::size_t used_ = 0;  // length of the line being written
 };
 
 }  // namespace
