@@ -212,9 +212,12 @@ class TreeReader {
       const char* valueEnd = findByte(at_, end_, quote);
       if (valueEnd == nullptr) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
-      std::unique_ptr<XmlAttribute> attribute(new XmlAttribute(
-          std::string(nameStart, static_cast<std::size_t>(nameEnd - nameStart)),
-          std::string(valueStart, static_cast<std::size_t>(valueEnd - valueStart)), std::string()));
+      // Built in a slot of the supply, its texts copied in place: the record is deleted as
+      // any other.
+      std::unique_ptr<XmlAttribute> attribute(
+          ::new (recordSlots_.take()) XmlAttribute(std::string(), std::string(), std::string()));
+      attribute->name.assign(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+      attribute->value.assign(valueStart, static_cast<std::size_t>(valueEnd - valueStart));
       element.attributes.push_back(attribute.get());
       attribute.release();
     }
