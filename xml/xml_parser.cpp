@@ -68,16 +68,27 @@ inline const char* findByte(const char* from, const char* end, char ch) {
   return static_cast<const char*>(std::memchr(from, ch, static_cast<std::size_t>(end - from)));
 }
 
+// Makes `target` the `length` bytes at `start`. A text that does not fit the string's room
+// gets a block of exactly its size: assigning would grow the room by the string's growth
+// rule (to at least twice the small-string buffer), heap a large tree pays for per text.
+void setText(std::string& target, const char* start, std::size_t length) {
+  if (length <= target.capacity()) {
+    target.assign(start, length);
+  } else {
+    target = std::string(start, length);
+  }
+}
+
 // Assigns the part before the first ':' of [start, end) to `prefix` and the rest to `name`;
 // without a ':' the prefix is empty.
 void assignTagName(const char* start, const char* end, std::string& prefix, std::string& name) {
   const char* colon = findByte(start, end, ':');
   if (colon == nullptr) {
     prefix.clear();
-    name.assign(start, static_cast<std::size_t>(end - start));
+    setText(name, start, static_cast<std::size_t>(end - start));
   } else {
-    prefix.assign(start, static_cast<std::size_t>(colon - start));
-    name.assign(colon + 1, static_cast<std::size_t>(end - colon - 1));
+    setText(prefix, start, static_cast<std::size_t>(colon - start));
+    setText(name, colon + 1, static_cast<std::size_t>(end - colon - 1));
   }
 }
 
@@ -190,7 +201,7 @@ class TreeReader {
     at_ = textEnd + 1;
     while (textStart < textEnd && is(*textStart, kSpace)) ++textStart;
     while (textEnd > textStart && is(textEnd[-1], kSpace)) --textEnd;
-    element.text.assign(textStart, static_cast<std::size_t>(textEnd - textStart));
+    setText(element.text, textStart, static_cast<std::size_t>(textEnd - textStart));
     return true;
   }
 
@@ -216,8 +227,8 @@ class TreeReader {
       // any other.
       std::unique_ptr<XmlAttribute> attribute(
           ::new (recordSlots_.take()) XmlAttribute(std::string(), std::string(), std::string()));
-      attribute->name.assign(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
-      attribute->value.assign(valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+      setText(attribute->name, nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+      setText(attribute->value, valueStart, static_cast<std::size_t>(valueEnd - valueStart));
       element.attributes.push_back(attribute.get());
       attribute.release();
     }
