@@ -94,6 +94,11 @@
 ** Processes that share one runtime file are not coordinated: each keeps its own document
 ** and the last one to save wins.
 **
+** Stack. Each function needs at most 32 KiB of the calling thread's stack, whatever the
+** file holds: reading, parsing and writing keep their buffers and the nesting of the
+** document (up to the 256 levels the parser accepts) on the heap, so a host thread with a
+** 64 KiB stack can call every function.
+**
 ** Loading. Loading the library opens nothing. Unloading it, or the end of the process,
 ** drops an open document without writing it (every store has already saved it).
 */

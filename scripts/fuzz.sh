@@ -13,7 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 readonly ROOT="$PWD"
 readonly SECONDS_PER_TARGET="${KAVIX_FUZZ_SECONDS:-45}"
 readonly JOBS="${KAVIX_FUZZ_JOBS:-1}"
-readonly TARGETS=(xml_parse_fuzzer store_fuzzer)
+readonly TARGETS=(xml_parse_fuzzer xml_differential_fuzzer store_fuzzer)
 
 cmake --workflow --preset fuzz || exit 1
 

@@ -16,6 +16,10 @@ readonly PACKAGES=(
   googletest
   libgtest-dev
   libbenchmark-dev
+  libpugixml-dev
+  libtinyxml2-dev
+  gnuplot-nox
+  python3
   clang
   libclang-rt-14-dev
   llvm

@@ -32,6 +32,28 @@ stage_linux() {
   run_workflow linux
 }
 
+# The benchmark program, built by the linux preset, run once on the smallest file as a smoke
+# test: every benchmark must run, no timing is judged.
+stage_bench() {
+  local dir="$ROOT/build/linux/bench-smoke"
+  mkdir -p "$dir"
+  KAVIX_BENCH_DIR="$dir" "$ROOT/build/linux/bin/kavix_bench" --benchmark_filter='/10$' \
+    --benchmark_min_time=0 --benchmark_format=console >"$dir/console.txt" 2>&1 || {
+    cat "$dir/console.txt"
+    return 1
+  }
+  if grep -q 'ERROR OCCURRED' "$dir/console.txt"; then
+    grep 'ERROR OCCURRED' "$dir/console.txt"
+    return 1
+  fi
+  # Each cold run once as well.
+  local what
+  for what in ours old pugixml tinyxml2 open; do
+    KAVIX_BENCH_DIR="$dir" "$ROOT/build/linux/bin/kavix_bench" --cold "$what" 10 >/dev/null || return 1
+  done
+  echo "bench: $(grep -c '/10 ' "$dir/console.txt") benchmarks ran once on the smallest file"
+}
+
 stage_windows() {
   local status=0
   run_workflow windows || status=$?
@@ -52,7 +74,7 @@ stage_fuzz() {
 
 # Stages run in this order; a failed stage is reported and the others still run, except that
 # nothing runs without the dependencies.
-STAGES=(deps linux windows sanitize fuzz)
+STAGES=(deps linux bench windows sanitize fuzz)
 
 declare -A RESULT
 declare -A SECONDS_TAKEN

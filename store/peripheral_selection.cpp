@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/runtime_store.h"
+#include "xml/xml_names.h"
 
 namespace Store {
 namespace {
@@ -39,8 +40,8 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
     // Copied first: the tuning file text may live inside the endpoint this save replaces.
     const std::string endpointId(endpointIdText);
     const std::string tuningFile(tuningFileText);
-    if (!Orlo::XmlElement::isWritableAttributeValue(endpointId) ||
-        !Orlo::XmlElement::isWritableAttributeValue(tuningFile) ||
+    if (!Orlo::isWritableAttributeValue(endpointId) ||
+        !Orlo::isWritableAttributeValue(tuningFile) ||
         WouldPassSizeLimit(endpointId.size() + tuningFile.size())) {
       return;
     }

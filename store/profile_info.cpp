@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/runtime_store.h"
+#include "xml/xml_names.h"
 
 namespace Store {
 namespace {
@@ -21,10 +22,9 @@ bool IsProfileOfType(const Orlo::XmlElement* element, const std::string& type) {
 // element name is refused as well: such an element is never written.
 bool IsWritableProfileInfo(const std::string& type, const std::string& elementName,
                            const std::string& attributeName, const std::string& value) {
-  return !elementName.empty() && Orlo::XmlElement::isWritableElementName(elementName) &&
-         Orlo::XmlElement::isWritableAttributeName(attributeName) &&
-         Orlo::XmlElement::isWritableAttributeValue(type) &&
-         Orlo::XmlElement::isWritableAttributeValue(value);
+  return !elementName.empty() && Orlo::isWritableElementName(elementName) &&
+         Orlo::isWritableAttributeName(attributeName) && Orlo::isWritableAttributeValue(type) &&
+         Orlo::isWritableAttributeValue(value);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Saving the runtime document: rendered whole in memory, then put in the file's place in one
 // step, so that a crash, a power cut or a reader never meets a half-written runtime file.
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -18,9 +19,15 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root) {
   // every platform; reading turns each CR LF back into one line feed.
   std::string bytes;
   bytes.reserve(lines.size() + lines.size() / 16 + 2);
-  for (const char ch : lines) {
-    if (ch == '\n') bytes += '\r';
-    bytes += ch;
+  const char* from = lines.data();
+  const char* const end = from + lines.size();
+  while (from < end) {
+    const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    const char* lineEnd = found != nullptr ? static_cast<const char*>(found) : end;
+    bytes.append(from, static_cast<std::size_t>(lineEnd - from));
+    if (lineEnd == end) break;
+    bytes += "\r\n";
+    from = lineEnd + 1;
   }
   return bytes;
 }

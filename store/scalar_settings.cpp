@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/runtime_store.h"
+#include "xml/xml_names.h"
 
 namespace Store {
 namespace {
@@ -20,7 +21,7 @@ constexpr const char* kValueAttribute = "value";
 // nothing, a value that would not read back as written, or when no document is open.
 void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr || !Orlo::XmlElement::isWritableAttributeValue(value)) return;
+  if (root == nullptr || !Orlo::isWritableAttributeValue(value)) return;
   if (WouldPassSizeLimit(value.size())) return;
   try {
     Orlo::XmlElement* element = root->findChild(elementName);

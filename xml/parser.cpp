@@ -17,12 +17,6 @@ bool inSet(char ch, const char* set) {
 
 }  // namespace
 
-Parser::Exception::Exception(std::string message) : message_(std::move(message)) {}
-Parser::Exception::~Exception() = default;
-const char* Parser::Exception::what() const noexcept {
-  return message_.c_str();
-}
-
 Parser::Parser(const char* text, std::uint32_t length)
     : begin(text), end(text + length), current(text) {}
 

@@ -4,21 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
+
+#include "xml/xml_error.h"
 
 namespace Orlo {
 
 class Parser {
  public:
-  class Exception : public std::exception {
+  class Exception : public Error {
    public:
-    explicit Exception(std::string message);
-    ~Exception() override;
-    const char* what() const noexcept override;
-
-   private:
-    std::string message_;
+    using Error::Error;
   };
 
   // Cursor over `length` bytes from `text`, standing on the first one.

@@ -1,31 +1,32 @@
 // Trimming, line-end normalisation, UTF-8 conversion and whole-file loading.
 #include "xml/string_util.h"
 
-#include <utility>
+#include <cstring>
 
 #include "platform/unicode.h"
 
 namespace Orlo {
-
-StringUtil::Exception::Exception(std::string message) : message_(std::move(message)) {}
-StringUtil::Exception::~Exception() = default;
-const char* StringUtil::Exception::what() const noexcept {
-  return message_.c_str();
-}
 
 std::wstring StringUtil::utf8ToWide(const std::string& text) {
   return Platform::utf8ToUtf16(text);
 }
 
 std::string StringUtil::loadFile(const std::string& path) {
+  // Bytes read per call, straight into the text's own storage: no buffer on the stack.
+  constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
   FileInputStream stream(path);
   if (!stream.is_open()) throw Exception("unable to open file '" + path + "'");
   std::string content;
-  char chunk[1 << 16];
+  std::size_t length = 0;
   // A read error ends the text where it happened.
-  while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
-    content.append(chunk, static_cast<std::size_t>(stream.gcount()));
+  for (;;) {
+    content.resize(length + kChunkBytes);
+    stream.read(&content[length], static_cast<std::streamsize>(kChunkBytes));
+    const std::streamsize got = stream.gcount();
+    length += got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0 || !stream) break;
   }
+  content.resize(length);
   return content;
 }
 
@@ -43,9 +44,19 @@ std::string StringUtil::trim(const std::string& text, const std::string& set) {
 std::string StringUtil::normalizeLineEnds(const std::string& text) {
   std::string result;
   result.reserve(text.size());
-  for (std::string::size_type i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    result += text[i];
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  // Copies each run up to a CR LF pair whole, then leaves out the pair's CR.
+  while (from < end) {
+    const char* cr =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+    if (cr == nullptr) {
+      result.append(from, static_cast<std::size_t>(end - from));
+      break;
+    }
+    result.append(from, static_cast<std::size_t>(cr - from));
+    if (cr + 1 == end || cr[1] != '\n') result += '\r';
+    from = cr + 1;
   }
   return result;
 }

@@ -1,10 +1,11 @@
 // String and file-input utilities of the Orlo XML library.
 #pragma once
 
-#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include "xml/xml_error.h"
 
 namespace Orlo {
 
@@ -26,14 +27,9 @@ class FileInputStream : public std::ifstream {
 class StringUtil {
  public:
   // Raised when a file cannot be opened; carries only its message.
-  class Exception : public std::exception {
+  class Exception : public Error {
    public:
-    explicit Exception(std::string message);
-    ~Exception() override;
-    const char* what() const noexcept override;
-
-   private:
-    std::string message_;
+    using Error::Error;
   };
 
   // The UTF-16 code units of `text` up to its first NUL; empty when it is not valid UTF-8.

@@ -3,7 +3,50 @@
 
 #include <utility>
 
+#include "xml/slot_pool.h"
+#include "xml/tree_memory.h"
+#include "xml/tree_pools.h"
+#include "xml/xml_names.h"
+
 namespace Orlo {
+namespace {
+
+// Constant-initialised and trivially destructible: usable by trees that outlive static
+// destruction, and holding no memory once the last element or attribute is gone.
+SlotPool elements(sizeof(XmlElement));
+SlotPool attributeRecords(sizeof(XmlAttribute));
+
+// Destroys every record of `records`, the last first, and empties the list.
+void destroyRecords(std::list<XmlAttribute*>& records, SlotReturn& slots) noexcept {
+  while (!records.empty()) {
+    XmlAttribute* record = records.back();
+    records.pop_back();
+    record->~XmlAttribute();
+    slots.add(record);
+  }
+}
+
+}  // namespace
+
+SlotPool& elementPool() noexcept {
+  return elements;
+}
+
+SlotPool& attributePool() noexcept {
+  return attributeRecords;
+}
+
+std::size_t treePoolHeldBytes() noexcept {
+  return elements.heldBytes() + attributeRecords.heldBytes();
+}
+
+bool treePoolsEnabled() noexcept {
+#if defined(KAVIX_XML_NO_POOL)
+  return false;
+#else
+  return true;
+#endif
+}
 
 XmlAttribute::XmlAttribute(std::string attributeName, std::string attributeValue,
                            std::string attributePrefix)
@@ -11,10 +54,12 @@ XmlAttribute::XmlAttribute(std::string attributeName, std::string attributeValue
       name(std::move(attributeName)),
       value(std::move(attributeValue)) {}
 
-XmlElement::Exception::Exception(std::string message) : message_(std::move(message)) {}
-XmlElement::Exception::~Exception() = default;
-const char* XmlElement::Exception::what() const noexcept {
-  return message_.c_str();
+void* XmlAttribute::operator new(std::size_t size) {
+  return attributeRecords.take(size);
+}
+
+void XmlAttribute::operator delete(void* record, std::size_t size) noexcept {
+  attributeRecords.give(record, size);
 }
 
 XmlElement::XmlElement(std::string elementName, std::string elementText)
@@ -24,17 +69,37 @@ XmlElement::~XmlElement() {
   clear();
 }
 
+void* XmlElement::operator new(std::size_t size) {
+  return elements.take(size);
+}
+
+void XmlElement::operator delete(void* element, std::size_t size) noexcept {
+  elements.give(element, size);
+}
+
 void XmlElement::clear() noexcept {
-  // Each child hands its own children to this list before it is deleted, so no element is
-  // deleted while it still holds children: destruction needs neither recursion nor memory.
-  while (!children.empty()) {
-    XmlElement* child = children.front();
-    children.pop_front();
-    children.splice(children.begin(), child->children);
-    delete child;
+  // The subtree is taken apart from its last element backwards, in about the reverse of the
+  // order a parse builds it. An element's children are moved (not copied: splicing needs no
+  // memory) to the end of the pending list, after it; an element is destroyed only once it
+  // holds no children, so that destruction needs neither recursion nor memory. Elements and
+  // records are all of exactly their class (the destructor is not virtual), so their slots
+  // go back to the pools a batch at a time.
+  SlotReturn elementSlots(elements, sizeof(XmlElement));
+  SlotReturn recordSlots(attributeRecords, sizeof(XmlAttribute));
+  std::list<XmlElement*> pending;
+  pending.splice(pending.end(), children);
+  while (!pending.empty()) {
+    XmlElement* last = pending.back();
+    if (!last->children.empty()) {
+      pending.splice(pending.end(), last->children);
+      continue;
+    }
+    pending.pop_back();
+    destroyRecords(last->attributes, recordSlots);
+    last->~XmlElement();
+    elementSlots.add(last);
   }
-  for (XmlAttribute* attribute : attributes) delete attribute;
-  attributes.clear();
+  destroyRecords(attributes, recordSlots);
 }
 
 void XmlElement::appendChild(XmlElement* child) {
@@ -59,30 +124,16 @@ XmlAttribute* XmlElement::findAttribute(const std::string& wanted) const {
   return nullptr;
 }
 
-namespace {
-
-bool isNameStartByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-}
-
-bool containsAny(const std::string& text, const char* set) {
-  return text.find_first_of(set) != std::string::npos;
-}
-
-}  // namespace
-
 bool XmlElement::isWritableElementName(const std::string& candidate) {
-  // The parser splits a tag name at ':' and ends it at white space, '/' or '>'.
-  return !candidate.empty() && isNameStartByte(static_cast<unsigned char>(candidate[0])) &&
-         !containsAny(candidate, ":\t\r\n />");
+  return Orlo::isWritableElementName(candidate);
 }
 
 bool XmlElement::isWritableAttributeName(const std::string& candidate) {
-  return !containsAny(candidate, "\t\r\n =/>");
+  return Orlo::isWritableAttributeName(candidate);
 }
 
 bool XmlElement::isWritableAttributeValue(const std::string& candidate) {
-  return candidate.find('"') == std::string::npos || candidate.find('\'') == std::string::npos;
+  return Orlo::isWritableAttributeValue(candidate);
 }
 
 }  // namespace Orlo

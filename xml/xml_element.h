@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <iosfwd>
 #include <list>
 #include <string>
+
+#include "xml/xml_error.h"
 
 namespace Orlo {
 
@@ -19,6 +20,10 @@ class XmlAttribute {
  public:
   XmlAttribute(std::string name, std::string value, std::string prefix);
 
+  // Records come from a pool of slots (xml/slot_pool.h).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* record, std::size_t size) noexcept;
+
   std::string prefix;
   std::string name;
   std::string value;
@@ -27,18 +32,14 @@ class XmlAttribute {
 class XmlElement {
  public:
   // Raised by the element parser for markup it cannot read; carries only its message.
-  class Exception : public std::exception {
+  class Exception : public Error {
    public:
-    explicit Exception(std::string message);
-    ~Exception() override;
-    const char* what() const noexcept override;
-
-   private:
-    std::string message_;
+    using Error::Error;
   };
 
-  // Deepest nesting the parser accepts. Every level costs one frame of recursion, and a
-  // crafted file must not be able to exhaust the host's stack; runtime files are three deep.
+  // Deepest nesting the parser accepts; runtime files are three deep. The parser keeps its
+  // open elements on the heap, so a level costs no stack, but a deeper tree would only be
+  // a crafted one.
   static constexpr int kMaxDepth = 256;
 
   // Builds an element with an empty prefix and no attributes or children.
@@ -46,8 +47,13 @@ class XmlElement {
   // Reads one element with its subtree from the cursor (see parse). Throws what parse throws;
   // nothing of the partly read subtree is kept.
   explicit XmlElement(Parser& parser);
-  // Destroys every child element and attribute record; needs no stack per nesting level.
+  // Destroys every child element and attribute record, the last built first, so that the
+  // next tree built gets its memory back in order; needs no stack per nesting level.
   ~XmlElement();
+
+  // Elements come from a pool of slots (xml/slot_pool.h).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* element, std::size_t size) noexcept;
 
   XmlElement(const XmlElement&) = delete;
   XmlElement& operator=(const XmlElement&) = delete;
@@ -61,7 +67,9 @@ class XmlElement {
   static XmlElement* parseText(const std::string& text);
 
   // Reads one element from the cursor's position into this element: tag name, attributes,
-  // text and all children. Leaves the cursor after the element's end.
+  // text and all children. Leaves the cursor after the element's end. Needs no stack per
+  // nesting level. On failure this element keeps what was read of it before the failing
+  // child; nothing of that child is kept.
   void parse(Parser& parser);
 
   // Adds at the end of the list; the element takes ownership.
@@ -77,7 +85,8 @@ class XmlElement {
   static void write(std::ostream& stream, const XmlElement* element, int depth);
 
   // Whether the writer's output reads back as the same name or value. A value holding only
-  // one kind of quote character can be written; one holding both cannot.
+  // one kind of quote character can be written; one holding both cannot. The rules are
+  // those of xml/xml_names.h.
   static bool isWritableElementName(const std::string& name);
   static bool isWritableAttributeName(const std::string& name);
   static bool isWritableAttributeValue(const std::string& value);
@@ -89,8 +98,6 @@ class XmlElement {
   std::list<XmlElement*> children;
 
  private:
-  XmlElement(Parser& parser, int depth);
-  void parseAt(Parser& parser, int depth);
   // Destroys all children and attribute records and empties both lists.
   void clear() noexcept;
 };

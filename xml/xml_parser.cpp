@@ -1,64 +1,301 @@
 // The element parser: a lenient reader of the markup that the writer produces.
+//
+// It reads in one pass, without recursion: the elements whose content is still being read
+// wait on a heap-held stack, so a nesting level costs no stack. Each byte class it asks about
+// is one lookup in a table made from the rules of xml/xml_names.h. Every failure leaves the
+// cursor where the byte-at-a-time cursor moves of parser.h would have left it, with the same
+// message, so what a caller sees does not depend on how the text was scanned.
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "xml/parser.h"
 #include "xml/string_util.h"
+#include "xml/tree_pools.h"
 #include "xml/xml_element.h"
+#include "xml/xml_names.h"
 
 namespace Orlo {
 namespace {
 
-const char kTagNameEnd[] = "\t\r\n />";
-const char kWhitespace[] = "\t\r\n ";
-const char kAttributeNameEnd[] = "\t\r\n =/>";
-const char kBeforeValue[] = "\t\r\n =";
-const char kCloseNameEnd[] = "\t\r\n >";
+const char kPastEnd[] = "Parse past end of buffer";
+const char kWrongCharacter[] = "Skipping wrong character";
 
-bool isNameStart(char ch) {
-  unsigned char c = static_cast<unsigned char>(ch);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+// Bits of the byte-class table.
+enum ByteClass : unsigned char {
+  kSpace = 1,
+  kNameStart = 2,
+  kTagNameEnd = 4,
+  kAttributeNameEnd = 8,
+  kBeforeValue = 16,
+  kCloseNameEnd = 32,
+};
+
+struct ByteClasses {
+  unsigned char bits[256];
+};
+
+constexpr ByteClasses makeByteClasses() {
+  ByteClasses classes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char ch = static_cast<char>(static_cast<unsigned char>(byte));
+    unsigned bits = 0;
+    if (isMarkupSpace(ch)) bits |= kSpace;
+    if (isNameStartByte(ch)) bits |= kNameStart;
+    if (endsTagName(ch)) bits |= kTagNameEnd;
+    if (endsAttributeName(ch)) bits |= kAttributeNameEnd;
+    if (precedesAttributeValue(ch)) bits |= kBeforeValue;
+    if (endsCloseTagName(ch)) bits |= kCloseNameEnd;
+    classes.bits[byte] = static_cast<unsigned char>(bits);
+  }
+  return classes;
 }
 
-// Splits a tag name at its first ':' into prefix and local name.
-void splitTagName(const std::string& tagName, std::string& prefix, std::string& localName) {
-  std::string::size_type colon = tagName.find(':');
-  if (colon == std::string::npos) {
-    prefix.clear();
-    localName = tagName;
+constexpr ByteClasses kClasses = makeByteClasses();
+
+inline bool is(char ch, ByteClass byteClass) {
+  return (kClasses.bits[static_cast<unsigned char>(ch)] & byteClass) != 0;
+}
+
+// The first `ch` in [from, end), or null.
+inline const char* findByte(const char* from, const char* end, char ch) {
+  if (from >= end) return nullptr;
+  return static_cast<const char*>(std::memchr(from, ch, static_cast<std::size_t>(end - from)));
+}
+
+// Makes `target` the `length` bytes at `start`. A text that does not fit the string's room
+// gets a block of exactly its size: assigning would grow the room by the string's growth
+// rule (to at least twice the small-string buffer), heap a large tree pays for per text.
+void setText(std::string& target, const char* start, std::size_t length) {
+  if (length <= target.capacity()) {
+    target.assign(start, length);
   } else {
-    prefix = tagName.substr(0, colon);
-    localName = tagName.substr(colon + 1);
+    target = std::string(start, length);
   }
 }
 
-// Passes over "<?...?>" and "<!...>" constructs; the cursor stands after the opening '<'
-// and ends after the '<' of the next tag.
-void skipNonElements(Parser& parser) {
-  while (parser.peek() == '!' || parser.peek() == '?') {
-    if (parser.peek() == '?') {
-      parser.advance();
-      parser.skipTo('?');
-      parser.advance();
-      parser.expect('>');
-    } else {
-      parser.skipTo('>');
-      parser.advance();
-    }
-    parser.skipTo('<');
-    parser.advance();
+// Assigns the part before the first ':' of [start, end) to `prefix` and the rest to `name`;
+// without a ':' the prefix is empty.
+void assignTagName(const char* start, const char* end, std::string& prefix, std::string& name) {
+  const char* colon = findByte(start, end, ':');
+  if (colon == nullptr) {
+    prefix.clear();
+    setText(name, start, static_cast<std::size_t>(end - start));
+  } else {
+    setText(prefix, start, static_cast<std::size_t>(colon - start));
+    setText(name, colon + 1, static_cast<std::size_t>(end - colon - 1));
   }
 }
+
+bool equals(const std::string& text, const char* start, const char* end) {
+  const std::size_t length = static_cast<std::size_t>(end - start);
+  return text.size() == length && (length == 0 || std::memcmp(text.data(), start, length) == 0);
+}
+
+// Whether the close tag name [start, end) names `element`, split at its first ':' like a
+// tag name. Fills the parts it found, for the message, only when it does not.
+bool closes(const XmlElement& element, const char* start, const char* end, std::string& prefix,
+            std::string& name) {
+  const char* colon = findByte(start, end, ':');
+  const char* nameStart = colon == nullptr ? start : colon + 1;
+  const char* prefixEnd = colon == nullptr ? start : colon;
+  if (equals(element.prefix, start, prefixEnd) && equals(element.name, nameStart, end)) {
+    return true;
+  }
+  assignTagName(start, end, prefix, name);
+  return false;
+}
+
+class TreeReader {
+ public:
+  explicit TreeReader(Parser& parser)
+      : parser_(parser),
+        at_(parser.current),
+        end_(parser.end),
+        elementSlots_(elementPool(), sizeof(XmlElement)),
+        recordSlots_(attributePool(), sizeof(XmlAttribute)) {}
+
+  void read(XmlElement& root) {
+    // open[i] is the element at depth i + 1 whose content is being read; owned here until
+    // its end is read and it joins its parent.
+    std::vector<XmlElement*> open;
+    try {
+      skipPastNextLessThan();
+      if (readStart(root)) readContent(root, open);
+    } catch (...) {
+      for (auto element = open.rbegin(); element != open.rend(); ++element) delete *element;
+      throw;
+    }
+    parser_.current = at_;
+  }
+
+ private:
+  [[noreturn]] void failAt(const char* position, const char* message) {
+    parser_.current = position;
+    parser_.fail(message);
+  }
+
+  [[noreturn]] void throwAt(const char* position, const std::string& message) {
+    parser_.current = position;
+    throw XmlElement::Exception(message);
+  }
+
+  // Moves past the next '<'.
+  void skipPastNextLessThan() {
+    const char* lessThan = findByte(at_, end_, '<');
+    if (lessThan == nullptr) failAt(end_, kPastEnd);
+    at_ = lessThan + 1;
+  }
+
+  // Passes over "<?...?>" and "<!...>" constructs; the cursor stands after the opening '<'
+  // and ends after the '<' of the next tag.
+  void skipNonElements() {
+    while (at_ < end_ && (*at_ == '!' || *at_ == '?')) {
+      if (*at_ == '?') {
+        const char* question = findByte(at_ + 1, end_, '?');
+        if (question == nullptr) failAt(end_, kPastEnd);
+        at_ = question + 1;
+        if (at_ >= end_) failAt(at_, kPastEnd);
+        if (*at_ != '>') failAt(at_, kWrongCharacter);
+        ++at_;
+      } else {
+        const char* greater = findByte(at_, end_, '>');
+        if (greater == nullptr) failAt(end_, kPastEnd);
+        at_ = greater + 1;
+      }
+      skipPastNextLessThan();
+    }
+  }
+
+  // Reads a start tag, the cursor standing after its '<', into `element`: tag name and
+  // attributes, and the text up to the first child or end tag. Returns whether the element
+  // has content (children or an end tag) still to read, the cursor then after that '<'.
+  bool readStart(XmlElement& element) {
+    skipNonElements();
+    if (at_ >= end_ || !is(*at_, kNameStart)) throwAt(at_, "problem parsing");
+
+    const char* tagStart = at_;
+    while (at_ < end_ && !is(*at_, kTagNameEnd)) ++at_;
+    if (at_ == end_) failAt(end_, kPastEnd);
+    assignTagName(tagStart, at_, element.prefix, element.name);
+
+    readAttributes(element);
+
+    if (*at_ == '/') {
+      ++at_;
+      if (at_ >= end_) failAt(at_, kPastEnd);
+      if (*at_ != '>') failAt(at_, kWrongCharacter);
+      ++at_;
+      return false;
+    }
+    ++at_;
+    if (at_ == end_) return false;  // complete without a close tag
+    const char* textStart = at_;
+    const char* textEnd = findByte(at_, end_, '<');
+    if (textEnd == nullptr) failAt(end_, kPastEnd);
+    at_ = textEnd + 1;
+    while (textStart < textEnd && is(*textStart, kSpace)) ++textStart;
+    while (textEnd > textStart && is(textEnd[-1], kSpace)) --textEnd;
+    setText(element.text, textStart, static_cast<std::size_t>(textEnd - textStart));
+    return true;
+  }
+
+  // Reads attributes up to the '/' or '>' that ends the start tag; only a name followed by
+  // a quoted value is kept.
+  void readAttributes(XmlElement& element) {
+    for (;;) {
+      while (at_ < end_ && is(*at_, kSpace)) ++at_;
+      if (at_ < end_ && (*at_ == '/' || *at_ == '>')) return;
+      const char* nameStart = at_;
+      while (at_ < end_ && !is(*at_, kAttributeNameEnd)) ++at_;
+      if (at_ == end_) failAt(end_, kPastEnd);
+      const char* nameEnd = at_;
+      if (*at_ == '/' || *at_ == '>') continue;
+      while (at_ < end_ && is(*at_, kBeforeValue)) ++at_;
+      if (at_ == end_ || !isValueQuote(*at_)) continue;
+      const char quote = *at_++;
+      const char* valueStart = at_;
+      const char* valueEnd = findByte(at_, end_, quote);
+      if (valueEnd == nullptr) failAt(end_, kPastEnd);
+      at_ = valueEnd + 1;
+      // Built in a slot of the supply, its texts copied in place: the record is deleted as
+      // any other.
+      std::unique_ptr<XmlAttribute> attribute(
+          ::new (recordSlots_.take()) XmlAttribute(std::string(), std::string(), std::string()));
+      setText(attribute->name, nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+      setText(attribute->value, valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+      element.attributes.push_back(attribute.get());
+      attribute.release();
+    }
+  }
+
+  // Reads the end tag of `element`, the cursor standing after its "</", and the white space
+  // after it.
+  void readEnd(const XmlElement& element) {
+    const char* closeStart = at_;
+    while (at_ < end_ && !is(*at_, kCloseNameEnd)) ++at_;
+    if (at_ == end_) failAt(end_, kPastEnd);
+    std::string closePrefix;
+    std::string closeName;
+    if (!closes(element, closeStart, at_, closePrefix, closeName)) {
+      throwAt(at_, "expecting close tag for " + element.prefix + ":" + element.name +
+                       ", but found " + closePrefix + ":" + closeName);
+    }
+    ++at_;
+    while (at_ < end_ && is(*at_, kSpace)) ++at_;
+  }
+
+  // Reads the children and end tag of `root`, and so of every element below it.
+  void readContent(XmlElement& root, std::vector<XmlElement*>& open) {
+    XmlElement* top = &root;
+    for (;;) {
+      // The cursor stands after the '<' of a child or of the end tag of `top`.
+      if (at_ < end_ && *at_ == '/') {
+        ++at_;
+        readEnd(*top);
+        if (open.empty()) return;
+        XmlElement* parent = open.size() == 1 ? &root : open[open.size() - 2];
+        parent->children.push_back(top);
+        open.pop_back();
+        top = parent;
+        skipPastNextLessThan();
+        continue;
+      }
+      const int depth = static_cast<int>(open.size()) + 1;
+      if (depth >= XmlElement::kMaxDepth) {
+        throwAt(at_ - 1,
+                "elements nested deeper than " + std::to_string(XmlElement::kMaxDepth) + " levels");
+      }
+      std::unique_ptr<XmlElement> child(::new (elementSlots_.take())
+                                            XmlElement(std::string(), std::string()));
+      if (readStart(*child)) {
+        open.push_back(child.get());
+        top = child.release();
+      } else {
+        top->children.push_back(child.get());
+        child.release();
+        skipPastNextLessThan();
+      }
+    }
+  }
+
+  Parser& parser_;
+  const char* at_;
+  const char* const end_;
+  SlotSupply elementSlots_;
+  SlotSupply recordSlots_;
+};
 
 }  // namespace
 
-XmlElement::XmlElement(Parser& parser) : XmlElement(parser, 0) {}
-
-XmlElement::XmlElement(Parser& parser, int depth) {
+XmlElement::XmlElement(Parser& parser) {
   try {
-    parseAt(parser, depth);
+    parse(parser);
   } catch (...) {
     clear();
     throw;
@@ -66,76 +303,7 @@ XmlElement::XmlElement(Parser& parser, int depth) {
 }
 
 void XmlElement::parse(Parser& parser) {
-  parseAt(parser, 0);
-}
-
-void XmlElement::parseAt(Parser& parser, int depth) {
-  if (depth >= kMaxDepth) {
-    throw Exception("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
-  }
-  parser.skipTo('<');
-  parser.expect('<');
-  skipNonElements(parser);
-  if (!isNameStart(parser.peek())) throw Exception("problem parsing");
-
-  const char* tagStart = parser.current;
-  const char* tagEnd = parser.skipToAny(kTagNameEnd);
-  splitTagName(std::string(tagStart, tagEnd), prefix, name);
-
-  // Attributes: only a name followed by a quoted value is kept.
-  for (;;) {
-    parser.skipWhile(kWhitespace);
-    if (parser.peek() == '/' || parser.peek() == '>') break;
-    const char* nameStart = parser.current;
-    const char* nameEnd = parser.skipToAny(kAttributeNameEnd);
-    if (*nameEnd == '/' || *nameEnd == '>') continue;
-    parser.skipWhile(kBeforeValue);
-    char quote = parser.peek();
-    if (quote != '"' && quote != '\'') continue;
-    parser.advance();
-    const char* valueStart = parser.current;
-    const char* valueEnd = parser.skipTo(quote);
-    parser.advance();
-    std::unique_ptr<XmlAttribute> attribute(new XmlAttribute(
-        std::string(nameStart, nameEnd), std::string(valueStart, valueEnd), std::string()));
-    appendAttribute(attribute.get());
-    attribute.release();
-  }
-
-  if (parser.peek() == '/') {
-    parser.advance();
-    parser.expect('>');
-    return;
-  }
-
-  parser.advance();
-  if (parser.current == parser.end) return;  // complete without a close tag
-  const char* textStart = parser.current;
-  const char* textEnd = parser.skipTo('<');
-  text = StringUtil::trim(std::string(textStart, textEnd));
-  parser.advance();
-
-  while (parser.peek() != '/') {
-    parser.seek(parser.current - 1);
-    std::unique_ptr<XmlElement> child(new XmlElement(parser, depth + 1));
-    appendChild(child.get());
-    child.release();
-    parser.skipTo('<');
-    parser.advance();
-  }
-
-  parser.advance();
-  const char* closeStart = parser.current;
-  const char* closeEnd = parser.skipToAny(kCloseNameEnd);
-  std::string closePrefix;
-  std::string closeName;
-  splitTagName(std::string(closeStart, closeEnd), closePrefix, closeName);
-  if (closePrefix != prefix || closeName != name) {
-    throw Exception("expecting close tag for " + prefix + ":" + name + ", but found " +
-                    closePrefix + ":" + closeName);
-  }
-  parser.advance();
-  parser.skipWhile(kWhitespace);
+  TreeReader(parser).read(*this);
 }
 
 XmlElement* XmlElement::parseText(const std::string& text) {

@@ -1,6 +1,12 @@
 // The writer: one element per line, indented four spaces per nesting level.
+//
+// Each line is put together in one buffer, its length known beforehand, and handed to the
+// stream in one write, then the stream is flushed: the stream sees the same bytes and the
+// same flushes as if each part were written on its own, at a fraction of the calls.
 #include <cstddef>
+#include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "xml/xml_element.h"
@@ -8,58 +14,109 @@
 namespace Orlo {
 namespace {
 
-void endLine(std::ostream& stream) {
-  stream << '\n';
-  stream.flush();
-}
+class LineWriter {
+ public:
+  explicit LineWriter(std::ostream& stream) : stream_(stream) {}
 
-// Four spaces per level, written in chunks so that a deep level needs no large buffer.
-void indent(std::ostream& stream, long long depth) {
-  static const char kSpaces[] = "                                                                ";
-  const long long chunk = static_cast<long long>(sizeof kSpaces) - 1;
-  for (long long left = depth * 4; left > 0; left -= chunk) {
-    stream.write(kSpaces, static_cast<std::streamsize>(left < chunk ? left : chunk));
+  // Writes the start of the element. Returns true when its children and end line are still
+  // to be written; a nameless element writes nothing at all.
+  bool writeStart(const XmlElement* element, long long depth) {
+    if (element->name.empty()) return false;
+    const bool leaf = element->children.empty();
+    const bool selfClosing = leaf && element->text.empty();
+    const std::string& name = element->name;
+    // The line's length first, so that it is put together in place without a check per part.
+    std::size_t length = 1 + name.size() + (selfClosing ? 2 : 1) + 1;
+    for (const XmlAttribute* attribute : element->attributes) {
+      length += 4 + attribute->name.size() + attribute->value.size();
+    }
+    if (!selfClosing) length += element->text.size() + (leaf ? 3 + name.size() : 0);
+    char* at = startLine(depth, length);
+    *at++ = '<';
+    at = put(at, name);
+    for (const XmlAttribute* attribute : element->attributes) {
+      const char quote = quoteFor(attribute->value);
+      *at++ = ' ';
+      at = put(at, attribute->name);
+      *at++ = '=';
+      *at++ = quote;
+      at = put(at, attribute->value);
+      *at++ = quote;
+    }
+    if (selfClosing) {
+      *at++ = '/';
+      *at++ = '>';
+    } else {
+      *at++ = '>';
+      at = put(at, element->text);
+      if (leaf) at = putCloseTag(at, name);
+    }
+    *at = '\n';
+    endLine();
+    return !leaf;
   }
-}
 
-// A value is enclosed in double quotes unless it holds one and no apostrophe: then in
-// apostrophes, which the parser reads back exactly.
-char quoteFor(const std::string& value) {
-  bool hasQuote = value.find('"') != std::string::npos;
-  bool hasApostrophe = value.find('\'') != std::string::npos;
-  return hasQuote && !hasApostrophe ? '\'' : '"';
-}
+  void writeEnd(const XmlElement* element, long long depth) {
+    char* at = startLine(depth, 3 + element->name.size() + 1);
+    at = putCloseTag(at, element->name);
+    *at = '\n';
+    endLine();
+  }
 
-// Writes the start of the element. Returns true when its children and end line are still
-// to be written; a nameless element writes nothing at all.
-bool writeStart(std::ostream& stream, const XmlElement* element, long long depth) {
-  if (element->name.empty()) return false;
-  indent(stream, depth);
-  stream << '<' << element->name;
-  for (const XmlAttribute* attribute : element->attributes) {
-    char quote = quoteFor(attribute->value);
-    stream << ' ' << attribute->name << '=' << quote << attribute->value << quote;
-  }
-  if (element->children.empty() && element->text.empty()) {
-    stream << "/>";
-    endLine(stream);
-    return false;
-  }
-  stream << '>' << element->text;
-  if (element->children.empty()) {
-    stream << "</" << element->name << '>';
-    endLine(stream);
-    return false;
-  }
-  endLine(stream);
-  return true;
-}
+ private:
+  // Up to this many bytes of indent are put in the line's buffer; a deeper level's indent
+  // goes straight to the stream (it starts the line), so that no level needs a large buffer.
+  static constexpr long long kMaxBufferedIndent = 4096;
 
-void writeEnd(std::ostream& stream, const XmlElement* element, long long depth) {
-  indent(stream, depth);
-  stream << "</" << element->name << '>';
-  endLine(stream);
-}
+  // A value is enclosed in double quotes unless it holds one and no apostrophe: then in
+  // apostrophes, which the parser reads back exactly.
+  static char quoteFor(const std::string& value) {
+    if (std::memchr(value.data(), '"', value.size()) == nullptr) return '"';
+    return std::memchr(value.data(), '\'', value.size()) != nullptr ? '"' : '\'';
+  }
+
+  static char* put(char* at, const std::string& text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+
+  static char* putCloseTag(char* at, const std::string& name) {
+    *at++ = '<';
+    *at++ = '/';
+    at = put(at, name);
+    *at++ = '>';
+    return at;
+  }
+
+  // Starts a line at nesting level `depth` whose content after the indent is `length`
+  // bytes; returns where that content goes.
+  char* startLine(long long depth, std::size_t length) {
+    static const char kSpaces[] =
+        "                                                                ";
+    constexpr long long kChunk = static_cast<long long>(sizeof kSpaces) - 1;
+    const long long indent = depth > 0 ? depth * 4 : 0;
+    const bool buffered = indent <= kMaxBufferedIndent;
+    if (!buffered) {
+      for (long long left = indent; left > 0; left -= kChunk) {
+        stream_.write(kSpaces, static_cast<std::streamsize>(left < kChunk ? left : kChunk));
+      }
+    }
+    const std::size_t spaces = buffered ? static_cast<std::size_t>(indent) : 0;
+    used_ = spaces + length;
+    if (used_ > line_.size()) line_.resize(used_ * 2);
+    std::memset(&line_[0], ' ', spaces);
+    return &line_[spaces];
+  }
+
+  void endLine() {
+    stream_.write(line_.data(), static_cast<std::streamsize>(used_));
+    stream_.flush();
+  }
+
+  std::ostream& stream_;
+  std::string line_;      // the line's buffer; only its first used_ bytes count
+  std::size_t used_ = 0;  // length of the line being written
+};
 
 }  // namespace
 
@@ -70,18 +127,19 @@ void XmlElement::write(std::ostream& stream, const XmlElement* element, int dept
     long long depth;
     std::list<XmlElement*>::const_iterator next;
   };
-  if (!writeStart(stream, element, depth)) return;
+  LineWriter writer(stream);
+  if (!writer.writeStart(element, depth)) return;
   std::vector<Open> open{{element, depth, element->children.begin()}};
   while (!open.empty()) {
     Open& top = open.back();
     if (top.next == top.element->children.end()) {
-      writeEnd(stream, top.element, top.depth);
+      writer.writeEnd(top.element, top.depth);
       open.pop_back();
       continue;
     }
     const XmlElement* child = *top.next++;
-    long long childDepth = top.depth + 1;
-    if (writeStart(stream, child, childDepth)) {
+    const long long childDepth = top.depth + 1;
+    if (writer.writeStart(child, childDepth)) {
       open.push_back({child, childDepth, child->children.begin()});
     }
   }

@@ -1,0 +1,107 @@
+// The writer to memory: XmlElement::write to a string stream, the store's rendering of the
+// file's bytes (declaration and CR LF line ends), pugixml and tinyxml2 writing the same tree
+// in their own indented form, and the floor of copying the written bytes. Each reports the
+// bytes it wrote per second.
+#include <benchmark/benchmark.h>
+#include <tinyxml2.h>
+
+#include <memory>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+
+#include "bench/bench_files.h"
+#include "store/runtime_store.h"
+#include "xml/string_util.h"
+#include "xml/xml_element.h"
+
+namespace Bench {
+namespace {
+
+std::unique_ptr<Orlo::XmlElement> document(std::size_t endpoints) {
+  return std::unique_ptr<Orlo::XmlElement>(Orlo::XmlElement::parseText(
+      Orlo::StringUtil::normalizeLineEnds(runtimeFileBytes(endpoints))));
+}
+
+void report(benchmark::State& state, std::size_t written) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(written));
+  state.counters["written_bytes"] = static_cast<double>(written);
+}
+
+void writeWithOurs(benchmark::State& state, std::size_t endpoints) {
+  const auto root = document(endpoints);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    std::ostringstream stream;
+    Orlo::XmlElement::write(stream, root.get(), 0);
+    written = static_cast<std::size_t>(stream.tellp());
+    benchmark::DoNotOptimize(written);
+  }
+  report(state, written);
+}
+
+void renderWithOurs(benchmark::State& state, std::size_t endpoints) {
+  const auto root = document(endpoints);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    const std::string bytes = Store::RenderRuntimeFile(*root);
+    written = bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  report(state, written);
+}
+
+void writeWithPugixml(benchmark::State& state, std::size_t endpoints) {
+  pugi::xml_document tree;
+  const std::string& bytes = runtimeFileBytes(endpoints);
+  tree.load_buffer(bytes.data(), bytes.size());
+  std::size_t written = 0;
+  for (auto _ : state) {
+    std::ostringstream stream;
+    tree.save(stream, "    ", pugi::format_indent | pugi::format_no_declaration);
+    written = static_cast<std::size_t>(stream.tellp());
+    benchmark::DoNotOptimize(written);
+  }
+  report(state, written);
+}
+
+void writeWithTinyxml2(benchmark::State& state, std::size_t endpoints) {
+  tinyxml2::XMLDocument tree;
+  const std::string& bytes = runtimeFileBytes(endpoints);
+  tree.Parse(bytes.data(), bytes.size());
+  std::size_t written = 0;
+  for (auto _ : state) {
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    tree.Print(&printer);
+    written = static_cast<std::size_t>(printer.CStrSize() - 1);
+    benchmark::DoNotOptimize(printer.CStr());
+  }
+  report(state, written);
+}
+
+void writeFloor(benchmark::State& state, std::size_t endpoints) {
+  const auto root = document(endpoints);
+  std::ostringstream stream;
+  Orlo::XmlElement::write(stream, root.get(), 0);
+  const std::string text = stream.str();
+  for (auto _ : state) {
+    std::string copy(text);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  report(state, text.size());
+}
+
+const bool registered = [] {
+  for (std::size_t endpoints : kDocumentSizes) {
+    const std::string size = "/" + std::to_string(endpoints);
+    benchmark::RegisterBenchmark(("write/ours" + size).c_str(), writeWithOurs, endpoints);
+    benchmark::RegisterBenchmark(("write/render" + size).c_str(), renderWithOurs, endpoints);
+    benchmark::RegisterBenchmark(("write/pugixml" + size).c_str(), writeWithPugixml, endpoints);
+    benchmark::RegisterBenchmark(("write/tinyxml2" + size).c_str(), writeWithTinyxml2, endpoints);
+    benchmark::RegisterBenchmark(("write/floor" + size).c_str(), writeFloor, endpoints);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace Bench

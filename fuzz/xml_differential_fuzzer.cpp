@@ -1,0 +1,137 @@
+// Holds the library's parser and writer to the reference copy in reference_parser/ (the
+// byte-at-a-time reader they replaced): for any input, both parsers must build the same tree
+// or raise the same kind of exception with the same message, leave the cursor at the same
+// place and keep the same partly read element; both writers must write the same bytes; the
+// line-end normalisation and the writability rules must agree. Any difference aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "reference_parser/parser.h"
+#include "reference_parser/string_util.h"
+#include "reference_parser/xml_element.h"
+#include "xml/parser.h"
+#include "xml/string_util.h"
+#include "xml/xml_element.h"
+
+namespace {
+
+namespace Ref = OrloReference;
+
+// Which exception a parse raised, and its message.
+struct Outcome {
+  enum class Kind { kNone, kParser, kElement, kOutOfMemory } kind = Kind::kNone;
+  std::string message;
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+  return a.kind == b.kind && a.message == b.message;
+}
+
+void check(bool same) {
+  if (!same) std::abort();
+}
+
+void checkSameTree(const Ref::XmlElement* reference, const Orlo::XmlElement* element) {
+  check(reference->prefix == element->prefix && reference->name == element->name &&
+        reference->text == element->text);
+  check(reference->attributes.size() == element->attributes.size());
+  check(reference->children.size() == element->children.size());
+  auto attribute = element->attributes.begin();
+  for (const Ref::XmlAttribute* expected : reference->attributes) {
+    check(expected->prefix == (*attribute)->prefix && expected->name == (*attribute)->name &&
+          expected->value == (*attribute)->value);
+    ++attribute;
+  }
+  auto child = element->children.begin();
+  for (const Ref::XmlElement* expected : reference->children) checkSameTree(expected, *child++);
+}
+
+template <typename Element, typename Parse>
+Outcome run(Parse&& parse) {
+  Outcome outcome;
+  try {
+    parse();
+  } catch (const typename Element::Exception& e) {
+    outcome = {Outcome::Kind::kElement, e.what()};
+  } catch (const std::bad_alloc&) {
+    outcome = {Outcome::Kind::kOutOfMemory, ""};
+  }
+  return outcome;
+}
+
+// Catches the cursor's exception of either library, which the element parser lets through.
+template <typename ParserType, typename Element, typename Parse>
+Outcome runCatchingCursor(Parse&& parse) {
+  try {
+    return run<Element>(parse);
+  } catch (const typename ParserType::Exception& e) {
+    return {Outcome::Kind::kParser, e.what()};
+  }
+}
+
+// The whole-text parse, as parseText does it.
+void compareWholeText(const std::string& text) {
+  std::unique_ptr<Ref::XmlElement> reference;
+  std::unique_ptr<Orlo::XmlElement> element;
+  const Outcome expected = runCatchingCursor<Ref::Parser, Ref::XmlElement>(
+      [&] { reference.reset(Ref::XmlElement::parseText(text)); });
+  const Outcome got = runCatchingCursor<Orlo::Parser, Orlo::XmlElement>(
+      [&] { element.reset(Orlo::XmlElement::parseText(text)); });
+  check(expected == got);
+  check((reference == nullptr) == (element == nullptr));
+  if (reference == nullptr) return;
+  checkSameTree(reference.get(), element.get());
+
+  std::ostringstream referenceText;
+  std::ostringstream elementText;
+  Ref::XmlElement::write(referenceText, reference.get(), 0);
+  Orlo::XmlElement::write(elementText, element.get(), 0);
+  check(referenceText.str() == elementText.str());
+}
+
+// parse() into an element that already holds something, from a cursor inside the text: the
+// cursor's end position and what the element keeps must agree, on success and on failure.
+void compareInPlace(const std::string& text, std::size_t start) {
+  const auto length = static_cast<std::uint32_t>(text.size());
+  Ref::Parser referenceCursor(text.data(), length);
+  Orlo::Parser cursor(text.data(), length);
+  referenceCursor.seek(text.data() + start);
+  cursor.seek(text.data() + start);
+  Ref::XmlElement reference("kept", "old text");
+  Orlo::XmlElement element("kept", "old text");
+  reference.appendAttribute(new Ref::XmlAttribute("a", "1", ""));
+  element.appendAttribute(new Orlo::XmlAttribute("a", "1", ""));
+  const Outcome expected =
+      runCatchingCursor<Ref::Parser, Ref::XmlElement>([&] { reference.parse(referenceCursor); });
+  const Outcome got =
+      runCatchingCursor<Orlo::Parser, Orlo::XmlElement>([&] { element.parse(cursor); });
+  check(expected == got);
+  check(referenceCursor.current - referenceCursor.begin == cursor.current - cursor.begin);
+  checkSameTree(&reference, &element);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string normalized = Orlo::StringUtil::normalizeLineEnds(bytes);
+  check(Ref::StringUtil::normalizeLineEnds(bytes) == normalized);
+  check(Ref::XmlElement::isWritableElementName(bytes) ==
+        Orlo::XmlElement::isWritableElementName(bytes));
+  check(Ref::XmlElement::isWritableAttributeName(bytes) ==
+        Orlo::XmlElement::isWritableAttributeName(bytes));
+  check(Ref::XmlElement::isWritableAttributeValue(bytes) ==
+        Orlo::XmlElement::isWritableAttributeValue(bytes));
+
+  compareWholeText(normalized);
+  compareWholeText(bytes);
+  // A start taken from the input, so that parses from inside the text are tried as well.
+  const std::size_t start = size == 0 ? 0 : data[0] % (size + 1);
+  compareInPlace(bytes, start);
+  return 0;
+}
