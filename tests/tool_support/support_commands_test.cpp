@@ -399,9 +399,7 @@ TEST_F(SupportCommands, CheckListsTheRejectedCopyAndSaveTemporariesWithTheirProc
   folder.write("runtime.xml", kLibraryFile);
   folder.write("runtime.xml.bad", "<broken");
   const std::uint32_t runningId = Platform::fileSystem().processId();
-  // No process has this identifier: beyond Linux's largest, and not a multiple of 4 as
-  // Windows identifiers are.
-  const std::uint32_t goneId = 999999999;
+  const std::uint32_t goneId = TestSupport::kDeadProcessId;
   const std::string running = std::to_string(runningId);
   const std::string gone = std::to_string(goneId);
   folder.write(TemporaryName("runtime.xml", runningId, "0123456789abcdef"), "");
