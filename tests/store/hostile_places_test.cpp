@@ -96,13 +96,8 @@ TEST_F(HostilePlacesTest, ADiskWithoutAFreeInodeKeepsTheLastSavedFileWhole) {
   Store::SaveSelectedProfile("old");
   const std::optional<std::string> saved = folder().read("disk/runtime.xml");
   ASSERT_TRUE(saved.has_value());
-  int fillers = 0;
-  for (; fillers < 64; ++fillers) {
-    std::FILE* file = std::fopen(folder().file("disk/f" + std::to_string(fillers)).c_str(), "wb");
-    if (file == nullptr) break;
-    std::fclose(file);
-  }
-  ASSERT_LT(fillers, 64) << "the disk never ran out of inodes";
+  const int fillers = disk.fillInodes("f");
+  ASSERT_GE(fillers, 0) << "the disk never ran out of inodes";
   Store::SaveSelectedProfile("new");
   EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
   EXPECT_EQ(folder().read("disk/runtime.xml"), saved);

@@ -35,12 +35,13 @@ long SmallDisk::fill(const std::string& name) const {
 
 int SmallDisk::fillInodes(const std::string& prefix) const {
   int made = 0;
-  for (;; ++made) {
+  for (; made < kMaxFillerFiles; ++made) {
     const std::string path = folder_ + "/" + prefix + std::to_string(made);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) return errno == ENOSPC ? made : -1;
     ::close(fd);
   }
+  return -1;
 }
 
 }  // namespace StoreTest

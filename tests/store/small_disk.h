@@ -22,8 +22,12 @@ class SmallDisk {
   // Writes one file `name` until no block is left; returns the bytes it took.
   long fill(const std::string& name) const;
   // Makes empty files named `prefix` and a number until no inode is left; returns how many
-  // it made, or -1 when a file could not be made for another reason.
+  // it made, or -1 when a file could not be made for another reason or the disk still had
+  // inodes after kMaxFillerFiles.
   int fillInodes(const std::string& prefix) const;
+
+  // Far more files than the few inodes a test mounts with: more means the limit did not hold.
+  static constexpr int kMaxFillerFiles = 1024;
 
  private:
   std::string folder_;
