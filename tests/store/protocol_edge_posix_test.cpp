@@ -16,14 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "faulty_file_system.h"
 #include "read_failure.h"
+#include "run_as_user.h"
 #include "runtime_file.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
 namespace StoreTest {
+
+using TestSupport::ChildResult;
+using TestSupport::kHostUser;
+using TestSupport::kOtherUser;
+using TestSupport::RunInChild;
+
 namespace {
 
 namespace fs = std::filesystem;

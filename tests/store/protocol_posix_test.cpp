@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "child_process.h"
 #include "platform/file_system.h"
 #include "read_failure.h"
+#include "run_as_user.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 #include "test_folder.h"
@@ -23,9 +23,9 @@ using TestSupport::readFile;
 using TestSupport::TestFolder;
 using TestSupport::writeFile;
 
-using StoreTest::ChildResult;
-using StoreTest::kOtherUser;
-using StoreTest::RunInChild;
+using TestSupport::ChildResult;
+using TestSupport::kOtherUser;
+using TestSupport::RunInChild;
 
 constexpr uid_t kNobody = kOtherUser.uid;
 

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "child_process.h"
+#include "run_as_user.h"
 #endif
 
 namespace StoreTest {
@@ -37,6 +37,11 @@ DenialResult RunWithWriteDenied(const TestFolder& folder, const std::string& nam
 }
 
 #else
+
+using TestSupport::ChildResult;
+using TestSupport::kOtherUser;
+using TestSupport::LocalUser;
+using TestSupport::RunInChild;
 
 DenialResult RunWithWriteDenied(const TestFolder& folder, const std::string& name,
                                 const std::function<bool()>& action) {

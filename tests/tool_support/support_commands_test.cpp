@@ -18,6 +18,7 @@
 
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
+#include "run_as_user.h"
 #include "test_folder.h"
 #include "tool_runner.h"
 
@@ -478,8 +479,8 @@ TEST_F(SupportCommands, CheckSaysWhetherSavesLandForAUserWhoMayNotWrite) {
   if (geteuid() != 0 || !std::filesystem::exists(setpriv)) {
     GTEST_SKIP() << "needs root and setpriv, to run the tool as nobody";
   }
-  constexpr uid_t kNobody = 65534;
-  constexpr gid_t kNogroup = 65534;
+  constexpr uid_t kNobody = TestSupport::kOtherUser.uid;
+  constexpr gid_t kNogroup = TestSupport::kOtherUser.gid;
   for (const DeniedCase& denied : kDeniedCases) {
     SCOPED_TRACE(denied.name);
     TestFolder place;
