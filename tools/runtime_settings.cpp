@@ -8,6 +8,7 @@
 #include <set>
 
 #include "store/runtime_store.h"
+#include "tools/runtime_file_names.h"
 
 namespace Tool {
 namespace {
@@ -15,17 +16,7 @@ namespace {
 using Orlo::XmlAttribute;
 using Orlo::XmlElement;
 
-// The file's element and attribute names, as the store writes them.
-constexpr const char* kEnabledElement = "kavix_enabled";
-constexpr const char* kProfileElement = "selected_profile";
-constexpr const char* kSystemIdElement = "system_id";
-constexpr const char* kValueAttribute = "value";
-constexpr const char* kProfileInfoElement = "profile";
-constexpr const char* kTypeAttribute = "type";
-constexpr const char* kPeripheralElement = "peripheral";
-constexpr const char* kEndpointElement = "endpoint";
-constexpr const char* kGuidAttribute = "guid";
-constexpr const char* kTuningFileAttribute = "tuning_file";
+using namespace FileNames;
 
 // The "value" attribute of the first direct child named `name`, as the scalar loads read it.
 const XmlAttribute* FindScalar(const XmlElement& root, const char* name) {
@@ -41,7 +32,7 @@ std::optional<std::string> ScalarText(const XmlElement& root, const char* name) 
 
 // The profile type of `element`, or null when it is no "profile" element with a type.
 const std::string* ProfileType(const XmlElement& element) {
-  if (element.name != kProfileInfoElement) return nullptr;
+  if (element.name != kProfileElement) return nullptr;
   const XmlAttribute* type = element.findAttribute(kTypeAttribute);
   return type == nullptr ? nullptr : &type->value;
 }
@@ -110,7 +101,7 @@ RuntimeSettings SettingsFromDocument(const XmlElement& root) {
   if (const XmlAttribute* enabled = FindScalar(root, kEnabledElement)) {
     settings.enabled = Store::ParseFlagValue(enabled->value);
   }
-  settings.selected_profile = ScalarText(root, kProfileElement);
+  settings.selected_profile = ScalarText(root, kSelectedProfileElement);
   settings.system_id = ScalarText(root, kSystemIdElement);
   ReadProfiles(root, settings);
   ReadPeripherals(root, settings);

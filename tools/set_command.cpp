@@ -10,6 +10,7 @@
 
 #include "kavix_runtime.h"
 #include "tools/command.h"
+#include "tools/setting_refusals.h"
 #include "tools/settings_file.h"
 #include "xml/xml_element.h"
 
@@ -17,23 +18,6 @@ namespace Tool {
 namespace {
 
 using Orlo::XmlElement;
-
-// Why the library would refuse `value` as an attribute value, or empty when it stores it.
-std::string ValueRefusal(const std::string& what, const std::string& value) {
-  if (XmlElement::isWritableAttributeValue(value)) return std::string();
-  return what + " holds both a double quote and an apostrophe, which no runtime file can hold";
-}
-
-std::string ElementNameRefusal(const std::string& name) {
-  if (!name.empty() && XmlElement::isWritableElementName(name)) return std::string();
-  return "the element name must be non-empty, start with an ASCII letter, '_' or a byte of "
-         "0x80 or above, and hold no space, tab, CR, LF, ':', '/' or '>'";
-}
-
-std::string AttributeNameRefusal(const std::string& name) {
-  if (XmlElement::isWritableAttributeName(name)) return std::string();
-  return "the attribute name must hold no space, tab, CR, LF, '=', '/' or '>'";
-}
 
 // The steps of one set command.
 struct SetSteps {

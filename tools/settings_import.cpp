@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "store/runtime_store.h"
+#include "tools/runtime_file_names.h"
+#include "tools/setting_refusals.h"
 
 namespace Tool {
 namespace {
@@ -14,56 +16,11 @@ namespace {
 using Orlo::XmlAttribute;
 using Orlo::XmlElement;
 
-// The file's element and attribute names, as the store writes them.
-constexpr const char* kEnabledElement = "kavix_enabled";
-constexpr const char* kSelectedProfileElement = "selected_profile";
-constexpr const char* kSystemIdElement = "system_id";
-constexpr const char* kValueAttribute = "value";
-constexpr const char* kProfileElement = "profile";
-constexpr const char* kTypeAttribute = "type";
-constexpr const char* kPeripheralElement = "peripheral";
-constexpr const char* kEndpointElement = "endpoint";
-constexpr const char* kGuidAttribute = "guid";
-constexpr const char* kTuningFileAttribute = "tuning_file";
+using namespace FileNames;
 
 // The members of a settings document, as `show --json` prints them.
 constexpr const char* kMembers[] = {"enabled", "selected_profile", "system_id", "profiles",
                                     "peripherals"};
-
-// Shown in place of a text in a message: the JSON form, so any byte shows.
-std::string Shown(const std::string& text) {
-  return TextToJson(text).dump();
-}
-
-// Why the library would not store `value` as an attribute value, or empty.
-std::string ValueRefusal(const std::string& what, const std::string& value) {
-  if (value.find('\0') != std::string::npos) {
-    return what + " " + Shown(value) + " holds a NUL byte, which ends a text passed to the library";
-  }
-  if (!XmlElement::isWritableAttributeValue(value)) {
-    return what + " " + Shown(value) +
-           " holds both a double quote and an apostrophe, which no runtime file can hold";
-  }
-  return std::string();
-}
-
-std::string ElementNameRefusal(const std::string& name) {
-  if (name.find('\0') == std::string::npos && !name.empty() &&
-      XmlElement::isWritableElementName(name)) {
-    return std::string();
-  }
-  return "the element name " + Shown(name) +
-         " must be non-empty, start with an ASCII letter, '_' or a byte of 0x80 or above, and "
-         "hold no space, tab, CR, LF, ':', '/', '>' or NUL";
-}
-
-std::string AttributeNameRefusal(const std::string& name) {
-  if (name.find('\0') == std::string::npos && XmlElement::isWritableAttributeName(name)) {
-    return std::string();
-  }
-  return "the attribute name " + Shown(name) +
-         " must hold no space, tab, CR, LF, '=', '/', '>' or NUL";
-}
 
 void Refuse(std::vector<std::string>& refusals, const std::string& where,
             const std::string& refusal) {
@@ -149,8 +106,8 @@ void MergePeripherals(XmlElement& root, const std::vector<Peripheral>& periphera
 }
 
 std::string ProfileKey(const std::string& type, const ProfileValue& value) {
-  return "profile type " + Shown(type) + ", element " + Shown(value.element) + ", attribute " +
-         Shown(value.attribute);
+  return "profile type " + ShownText(type) + ", element " + ShownText(value.element) +
+         ", attribute " + ShownText(value.attribute);
 }
 
 }  // namespace
@@ -183,7 +140,7 @@ std::vector<std::string> ImportRefusals(const Json& json, RuntimeSettings& setti
     }
   }
   for (const Peripheral& peripheral : settings.peripherals) {
-    const std::string where = "peripherals: endpoint " + Shown(peripheral.guid);
+    const std::string where = "peripherals: endpoint " + ShownText(peripheral.guid);
     Refuse(refusals, where, ValueRefusal("the endpoint identifier", peripheral.guid));
     Refuse(refusals, where, ValueRefusal("the tuning file", peripheral.tuning_file));
   }
@@ -233,7 +190,7 @@ std::vector<std::string> UnreproducedSettings(const RuntimeSettings& wanted,
   for (const Peripheral& peripheral : wanted.peripherals) {
     const auto found = tuningFiles.find(peripheral.guid);
     if (found == tuningFiles.end() || *found->second != peripheral.tuning_file) {
-      missing.push_back("peripherals: endpoint " + Shown(peripheral.guid) +
+      missing.push_back("peripherals: endpoint " + ShownText(peripheral.guid) +
                         " (listed more than once with different values; the last is stored)");
     }
   }

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "tools/runtime_file_names.h"
+#include "tools/setting_refusals.h"
 #include "tools/settings_json.h"
 
 namespace Tool {
@@ -13,18 +15,7 @@ namespace {
 using Orlo::XmlAttribute;
 using Orlo::XmlElement;
 
-constexpr const char* kScalarElements[] = {"kavix_enabled", "selected_profile", "system_id"};
-constexpr const char* kValueAttribute = "value";
-constexpr const char* kProfileElement = "profile";
-constexpr const char* kTypeAttribute = "type";
-constexpr const char* kPeripheralElement = "peripheral";
-constexpr const char* kEndpointElement = "endpoint";
-constexpr const char* kGuidAttribute = "guid";
-constexpr const char* kTuningFileAttribute = "tuning_file";
-
-std::string Shown(const std::string& text) {
-  return TextToJson(text).dump();
-}
+using namespace FileNames;
 
 std::string Tag(const XmlElement& element) {
   return "<" + (element.prefix.empty() ? std::string() : element.prefix + ":") + element.name + ">";
@@ -38,14 +29,15 @@ class Finder {
   void Extras(const XmlElement& element, const std::string& where,
               std::initializer_list<const char*> read, bool childrenRead) {
     if (!element.prefix.empty()) found_.push_back("the prefix of " + where);
-    if (!element.text.empty()) found_.push_back("the text " + Shown(element.text) + " in " + where);
+    if (!element.text.empty())
+      found_.push_back("the text " + ShownText(element.text) + " in " + where);
     for (const XmlAttribute* attribute : element.attributes) {
       bool answers = false;
       for (const char* name : read) {
         answers = answers || (attribute->name == name && element.findAttribute(name) == attribute);
       }
       if (!answers) {
-        found_.push_back("the attribute " + Shown(attribute->name) + " of " + where);
+        found_.push_back("the attribute " + ShownText(attribute->name) + " of " + where);
       }
     }
     if (childrenRead) return;
@@ -63,7 +55,7 @@ class Finder {
         found_.push_back("a " + Tag(*profile) + " element without a type");
         continue;
       }
-      const std::string where = "the profile of type " + Shown(type->value);
+      const std::string where = "the profile of type " + ShownText(type->value);
       Extras(*profile, where, {kTypeAttribute}, true);
       std::set<std::string>& names = reached[type->value];
       for (const XmlElement* info : profile->children) {
@@ -73,10 +65,11 @@ class Finder {
           continue;
         }
         if (!info->prefix.empty()) found_.push_back("the prefix of " + what);
-        if (!info->text.empty()) found_.push_back("the text " + Shown(info->text) + " in " + what);
+        if (!info->text.empty())
+          found_.push_back("the text " + ShownText(info->text) + " in " + what);
         for (const XmlAttribute* attribute : info->attributes) {
           if (info->findAttribute(attribute->name) != attribute) {
-            found_.push_back("a second attribute " + Shown(attribute->name) + " of " + what);
+            found_.push_back("a second attribute " + ShownText(attribute->name) + " of " + what);
           }
         }
         for (const XmlElement* child : info->children) {
@@ -99,7 +92,7 @@ class Finder {
         found_.push_back("an " + Tag(*endpoint) + " without a guid");
         continue;
       }
-      const std::string named = "endpoint " + Shown(guid->value);
+      const std::string named = "endpoint " + ShownText(guid->value);
       if (!guids.insert(guid->value).second) {
         found_.push_back("a later " + named + ", shadowed by an earlier one");
         continue;

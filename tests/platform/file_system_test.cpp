@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <set>
 
 #include "faulty_file_system.h"
-#include "file_helpers.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -15,8 +21,31 @@ using Platform::FileError;
 using Platform::fileSystem;
 using Platform::FileType;
 using Platform::kInvalidFile;
-using PlatformTest::TestFolder;
 using TestSupport::kDeadProcessId;
+using TestSupport::readFile;
+using TestSupport::TestFolder;
+using TestSupport::writeFile;
+
+// A C runtime descriptor read to its end, then closed.
+std::string readDescriptorAndClose(int descriptor) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+#ifdef _WIN32
+    const int got = _read(descriptor, buffer, sizeof buffer);
+#else
+    const auto got = ::read(descriptor, buffer, sizeof buffer);
+#endif
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+#ifdef _WIN32
+  _close(descriptor);
+#else
+  ::close(descriptor);
+#endif
+  return bytes;
+}
 
 // The whole content of an open file, read through the seam, and the file closed.
 std::string readAndClose(Platform::FileHandle file) {
@@ -34,12 +63,12 @@ TEST(FileSystem, OpenForReadingReadsExistingFilesOnly) {
   TestFolder folder;
   const std::string file = folder.file("data.bin");
   const std::string content("one\r\ntwo\0three", 14);
-  PlatformTest::writeBytes(file, content);
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), content));
   std::filesystem::create_directory(folder.path() / "sub");
 
   const int descriptor = fileSystem().openForReading(file);
   ASSERT_GE(descriptor, 0);
-  EXPECT_EQ(PlatformTest::readAndClose(descriptor), content);
+  EXPECT_EQ(readDescriptorAndClose(descriptor), content);
   FileError error = FileError::kNone;
   const Platform::FileHandle handle = fileSystem().openToRead(file, error);
   ASSERT_NE(handle, kInvalidFile);
@@ -74,19 +103,19 @@ TEST(FileSystem, CreateNewRefusesExistingFiles) {
   EXPECT_TRUE(fileSystem().write(created, "abc", 3, error));
   EXPECT_TRUE(fileSystem().flush(created));
   EXPECT_TRUE(fileSystem().close(created));
-  EXPECT_EQ(PlatformTest::readBytes(file), "abc");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "abc");
 
   EXPECT_EQ(fileSystem().createNew(file, error), kInvalidFile);
   EXPECT_EQ(error, FileError::kExists);
   EXPECT_EQ(fileSystem().createNew(folder.file("missing/new.bin"), error), kInvalidFile);
   EXPECT_EQ(error, FileError::kMissing);
-  EXPECT_EQ(PlatformTest::readBytes(file), "abc");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "abc");
 }
 
 TEST(FileSystem, OpenForWritingWritesInPlaceAndCreatesOnlyWhenAsked) {
   TestFolder folder;
   const std::string file = folder.file("old.bin");
-  PlatformTest::writeBytes(file, "a longer old content");
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "a longer old content"));
   FileError error = FileError::kNone;
   EXPECT_EQ(fileSystem().openForWriting(folder.file("fresh.bin"), false, error), kInvalidFile);
   EXPECT_EQ(error, FileError::kMissing);
@@ -96,7 +125,7 @@ TEST(FileSystem, OpenForWritingWritesInPlaceAndCreatesOnlyWhenAsked) {
     EXPECT_TRUE(fileSystem().setSize(opened, 0));
     EXPECT_TRUE(fileSystem().write(opened, "new", 3, error));
     EXPECT_TRUE(fileSystem().close(opened));
-    EXPECT_EQ(PlatformTest::readBytes(path), "new") << path;
+    EXPECT_EQ(readFile(TestSupport::fromUtf8(path)), "new") << path;
   }
   EXPECT_EQ(fileSystem().openForWriting("", true, error), kInvalidFile);
   EXPECT_EQ(fileSystem().openForWriting(folder.path().u8string(), true, error), kInvalidFile);
@@ -108,16 +137,16 @@ TEST(FileSystem, ReplaceRemoveAndList) {
   const std::string from = folder.file("from.bin");
   const std::string to = folder.file("to.bin");
   FileError error = FileError::kNone;
-  PlatformTest::writeBytes(from, "first");
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(from), "first"));
   EXPECT_TRUE(fileSystem().replace(from, to, error));  // no target yet
-  PlatformTest::writeBytes(from, "second");
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(from), "second"));
   EXPECT_TRUE(fileSystem().replace(from, to, error));  // over an existing target
-  EXPECT_EQ(PlatformTest::readBytes(to), "second");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(to)), "second");
   EXPECT_EQ(fileSystem().info(from, false).type, FileType::kMissing);
   EXPECT_FALSE(fileSystem().replace(from, to, error));
   EXPECT_TRUE(fileSystem().syncFolder(folder.path().u8string()));
 
-  PlatformTest::writeBytes(folder.file("caf\xC3\xA9.bin"), "x");
+  folder.write("caf\xC3\xA9.bin", "x");
   const std::vector<std::string> listed = fileSystem().listFolder(folder.path().u8string(), "");
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
             (std::set<std::string>{"caf\xC3\xA9.bin", "to.bin"}));
@@ -131,7 +160,7 @@ TEST(FileSystem, ReplaceRemoveAndList) {
 TEST(FileSystem, InfoAndMayWrite) {
   TestFolder folder;
   const std::string file = folder.file("plain.bin");
-  PlatformTest::writeBytes(file, "x");
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "x"));
   struct Case {
     const char* what;
     std::string path;

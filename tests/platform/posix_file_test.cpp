@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "file_helpers.h"
 #include "platform/file_system.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using Platform::FileError;
 using Platform::fileSystem;
 using Platform::FileType;
 using Platform::kInvalidFile;
-using PlatformTest::TestFolder;
+using TestSupport::TestFolder;
 
 TEST(PosixFileSystem, APathThatIsNotUtf8NamesTheFileOfItsBytes) {
   TestFolder folder;
@@ -40,8 +40,8 @@ TEST(PosixFileSystem, NothingButARegularFileIsOpenedAndAFifoIsNeverWaitedFor) {
   TestFolder folder;
   const std::string fifo = folder.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  fs::create_directory(PlatformTest::fromUtf8(folder.file("sub")));
-  fs::create_symlink("fifo", PlatformTest::fromUtf8(folder.file("link")));
+  fs::create_directory(TestSupport::fromUtf8(folder.file("sub")));
+  fs::create_symlink("fifo", TestSupport::fromUtf8(folder.file("link")));
   for (const char* name : {"fifo", "sub", "link"}) {
     FileError error = FileError::kNone;
     EXPECT_EQ(fileSystem().openToRead(folder.file(name), error), kInvalidFile) << name;
@@ -56,9 +56,9 @@ TEST(PosixFileSystem, NothingButARegularFileIsOpenedAndAFifoIsNeverWaitedFor) {
 
 TEST(PosixFileSystem, InfoTellsALinkFromWhatItLeadsTo) {
   TestFolder folder;
-  PlatformTest::writeBytes(folder.file("target"), "12345");
+  folder.write("target", "12345");
   ASSERT_EQ(::chmod(folder.file("target").c_str(), 0640), 0);
-  fs::create_symlink("target", PlatformTest::fromUtf8(folder.file("link")));
+  fs::create_symlink("target", TestSupport::fromUtf8(folder.file("link")));
   const Platform::FileInfo link = fileSystem().info(folder.file("link"), false);
   const Platform::FileInfo target = fileSystem().info(folder.file("link"), true);
   EXPECT_EQ(link.type, FileType::kLink);

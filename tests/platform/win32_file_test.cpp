@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "file_helpers.h"
 #include "platform/file_system.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using Platform::FileError;
 using Platform::fileSystem;
 using Platform::FileType;
 using Platform::kInvalidFile;
-using PlatformTest::TestFolder;
+using TestSupport::TestFolder;
 
 TEST(Win32FileSystem, ANameInTheNarrowCodePageReachesTheSameFileThroughEveryOperation) {
   TestFolder folder;
@@ -45,7 +45,7 @@ TEST(Win32FileSystem, APathPastMaxPathNeedsNoPrefix) {
   TestFolder folder;
   std::string path = folder.file("");
   for (int i = 0; i < 6; ++i) path += std::string(40, 'd') + "\\";
-  std::filesystem::create_directories(L"\\\\?\\" + PlatformTest::fromUtf8(path).wstring());
+  std::filesystem::create_directories(L"\\\\?\\" + TestSupport::fromUtf8(path).wstring());
   path += "file.xml";
   ASSERT_GT(path.size(), static_cast<std::size_t>(MAX_PATH));
   FileError error = FileError::kNone;

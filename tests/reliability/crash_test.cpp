@@ -304,10 +304,9 @@ void RunKills(bool inPlace, long kills) {
     staleLeft = static_cast<long>(stale.size());
     figures.staleTemporariesSeen += staleLeft;
 
-    const RuntimeFileSnapshot file(path);
-    if (inPlace && !file.isRuntimeFile()) {
-      // Killed during the in-place write: the new document is whole in the temporary.
-      ++figures.tornAfterKill;
+    // Takes the last or in-flight store from the killed process's temporary files, if one
+    // holds it: where the kill left the file itself without it.
+    const auto takeFromTemporaries = [&] {
       for (const std::string& entry : stale) {
         const RuntimeFileSnapshot temporary(folder.file(entry));
         if (temporary.isRuntimeFile() &&
@@ -316,6 +315,12 @@ void RunKills(bool inPlace, long kills) {
           unplacedPending = true;
         }
       }
+    };
+    const RuntimeFileSnapshot file(path);
+    if (inPlace && !file.isRuntimeFile()) {
+      // Killed during the in-place write: the new document is whole in the temporary.
+      ++figures.tornAfterKill;
+      takeFromTemporaries();
       ASSERT_TRUE(unplacedPending) << "the file is torn (" << file.problem()
                                    << "), and no temporary file holds the last or the "
                                       "in-flight store";
@@ -326,14 +331,7 @@ void RunKills(bool inPlace, long kills) {
       // Killed inside ReplaceFileW after it moved the old file away: the new document must
       // be whole in the killed process's temporary file.
       ++figures.missingAfterKill;
-      for (const std::string& entry : stale) {
-        const RuntimeFileSnapshot temporary(folder.file(entry));
-        if (temporary.isRuntimeFile() &&
-            IsPossibleState(SettingsIn(temporary), lastDone, lastBegun)) {
-          unplaced = SettingsIn(temporary);
-          unplacedPending = true;
-        }
-      }
+      takeFromTemporaries();
       ASSERT_TRUE(unplacedPending)
           << "the runtime file is missing, and no temporary file holds the "
              "last or the in-flight store";

@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "edge_files.h"
 #include "host_fixture.h"
+#include "run_as_user.h"
 
 namespace StoreTest {
+
+using TestSupport::ChildResult;
+using TestSupport::kHostUser;
+using TestSupport::kOtherUser;
+using TestSupport::RunInChild;
+
 namespace {
 
 namespace fs = std::filesystem;

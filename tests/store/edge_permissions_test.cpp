@@ -14,11 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "edge_files.h"
 #include "host_fixture.h"
+#include "run_as_user.h"
 
 namespace StoreTest {
+
+using TestSupport::ChildResult;
+using TestSupport::kHostUser;
+using TestSupport::kOtherUser;
+using TestSupport::LocalUser;
+using TestSupport::RunInChild;
+
 namespace {
 
 namespace fs = std::filesystem;

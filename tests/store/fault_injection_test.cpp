@@ -29,11 +29,6 @@ std::string Describe(FileOperation operation, bool persistent) {
   return std::string(TestSupport::NameOf(operation)) + (persistent ? " every time" : " once");
 }
 
-std::string ProfileFile(const std::string& profile) {
-  return RuntimeFileBytes(
-      {"<Runtime>", "    <selected_profile value=\"" + profile + "\"/>", "</Runtime>"});
-}
-
 class FaultInjectionTest : public ::testing::Test {
  protected:
   void TearDown() override { Store::CloseRuntimeFile(); }
@@ -46,7 +41,7 @@ TEST_F(FaultInjectionTest, AStoreKeepsTheOldOrTheNewDocument) {
       SCOPED_TRACE(Describe(operation, persistent));
       TestFolder folder;
       const std::string path = folder.file("runtime.xml");
-      folder.write("runtime.xml", ProfileFile("old"));
+      folder.write("runtime.xml", ProfileRuntimeFileBytes("old"));
       Store::OpenRuntimeFile(path.c_str());
 
       FaultyFileSystem faulty({operation}, persistent);
@@ -56,10 +51,11 @@ TEST_F(FaultInjectionTest, AStoreKeepsTheOldOrTheNewDocument) {
         EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
       }
       const std::optional<std::string> bytes = folder.read("runtime.xml");
-      ASSERT_TRUE(bytes == ProfileFile("old") || bytes == ProfileFile("new"));
+      ASSERT_TRUE(bytes == ProfileRuntimeFileBytes("old") ||
+                  bytes == ProfileRuntimeFileBytes("new"));
       EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"});
       faults += faulty.injected();
-      (bytes == ProfileFile("new") ? wroteNew : keptOld) += 1;
+      (bytes == ProfileRuntimeFileBytes("new") ? wroteNew : keptOld) += 1;
 
       // With the platform well again, the next store saves everything.
       Store::SaveSystemID("id");
@@ -77,7 +73,7 @@ TEST_F(FaultInjectionTest, AnOpenNeverLosesTheFileItCouldNotRead) {
   int faults = 0;
   for (FileOperation operation : kAllOperations) {
     for (bool persistent : {false, true}) {
-      for (const std::string& content : {ProfileFile("old"), unreadable}) {
+      for (const std::string& content : {ProfileRuntimeFileBytes("old"), unreadable}) {
         SCOPED_TRACE(Describe(operation, persistent) +
                      (content == unreadable ? ", unreadable file" : ", runtime file"));
         TestFolder folder;
@@ -121,7 +117,7 @@ TEST_F(FaultInjectionTest, AMissingFileGetsAFreshDocumentOnceItCanBeWritten) {
       EXPECT_TRUE(!bytes || bytes == FreshRuntimeFileBytes());
     }
     Store::SaveSelectedProfile("p");
-    EXPECT_EQ(folder.read("runtime.xml"), ProfileFile("p"));
+    EXPECT_EQ(folder.read("runtime.xml"), ProfileRuntimeFileBytes("p"));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"});
   }
 }

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "runtime_file.h"
+#include "small_disk.h"
 #include "store/runtime_store.h"
+#include "store_fixture.h"
 
 #ifndef _WIN32
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,79 +25,40 @@
 namespace StoreTest {
 namespace {
 
-class HostilePlacesTest : public ::testing::Test {
- protected:
-  void TearDown() override { Store::CloseRuntimeFile(); }
-  TestFolder folder_;
-};
+using HostilePlacesTest = StoreFileTest;
 
 TEST_F(HostilePlacesTest, AFolderThatDoesNotExistGetsNothingWritten) {
-  Store::OpenRuntimeFile(folder_.file("missing/runtime.xml").c_str());
+  Store::OpenRuntimeFile(folder().file("missing/runtime.xml").c_str());
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
   Store::SaveSelectedProfile("p");
   Store::SaveSelectedPeripheral("{A}", "a.tun");
   EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
   EXPECT_STREQ(Store::LoadSelectedPeripheral("{A}"), "a.tun");
-  EXPECT_TRUE(folder_.entries().empty());
+  EXPECT_TRUE(folder().entries().empty());
 }
 
 TEST_F(HostilePlacesTest, AFolderAtTheFilesNameSurvivesEveryStore) {
-  std::filesystem::create_directory(folder_.filePath("runtime.xml"));
-  folder_.write("runtime.xml/inside.txt", "kept");
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  std::filesystem::create_directory(folder().filePath("runtime.xml"));
+  folder().write("runtime.xml/inside.txt", "kept");
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
   Store::SaveSelectedProfile("p");
   EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
-  EXPECT_TRUE(std::filesystem::is_directory(folder_.filePath("runtime.xml")));
-  EXPECT_EQ(folder_.read("runtime.xml/inside.txt"), "kept");
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  EXPECT_TRUE(std::filesystem::is_directory(folder().filePath("runtime.xml")));
+  EXPECT_EQ(folder().read("runtime.xml/inside.txt"), "kept");
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
 #ifndef _WIN32
-// A small file system of its own, mounted over a folder for the length of a test.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& folder, const char* options = "size=64k")
-      : folder_(folder) {
-    mounted_ = ::mount("kavix-test", folder.c_str(), "tmpfs", 0, options) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
-  // Writes `name` until the disk is full; returns how many bytes it took.
-  long fill(const std::string& name) const {
-    std::FILE* file = std::fopen((folder_ + "/" + name).c_str(), "wb");
-    if (file == nullptr) return 0;
-    static const char block[512] = {};
-    long written = 0;
-    while (std::fwrite(block, 1, sizeof block, file) == sizeof block && std::fflush(file) == 0) {
-      written += static_cast<long>(sizeof block);
-    }
-    std::fclose(file);
-    return written;
-  }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
 TEST_F(HostilePlacesTest, AFullDiskKeepsTheLastSavedFile) {
-  std::filesystem::create_directory(folder_.filePath("disk"));
-  SmallDisk disk(folder_.file("disk"));
+  std::filesystem::create_directory(folder().filePath("disk"));
+  SmallDisk disk(folder().file("disk"));
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.error();
 
-  const std::string path = folder_.file("disk/runtime.xml");
+  const std::string path = folder().file("disk/runtime.xml");
   Store::OpenRuntimeFile(path.c_str());
   Store::SaveSelectedProfile("old");
-  const std::optional<std::string> saved = folder_.read("disk/runtime.xml");
+  const std::optional<std::string> saved = folder().read("disk/runtime.xml");
   ASSERT_TRUE(saved.has_value());
   const long filler = disk.fill("filler");
 
@@ -104,17 +66,17 @@ TEST_F(HostilePlacesTest, AFullDiskKeepsTheLastSavedFile) {
   Store::SaveSelectedProfile(large.c_str());
   Store::SaveSelectedPeripheral("{A}", large.c_str());
   EXPECT_EQ(Store::LoadSelectedProfile(), large);
-  EXPECT_EQ(folder_.read("disk/runtime.xml"), saved);
-  EXPECT_EQ(folder_.entries().size(), 1u);
+  EXPECT_EQ(folder().read("disk/runtime.xml"), saved);
+  EXPECT_EQ(folder().entries().size(), 1u);
   std::vector<std::string> onDisk;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_.filePath("disk"))) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder().filePath("disk"))) {
     onDisk.push_back(entry.path().filename().string());
   }
   std::sort(onDisk.begin(), onDisk.end());
   EXPECT_EQ(onDisk, (std::vector<std::string>{"filler", "runtime.xml"}));
 
   // With room again, the next store saves everything the document holds.
-  std::filesystem::remove(folder_.filePath("disk/filler"));
+  std::filesystem::remove(folder().filePath("disk/filler"));
   Store::SaveSystemID("id");
   Store::CloseRuntimeFile();
   Store::OpenRuntimeFile(path.c_str());
@@ -126,24 +88,19 @@ TEST_F(HostilePlacesTest, AFullDiskKeepsTheLastSavedFile) {
 // A disk without a free inode: no temporary can be made, and the save must not fall back to
 // truncating the good file in place.
 TEST_F(HostilePlacesTest, ADiskWithoutAFreeInodeKeepsTheLastSavedFileWhole) {
-  std::filesystem::create_directory(folder_.filePath("disk"));
-  SmallDisk disk(folder_.file("disk"), "size=1m,nr_inodes=8");
+  std::filesystem::create_directory(folder().filePath("disk"));
+  SmallDisk disk(folder().file("disk"), "size=1m,nr_inodes=8");
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.error();
-  const std::string path = folder_.file("disk/runtime.xml");
+  const std::string path = folder().file("disk/runtime.xml");
   Store::OpenRuntimeFile(path.c_str());
   Store::SaveSelectedProfile("old");
-  const std::optional<std::string> saved = folder_.read("disk/runtime.xml");
+  const std::optional<std::string> saved = folder().read("disk/runtime.xml");
   ASSERT_TRUE(saved.has_value());
-  int fillers = 0;
-  for (; fillers < 64; ++fillers) {
-    std::FILE* file = std::fopen(folder_.file("disk/f" + std::to_string(fillers)).c_str(), "wb");
-    if (file == nullptr) break;
-    std::fclose(file);
-  }
-  ASSERT_LT(fillers, 64) << "the disk never ran out of inodes";
+  const int fillers = disk.fillInodes("f");
+  ASSERT_GE(fillers, 0) << "the disk never ran out of inodes";
   Store::SaveSelectedProfile("new");
   EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
-  EXPECT_EQ(folder_.read("disk/runtime.xml"), saved);
+  EXPECT_EQ(folder().read("disk/runtime.xml"), saved);
   std::cout << "inodes exhausted after " << fillers << " files: the store kept the old file\n";
 }
 #endif

@@ -18,39 +18,30 @@
 
 #include "faulty_file_system.h"
 #include "read_failure.h"
+#include "run_as_user.h"
 #include "runtime_file.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
 namespace StoreTest {
+
+using TestSupport::ChildResult;
+using TestSupport::kHostUser;
+using TestSupport::kOtherUser;
+using TestSupport::RunInChild;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-constexpr uid_t kOtherUser = 1500;  // a user that is neither root nor nobody
+constexpr uid_t kNobody = kOtherUser.uid;
+constexpr uid_t kThirdUser = kHostUser.uid;  // a user that is neither root nor nobody
 const std::string kUnreadable = "<Runtime><selected_profile value=\"old\"/>";
 
 struct stat StatusOf(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
   return status;
-}
-
-// Runs `check` in a child process as nobody; its result: 1 true, 0 false, -1 no child.
-int AsNobody(const std::function<bool()>& check) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      ::_exit(2);
-    }
-    const bool result = check();
-    Store::CloseRuntimeFile();
-    ::_exit(result ? 1 : 0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
 }
 
 class ProtocolEdgeTest : public ::testing::Test {
@@ -92,17 +83,21 @@ TEST_F(ProtocolEdgeTest, AnotherUsersFileAtTheBadNameInAStickyFolderNeverGetsThe
   ASSERT_EQ(::chown(Path("runtime.xml").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(Path("runtime.xml").c_str(), 0600), 0);
   folder_.write("runtime.xml.bad", "");
-  ASSERT_EQ(::chown(Path("runtime.xml.bad").c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chown(Path("runtime.xml.bad").c_str(), kThirdUser, kThirdUser), 0);
   ASSERT_EQ(::chmod(Path("runtime.xml.bad").c_str(), 0666), 0);
   const std::string path = Path("runtime.xml");
-  const int result = AsNobody([&] {
-    Store::OpenRuntimeFile(path.c_str());
-    return Store::RuntimeRoot() != nullptr;
-  });
-  if (result < 0) GTEST_SKIP() << "no child process could run as nobody";
-  EXPECT_EQ(result, 1);
+  const ChildResult result = RunInChild(
+      [&] {
+        Store::OpenRuntimeFile(path.c_str());
+        const bool opened = Store::RuntimeRoot() != nullptr;
+        Store::CloseRuntimeFile();
+        return opened;
+      },
+      kOtherUser);
+  if (result == ChildResult::kSetupFailed) GTEST_SKIP() << "no child process could run as nobody";
+  EXPECT_EQ(result, ChildResult::kSucceeded);
   EXPECT_EQ(folder_.read("runtime.xml.bad"), "");
-  EXPECT_EQ(StatusOf(Path("runtime.xml.bad")).st_uid, kOtherUser);
+  EXPECT_EQ(StatusOf(Path("runtime.xml.bad")).st_uid, kThirdUser);
   EXPECT_EQ(folder_.read("runtime.xml"), kUnreadable);
 }
 
@@ -111,7 +106,7 @@ TEST_F(ProtocolEdgeTest, AnotherUsersFileAtTheBadNameInAStickyFolderNeverGetsThe
 TEST_F(ProtocolEdgeTest, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
   const fs::path shared = folder_.filePath("shared");
   fs::create_directory(shared);
-  ASSERT_EQ(::chown(shared.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chown(shared.c_str(), kThirdUser, kThirdUser), 0);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   folder_.write("victim.xml", RuntimeFileBytes({"<Runtime/>"}));
   ASSERT_EQ(::chmod(Path("victim.xml").c_str(), 0666), 0);
@@ -190,7 +185,7 @@ TEST_F(ProtocolEdgeTest, ASaveKeepsTheFilesAccessListAndExtendedAttributes) {
   };
   const std::uint32_t kNone = 0xFFFFFFFF;
   const Entry entries[] = {{0x01, 6, kNone},
-                           {0x02, 6, kOtherUser},
+                           {0x02, 6, kThirdUser},
                            {0x04, 4, kNone},
                            {0x10, 6, kNone},
                            {0x20, 0, kNone}};

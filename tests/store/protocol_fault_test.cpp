@@ -6,14 +6,16 @@
 #include <set>
 
 #include "faulty_file_system.h"
-#include "file_helpers.h"
 #include "platform/file_system.h"
 #include "store/runtime_file_protocol.h"
+#include "test_folder.h"
 
 namespace {
 
 using TestSupport::FaultyFileSystem;
 using TestSupport::InstalledFileSystem;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 using Operation = TestSupport::FileOperation;
 
 using Platform::FileError;
@@ -82,9 +84,11 @@ TEST(ProtocolFaults, AFaultAtAnyStepOfASaveLeavesTheOldOrTheNewFileAndNoTemporar
     for (bool persistent : {false, true}) {
       for (bool existed : {true, false}) {
         const std::string what = describe(c, persistent, existed);
-        PlatformTest::TestFolder folder;
+        TestSupport::TestFolder folder;
         const std::string file = folder.file("settings.xml");
-        if (existed) PlatformTest::writeBytes(file, oldBytes);
+        if (existed) {
+          ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), oldBytes));
+        }
 
         FaultyFileSystem faulty(c.failing, persistent, c.error);
         bool saved = false;
@@ -96,7 +100,7 @@ TEST(ProtocolFaults, AFaultAtAnyStepOfASaveLeavesTheOldOrTheNewFileAndNoTemporar
         EXPECT_EQ(saved, wantNew) << what;
         EXPECT_EQ(faulty.injected() > 0, c.reached) << what;
         if (wantNew || existed) {
-          EXPECT_EQ(PlatformTest::readBytes(file), wantNew ? newBytes : oldBytes) << what;
+          EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), wantNew ? newBytes : oldBytes) << what;
           EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"}) << what;
         } else {
           EXPECT_TRUE(folder.entries().empty()) << what;

@@ -15,6 +15,7 @@
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
+#include "store_fixture.h"
 
 namespace StoreTest {
 namespace {
@@ -25,27 +26,18 @@ using TestSupport::InstalledFileSystem;
 using TestSupport::kDeadProcessId;
 using TestSupport::TemporaryNameOf;
 
-std::string ProfileFile(const std::string& profile) {
-  return RuntimeFileBytes(
-      {"<Runtime>", "    <selected_profile value=\"" + profile + "\"/>", "</Runtime>"});
-}
-
-class ProtocolOpenTest : public ::testing::Test {
- protected:
-  void TearDown() override { Store::CloseRuntimeFile(); }
-  TestFolder folder_;
-};
+using ProtocolOpenTest = StoreFileTest;
 
 TEST_F(ProtocolOpenTest, AnOpenOfAFolderPathGivesUpWithoutWaiting) {
-  std::filesystem::create_directory(folder_.filePath("runtime.xml"));
+  std::filesystem::create_directory(folder().filePath("runtime.xml"));
   CountingFileSystem counting;
   {
     InstalledFileSystem installed(counting);
-    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   }
   EXPECT_EQ(counting.pauses, 0);
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
-  EXPECT_EQ(StoreTest::ReadFailureOf(folder_.file("runtime.xml")), ReadFailure::kNotRegularFile);
+  EXPECT_EQ(StoreTest::ReadFailureOf(folder().file("runtime.xml")), ReadFailure::kNotRegularFile);
 }
 
 TEST_F(ProtocolOpenTest, AnOpenWhereNothingCanSettleNeverWaits) {
@@ -54,9 +46,9 @@ TEST_F(ProtocolOpenTest, AnOpenWhereNothingCanSettleNeverWaits) {
     std::string path;
   };
   const Case cases[] = {
-      {"a missing parent folder", folder_.file("missing/runtime.xml")},
-      {"a missing file with no save in progress", folder_.file("runtime.xml")},
-      {"a readable runtime file", folder_.file("runtime.xml")},
+      {"a missing parent folder", folder().file("missing/runtime.xml")},
+      {"a missing file with no save in progress", folder().file("runtime.xml")},
+      {"a readable runtime file", folder().file("runtime.xml")},
   };
   for (const Case& c : cases) {
     CountingFileSystem counting;
@@ -89,7 +81,7 @@ class RefusingFileSystem : public CountingFileSystem {
 // and reads the file. A file this process may not read settles only while a live save
 // stands beside it, so alone it is not waited for, and stays as it is.
 TEST_F(ProtocolOpenTest, ABusyFileIsWaitedForAndAForbiddenOneOnlyBesideALiveSave) {
-  folder_.write("runtime.xml", ProfileFile("kept"));
+  folder().write("runtime.xml", ProfileRuntimeFileBytes("kept"));
   struct Case {
     const char* what;
     Platform::FileError error;
@@ -106,17 +98,17 @@ TEST_F(ProtocolOpenTest, ABusyFileIsWaitedForAndAForbiddenOneOnlyBesideALiveSave
     const std::uint32_t live = TestSupport::LiveOtherProcessId();
     if (c.liveSave && live == 0) continue;
     const std::string temporary = TemporaryNameOf("runtime.xml", live);
-    if (c.liveSave) folder_.write(temporary, "being written");
+    if (c.liveSave) folder().write(temporary, "being written");
     RefusingFileSystem refusing(c.error, 3);
     {
       InstalledFileSystem installed(refusing);
-      Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+      Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
     }
-    if (c.liveSave) std::filesystem::remove(folder_.filePath(temporary));
+    if (c.liveSave) std::filesystem::remove(folder().filePath(temporary));
     EXPECT_EQ(refusing.pauses, c.pauses) << c.what;
     EXPECT_EQ(Store::LoadSelectedProfile() == nullptr, c.profile == nullptr) << c.what;
-    EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("kept")) << c.what;
-    EXPECT_EQ(folder_.read("runtime.xml.bad"), std::nullopt) << c.what;
+    EXPECT_EQ(folder().read("runtime.xml"), ProfileRuntimeFileBytes("kept")) << c.what;
+    EXPECT_EQ(folder().read("runtime.xml.bad"), std::nullopt) << c.what;
   }
 }
 
@@ -124,11 +116,11 @@ TEST_F(ProtocolOpenTest, AMissingFileBesideALiveSaveIsWaitedForAndTheFolderListe
   // Another running process's temporary (this process's own would be a leftover).
   const std::uint32_t live = TestSupport::LiveOtherProcessId();
   if (live == 0) GTEST_SKIP() << "no other running process id is known here";
-  folder_.write(TemporaryNameOf("runtime.xml", live), ProfileFile("theirs"));
+  folder().write(TemporaryNameOf("runtime.xml", live), ProfileRuntimeFileBytes("theirs"));
   CountingFileSystem counting;
   {
     InstalledFileSystem installed(counting);
-    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   }
   EXPECT_GT(counting.pauses, 0);
   EXPECT_EQ(counting.listings, 1);
@@ -137,11 +129,11 @@ TEST_F(ProtocolOpenTest, AMissingFileBesideALiveSaveIsWaitedForAndTheFolderListe
 }
 
 TEST_F(ProtocolOpenTest, StoresNeverListTheFolderWhateverItHolds) {
-  for (int i = 0; i < 50; ++i) folder_.write("other" + std::to_string(i) + ".xml", "x");
+  for (int i = 0; i < 50; ++i) folder().write("other" + std::to_string(i) + ".xml", "x");
   CountingFileSystem counting;
   {
     InstalledFileSystem installed(counting);
-    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
     const int afterOpen = counting.listings;
     for (int i = 0; i < 200; ++i) Store::SaveSystemID(std::to_string(i).c_str());
     EXPECT_EQ(afterOpen, 1);
@@ -155,15 +147,15 @@ TEST_F(ProtocolOpenTest, StoresNeverListTheFolderWhateverItHolds) {
 // A kill during an in-place write leaves the file torn and the complete temporary beside it:
 // the next open adopts the temporary and saves it over the file.
 TEST_F(ProtocolOpenTest, AKillDuringAnInPlaceWriteLeavesATornFileThatTheOpenRepairs) {
-  const std::string complete = ProfileFile("saved");
-  folder_.write("runtime.xml", complete.substr(0, complete.size() / 2));
+  const std::string complete = ProfileRuntimeFileBytes("saved");
+  folder().write("runtime.xml", complete.substr(0, complete.size() / 2));
   const std::string leftover = TemporaryNameOf("runtime.xml", kDeadProcessId);
-  folder_.write(leftover, complete);
-  TestSupport::MakePrivate(folder_.file(leftover));
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  folder().write(leftover, complete);
+  TestSupport::MakePrivate(folder().file(leftover));
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   EXPECT_STREQ(Store::LoadSelectedProfile(), "saved");
-  EXPECT_EQ(folder_.read("runtime.xml"), complete);
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  EXPECT_EQ(folder().read("runtime.xml"), complete);
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
 // A replace refused (as by a Windows reader without delete sharing), then the in-place write
@@ -190,14 +182,14 @@ TEST_F(ProtocolOpenTest, AnInPlaceWriteThatFailsPartWayKeepsTheTemporaryForTheNe
   for (bool saveAgain : {false, true}) {
     TestFolder folder;
     const std::string path = folder.file("runtime.xml");
-    folder.write("runtime.xml", ProfileFile("old"));
+    folder.write("runtime.xml", ProfileRuntimeFileBytes("old"));
     Store::OpenRuntimeFile(path.c_str());
     TornInPlaceFileSystem torn;
     {
       InstalledFileSystem installed(torn);
       Store::SaveSelectedProfile("new");
     }
-    EXPECT_NE(folder.read("runtime.xml"), ProfileFile("new"));
+    EXPECT_NE(folder.read("runtime.xml"), ProfileRuntimeFileBytes("new"));
     ASSERT_EQ(folder.entries().size(), 2u) << "the complete temporary is kept";
     if (saveAgain) {
       Store::SaveSystemID("id");
@@ -214,8 +206,8 @@ TEST_F(ProtocolOpenTest, AnInPlaceWriteThatFailsPartWayKeepsTheTemporaryForTheNe
 // A full disk or quota when the temporary is made is a failed write: the old file stays
 // whole instead of being truncated and rewritten in place.
 TEST_F(ProtocolOpenTest, AFullDiskOrQuotaAtTheTemporaryLeavesTheOldFileWhole) {
-  folder_.write("runtime.xml", ProfileFile("old"));
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  folder().write("runtime.xml", ProfileRuntimeFileBytes("old"));
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   for (bool persistent : {false, true}) {
     TestSupport::FaultyFileSystem full({TestSupport::FileOperation::kCreateNew}, persistent,
                                        Platform::FileError::kNoSpace);
@@ -224,19 +216,19 @@ TEST_F(ProtocolOpenTest, AFullDiskOrQuotaAtTheTemporaryLeavesTheOldFileWhole) {
       Store::SaveSelectedProfile("new");
     }
     EXPECT_EQ(full.injected(), 1);
-    EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("old"));
-    EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+    EXPECT_EQ(folder().read("runtime.xml"), ProfileRuntimeFileBytes("old"));
+    EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
   }
   Store::SaveSystemID("id");
   Store::CloseRuntimeFile();
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
 }
 
 // A name so long that name + ".<pid>.<ns>.<random>.tmp" passes the file system's limit:
 // the temporary is named by a shortened form that still names this runtime file alone.
 TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
-  const std::size_t limit = Platform::fileSystem().nameLimit(folder_.file(""));
+  const std::size_t limit = Platform::fileSystem().nameLimit(folder().file(""));
 #ifdef _WIN32
   // ASCII: Wine keeps names as UTF-8 bytes on a Linux file system that counts bytes, so a
   // name of 250 CJK characters could not exist there at all.
@@ -248,9 +240,9 @@ TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
   while (Platform::nameLength(longName + unit + ".xml") + 4 <= limit) longName += unit;
   const std::string name = longName + ".xml";
   const std::string sibling = longName + ".xmm";  // the same long prefix, another file
-  const std::string path = folder_.file(name);
-  const std::string siblingPath = folder_.file(sibling);
-  ASSERT_TRUE(Store::SaveRuntimeFileBytes(siblingPath, ProfileFile("sibling")));
+  const std::string path = folder().file(name);
+  const std::string siblingPath = folder().file(sibling);
+  ASSERT_TRUE(Store::SaveRuntimeFileBytes(siblingPath, ProfileRuntimeFileBytes("sibling")));
 
   CountingFileSystem counting;
   {
@@ -262,7 +254,7 @@ TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
   EXPECT_EQ(counting.creates, 2);
   EXPECT_EQ(counting.replaces, 1);
   EXPECT_EQ(counting.inPlace, 0);
-  EXPECT_EQ(folder_.read(name), ProfileFile("p"));
+  EXPECT_EQ(folder().read(name), ProfileRuntimeFileBytes("p"));
 
   // A dead process's temporaries of both files: the open of one removes only its own.
   const std::string own = Store::Protocol::TemporaryName(
@@ -271,20 +263,20 @@ TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
       sibling, limit, kDeadProcessId, Platform::fileSystem().processNamespace(), 2);
   EXPECT_LE(Platform::nameLength(own), limit);
   EXPECT_NE(own.compare(0, name.size(), name), 0);  // shortened: the whole name does not fit
-  folder_.write(own, "cut short");
-  folder_.write(theirs, "cut short");
+  folder().write(own, "cut short");
+  folder().write(theirs, "cut short");
   ASSERT_EQ(Store::FindProtocolFiles(path).size(), 1u);
   EXPECT_EQ(Store::FindProtocolFiles(path)[0].kind, Store::ProtocolFile::Kind::kTemporary);
   Store::OpenRuntimeFile(path.c_str());
-  EXPECT_EQ(folder_.read(own), std::nullopt);
-  EXPECT_EQ(folder_.read(theirs), "cut short");
+  EXPECT_EQ(folder().read(own), std::nullopt);
+  EXPECT_EQ(folder().read(theirs), "cut short");
   EXPECT_LE(Platform::nameLength(Store::Protocol::RejectedName(name, limit)), limit);
 }
 
 TEST_F(ProtocolOpenTest, AFileLargerThanTheLimitIsNeitherReadNorCopiedNorReplaced) {
-  const std::string path = folder_.file("runtime.xml");
-  folder_.write("runtime.xml", "");
-  std::filesystem::resize_file(folder_.filePath("runtime.xml"), Store::kMaxRuntimeFileBytes + 1);
+  const std::string path = folder().file("runtime.xml");
+  folder().write("runtime.xml", "");
+  std::filesystem::resize_file(folder().filePath("runtime.xml"), Store::kMaxRuntimeFileBytes + 1);
   EXPECT_EQ(StoreTest::ReadFailureOf(path), ReadFailure::kTooLarge);
   CountingFileSystem counting;
   {
@@ -294,17 +286,17 @@ TEST_F(ProtocolOpenTest, AFileLargerThanTheLimitIsNeitherReadNorCopiedNorReplace
   }
   EXPECT_EQ(counting.pauses, 0);
   EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
-  EXPECT_EQ(std::filesystem::file_size(folder_.filePath("runtime.xml")),
+  EXPECT_EQ(std::filesystem::file_size(folder().filePath("runtime.xml")),
             Store::kMaxRuntimeFileBytes + 1);
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
 // A store that could render the document past the limit is refused like a refused text:
 // nothing changes in memory or on disk.
 TEST_F(ProtocolOpenTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   Store::SaveSelectedProfile("small");
-  const std::optional<std::string> saved = folder_.read("runtime.xml");
+  const std::optional<std::string> saved = folder().read("runtime.xml");
   // As if the document already held nearly the limit's worth of settings.
   Store::SetRuntimeFileSize(Store::kMaxRuntimeFileBytes - 1024);
   const std::string text(200, 'x');
@@ -314,16 +306,16 @@ TEST_F(ProtocolOpenTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
   EXPECT_STREQ(Store::LoadSelectedProfile(), "small");
   EXPECT_EQ(Store::LoadSelectedPeripheral("{A}"), nullptr);
   EXPECT_EQ(Store::LoadProfileInfo("t", "e", "a"), nullptr);
-  EXPECT_EQ(folder_.read("runtime.xml"), saved);
+  EXPECT_EQ(folder().read("runtime.xml"), saved);
   Store::SaveSelectedProfile("tiny");  // still fits
   EXPECT_STREQ(Store::LoadSelectedProfile(), "tiny");
 }
 
 TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
-  folder_.write("broken.xml", "<Runtime");
-  folder_.write("other.xml", RuntimeFileBytes({"<Other/>"}));
-  folder_.write("empty.xml", "");
-  std::filesystem::create_directory(folder_.filePath("folder.xml"));
+  folder().write("broken.xml", "<Runtime");
+  folder().write("other.xml", RuntimeFileBytes({"<Other/>"}));
+  folder().write("empty.xml", "");
+  std::filesystem::create_directory(folder().filePath("folder.xml"));
   struct Case {
     std::string name;
     ReadFailure failure;
@@ -334,7 +326,7 @@ TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
       {"empty.xml", ReadFailure::kUnparseable},     {"other.xml", ReadFailure::kOtherRoot},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StoreTest::ReadFailureOf(folder_.file(c.name)), c.failure) << c.name;
+    EXPECT_EQ(StoreTest::ReadFailureOf(folder().file(c.name)), c.failure) << c.name;
   }
 }
 
@@ -343,12 +335,12 @@ TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
 TEST_F(ProtocolOpenTest, ARelativePathKeepsNamingTheFileItNamedAtOpen) {
   TestFolder elsewhere;
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder_.path());
+  std::filesystem::current_path(folder().path());
   Store::OpenRuntimeFile("runtime.xml");
   std::filesystem::current_path(elsewhere.path());
   Store::SaveSelectedProfile("p");
   std::filesystem::current_path(previous);
-  EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("p"));
+  EXPECT_EQ(folder().read("runtime.xml"), ProfileRuntimeFileBytes("p"));
   EXPECT_TRUE(elsewhere.entries().empty());
 }
 

@@ -9,20 +9,25 @@
 #include <filesystem>
 #include <iostream>
 
-#include "file_helpers.h"
 #include "platform/file_system.h"
 #include "read_failure.h"
+#include "run_as_user.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
+#include "test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using PlatformTest::readBytes;
-using PlatformTest::TestFolder;
-using PlatformTest::writeBytes;
+using TestSupport::readFile;
+using TestSupport::TestFolder;
+using TestSupport::writeFile;
 
-constexpr uid_t kNobody = 65534;
+using TestSupport::ChildResult;
+using TestSupport::kOtherUser;
+using TestSupport::RunInChild;
+
+constexpr uid_t kNobody = kOtherUser.uid;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
   return Store::SaveRuntimeFileBytes(path, bytes);
@@ -64,7 +69,7 @@ TEST(ProtocolPosix, ASaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     TestFolder folder;
     fs::create_directory(folder.path() / "real");
     const std::string target = folder.file("real/target.xml");
-    writeBytes(target, "old");
+    ASSERT_TRUE(writeFile(TestSupport::fromUtf8(target), "old"));
     const std::string linkTarget = c.linkTarget.empty() ? target : c.linkTarget;
     std::string pointedAt = linkTarget;
     if (!c.secondLink.empty()) {
@@ -78,7 +83,7 @@ TEST(ProtocolPosix, ASaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
     EXPECT_TRUE(replaceFileContents(link, "new")) << c.what;
     EXPECT_TRUE(fs::is_symlink(link)) << c.what;
     EXPECT_EQ(fs::read_symlink(link).string(), pointedAt) << c.what;
-    EXPECT_EQ(readBytes(target), "new") << c.what;
+    EXPECT_EQ(readFile(TestSupport::fromUtf8(target)), "new") << c.what;
     EXPECT_EQ(fs::directory_iterator(folder.path() / "real")->path().filename(), "target.xml");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "real"), {}), 1) << c.what;
   }
@@ -93,14 +98,14 @@ TEST(ProtocolPosix, ASaveThroughADanglingLinkMakesTheFileItNames) {
     EXPECT_EQ(targetOf(link), folder.file("real/target.xml"));
     EXPECT_TRUE(create ? createFileContents(link, "new") : replaceFileContents(link, "new"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readBytes(folder.file("real/target.xml")), "new");
+    EXPECT_EQ(folder.read("real/target.xml"), "new");
   }
 }
 
 TEST(ProtocolPosix, ASaveOfAPathWithoutALinkTargetsThePathItself) {
   TestFolder folder;
   const std::string file = folder.file("plain.xml");
-  writeBytes(file, "x");
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "x"));
   for (const std::string& path : {file, folder.file("missing.xml")}) {
     EXPECT_EQ(targetOf(path), path);
   }
@@ -112,7 +117,7 @@ TEST(ProtocolPosix, APathThatIsNotUtf8IsSavedAndReadBackByItsBytes) {
   const std::string invalid = folder.file("bad") + "\xFF.xml";
   const std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
   EXPECT_TRUE(replaceFileContents(invalid, bytes));
-  EXPECT_EQ(readBytes(invalid), bytes);
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(invalid)), bytes);
   EXPECT_EQ(StoreTest::ReadFailureOf(invalid), Store::ReadFailure::kNone);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"bad\xFF.xml"});
 }
@@ -123,28 +128,13 @@ TEST(ProtocolPosix, ASaveKeepsTheFilesPermissionBits) {
   for (mode_t mode : modes) {
     TestFolder folder;
     const std::string file = folder.file("settings.xml");
-    writeBytes(file, "old");
+    ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "old"));
     ASSERT_EQ(::chmod(file.c_str(), mode), 0);
     EXPECT_TRUE(replaceFileContents(file, "new"));
     EXPECT_EQ(modeOf(file), mode) << std::oct << mode;
-    EXPECT_EQ(readBytes(file), "new");
+    EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "new");
   }
   ::umask(previousMask);
-}
-
-// Runs replaceFileContents(path, bytes) in a child process as nobody. 1: saved, 0: not,
-// anything else: the child could not become nobody.
-int saveAsNobody(const std::string& path, const std::string& bytes) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      ::_exit(2);
-    }
-    ::_exit(replaceFileContents(path, bytes) ? 1 : 0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 TEST(ProtocolPosix, AsAnotherUserASaveLeavesFilesItMayNotWriteUnchanged) {
@@ -173,12 +163,15 @@ TEST(ProtocolPosix, AsAnotherUserASaveLeavesFilesItMayNotWriteUnchanged) {
     }
     const std::string file = (folderPath / "settings.xml").string();
     const std::string oldBytes = "old bytes\r\n";
-    writeBytes(file, oldBytes);
+    ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), oldBytes));
     ASSERT_EQ(::chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
     ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
 
-    ASSERT_EQ(saveAsNobody(file, "new bytes\r\n"), c.saved ? 1 : 0) << c.what;
-    EXPECT_EQ(readBytes(file), c.saved ? "new bytes\r\n" : oldBytes) << c.what;
+    const ChildResult saved =
+        RunInChild([&] { return replaceFileContents(file, "new bytes\r\n"); }, kOtherUser);
+    ASSERT_EQ(saved, c.saved ? ChildResult::kSucceeded : ChildResult::kFailed) << c.what;
+    EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), c.saved ? "new bytes\r\n" : oldBytes)
+        << c.what;
     EXPECT_EQ(modeOf(file), c.fileMode) << c.what;
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);

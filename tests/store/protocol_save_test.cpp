@@ -10,20 +10,20 @@
 #include <map>
 
 #include "faulty_file_system.h"
-#include "file_helpers.h"
 #include "platform/file_system.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
+#include "test_folder.h"
 
 namespace {
 
-using PlatformTest::readBytes;
-using PlatformTest::TestFolder;
-using PlatformTest::writeBytes;
 using TestSupport::InstalledFileSystem;
 using TestSupport::kDeadProcessId;
+using TestSupport::readFile;
 using TestSupport::TemporaryNameOf;
+using TestSupport::TestFolder;
+using TestSupport::writeFile;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
   return Store::SaveRuntimeFileBytes(path, bytes);
@@ -58,7 +58,7 @@ TEST(ProtocolSave, ASaveWritesExactBytesAndLeavesNoOtherFile) {
     TestFolder folder;
     const std::string file = folder.file("settings.xml");
     EXPECT_TRUE(replaceFileContents(file, c.bytes)) << c.what;
-    EXPECT_EQ(readBytes(file), c.bytes) << c.what;
+    EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), c.bytes) << c.what;
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"}) << c.what;
   }
 }
@@ -69,9 +69,10 @@ TEST(ProtocolSave, ASaveOverAnyContentLeavesExactlyTheNewBytes) {
     for (const Contents& next : kContents) {
       TestFolder folder;
       const std::string file = folder.file("settings.xml");
-      writeBytes(file, old.bytes);
+      ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), old.bytes));
       EXPECT_TRUE(replaceFileContents(file, next.bytes)) << old.what << " -> " << next.what;
-      EXPECT_EQ(readBytes(file), next.bytes) << old.what << " -> " << next.what;
+      EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), next.bytes)
+          << old.what << " -> " << next.what;
       EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
       ++saves;
     }
@@ -88,7 +89,7 @@ TEST(ProtocolSave, ARelativePathIsTakenAgainstTheCurrentFolder) {
   std::filesystem::current_path(previous);
   EXPECT_TRUE(created);
   EXPECT_TRUE(replaced);
-  EXPECT_EQ(readBytes(folder.file("relative.xml")), "two");
+  EXPECT_EQ(folder.read("relative.xml"), "two");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"relative.xml"});
 }
 
@@ -117,15 +118,15 @@ TEST(ProtocolOpen, AnOpenRemovesOnlyThisNamespacesDeadProcessesLeftovers) {
   entries.push_back({TemporaryNameOf("settings.xml", 1), false});  // init is always alive
 #endif
   const std::string file = folder.file("settings.xml");
-  writeBytes(file, "<Runtime/>");
-  for (const Entry& e : entries) writeBytes(folder.file(e.name), "leftover");
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "<Runtime/>"));
+  for (const Entry& e : entries) folder.write(e.name, "leftover");
 
   Store::OpenRuntimeFile(file.c_str());
   Store::SaveSelectedProfile("p");
   Store::CloseRuntimeFile();
   std::size_t removed = 0;
   for (const Entry& e : entries) {
-    EXPECT_EQ(std::filesystem::exists(PlatformTest::fromUtf8(folder.file(e.name))), !e.removed)
+    EXPECT_EQ(std::filesystem::exists(TestSupport::fromUtf8(folder.file(e.name))), !e.removed)
         << e.name;
     removed += e.removed ? 1 : 0;
   }
@@ -137,7 +138,7 @@ TEST(ProtocolSave, ASaveWhereNoFileCanBeFailsAndMakesNothing) {
   TestFolder folder;
   const std::filesystem::path inTheWay = folder.path() / "settings.xml";
   std::filesystem::create_directory(inTheWay);
-  writeBytes(folder.file("settings.xml/inside.txt"), "kept");
+  folder.write("settings.xml/inside.txt", "kept");
   struct Case {
     const char* what;
     std::string path;
@@ -150,7 +151,7 @@ TEST(ProtocolSave, ASaveWhereNoFileCanBeFailsAndMakesNothing) {
   };
   for (const Case& c : cases) EXPECT_FALSE(replaceFileContents(c.path, "new")) << c.what;
   EXPECT_TRUE(std::filesystem::is_directory(inTheWay));
-  EXPECT_EQ(readBytes(folder.file("settings.xml/inside.txt")), "kept");
+  EXPECT_EQ(folder.read("settings.xml/inside.txt"), "kept");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
 }
@@ -163,9 +164,9 @@ TEST(ProtocolCreate, ACreateMakesAMissingFileAndNeverReplacesOne) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
   EXPECT_TRUE(createFileContents(file, "first"));
-  EXPECT_EQ(readBytes(file), "first");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "first");
   EXPECT_FALSE(createFileContents(file, "second"));
-  EXPECT_EQ(readBytes(file), "first");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "first");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
   EXPECT_FALSE(createFileContents(std::string(), "x"));
 }
@@ -173,14 +174,15 @@ TEST(ProtocolCreate, ACreateMakesAMissingFileAndNeverReplacesOne) {
 TEST(ProtocolCreate, AFileThatAnotherProcessMakesWhileTheCreateWritesIsKept) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
-  TestSupport::RacingFileSystem racing([&] { writeBytes(file, "theirs"); });
+  TestSupport::RacingFileSystem racing(
+      [&] { ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "theirs")); });
   bool created = false;
   {
     InstalledFileSystem installed(racing);
     created = createFileContents(file, "ours");
   }
   EXPECT_FALSE(created);
-  EXPECT_EQ(readBytes(file), "theirs");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "theirs");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
 }
 
@@ -194,7 +196,7 @@ TEST(ProtocolFiles, FindProtocolFilesTellsLeftoversFromSavesInProgress) {
   EXPECT_TRUE(Store::FindProtocolFiles(file).empty());
   for (const std::string& name : {dead, live, elsewhere, std::string("settings.xml.bad"),
                                   TemporaryNameOf("other.xml", kDeadProcessId)}) {
-    writeBytes(folder.file(name), "x");
+    folder.write(name, "x");
   }
   std::map<std::string, Store::ProtocolFile> found;
   for (const Store::ProtocolFile& f : Store::FindProtocolFiles(file)) {

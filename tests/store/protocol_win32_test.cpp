@@ -9,19 +9,19 @@
 #include <iostream>
 
 #include "faulty_file_system.h"
-#include "file_helpers.h"
 #include "platform/file_system.h"
 #include "read_failure.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
+#include "test_folder.h"
 
 namespace {
 
 using Platform::fileSystem;
 using Platform::kInvalidFile;
-using PlatformTest::readBytes;
-using PlatformTest::TestFolder;
-using PlatformTest::writeBytes;
+using TestSupport::readFile;
+using TestSupport::TestFolder;
+using TestSupport::writeFile;
 
 const std::string kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
 
@@ -91,9 +91,9 @@ TEST(ProtocolWin32, APathInTheAnsiCodePageIsSavedAndReadBackByTheSameName) {
 TEST(ProtocolWin32, AReaderWithoutDeleteSharingGetsAnInPlaceWriteAfterACompleteTemporary) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
-  writeBytes(file, "old bytes\r\n");
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "old bytes\r\n"));
   const HANDLE reader =
-      CreateFileW(wide(PlatformTest::fromUtf8(file)).c_str(), GENERIC_READ,
+      CreateFileW(wide(TestSupport::fromUtf8(file)).c_str(), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
 
@@ -121,7 +121,7 @@ TEST(ProtocolWin32, AReaderWithoutDeleteSharingGetsAnInPlaceWriteAfterACompleteT
   CloseHandle(reader);
   EXPECT_TRUE(saved);
   EXPECT_TRUE(watching.completeBeside);
-  EXPECT_EQ(readBytes(file), "new bytes\r\n");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "new bytes\r\n");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
 }
 
@@ -129,26 +129,26 @@ TEST(ProtocolWin32, AFileHeldOpenAgainstWritersStaysUnchanged) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
   const std::string oldBytes = "old bytes\r\n";
-  writeBytes(file, oldBytes);
-  const HANDLE reader = CreateFileW(wide(PlatformTest::fromUtf8(file)).c_str(), GENERIC_READ,
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), oldBytes));
+  const HANDLE reader = CreateFileW(wide(TestSupport::fromUtf8(file)).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   const bool saved = replaceFileContents(file, "new bytes\r\n");
   CloseHandle(reader);
   EXPECT_FALSE(saved);
-  EXPECT_EQ(readBytes(file), oldBytes);
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), oldBytes);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
 }
 
 TEST(ProtocolWin32, AReadOnlyFileStaysUnchanged) {
   TestFolder folder;
   const std::string file = folder.file("settings.xml");
-  writeBytes(file, "old");
-  const std::wstring name = wide(PlatformTest::fromUtf8(file));
+  ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), "old"));
+  const std::wstring name = wide(TestSupport::fromUtf8(file));
   ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(fileSystem().mayWrite(file));
   EXPECT_FALSE(replaceFileContents(file, "new"));
-  EXPECT_EQ(readBytes(file), "old");
+  EXPECT_EQ(readFile(TestSupport::fromUtf8(file)), "old");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings.xml"});
   ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_TRUE(fileSystem().mayWrite(file));
@@ -161,7 +161,7 @@ TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
   std::string deep = folder.file("");
   for (int i = 0; i < 6; ++i) {
     deep += std::string(40, 'd') + "\\";
-    std::wstring wideDeep = L"\\\\?\\" + PlatformTest::fromUtf8(deep).wstring();
+    std::wstring wideDeep = L"\\\\?\\" + TestSupport::fromUtf8(deep).wstring();
     for (wchar_t& c : wideDeep) c = c == L'/' ? L'\\' : c;
     ASSERT_TRUE(CreateDirectoryW(wideDeep.c_str(), nullptr)) << GetLastError();
   }
@@ -185,10 +185,10 @@ TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
 // written through to the file it names.
 TEST(ProtocolWin32, AReparsePointAtTheBadNameIsReplacedNeverWrittenThrough) {
   TestFolder folder;
-  writeBytes(folder.file("victim.txt"), "victim's bytes");
-  writeBytes(folder.file("runtime.xml"), "<Runtime><unclosed");
-  const std::wstring link = wide(PlatformTest::fromUtf8(folder.file("runtime.xml.bad")));
-  const std::wstring victim = wide(PlatformTest::fromUtf8(folder.file("victim.txt")));
+  folder.write("victim.txt", "victim's bytes");
+  folder.write("runtime.xml", "<Runtime><unclosed");
+  const std::wstring link = wide(TestSupport::fromUtf8(folder.file("runtime.xml.bad")));
+  const std::wstring victim = wide(TestSupport::fromUtf8(folder.file("victim.txt")));
   constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
   if (!CreateSymbolicLinkW(link.c_str(), victim.c_str(), kUnprivileged) &&
       !CreateSymbolicLinkW(link.c_str(), victim.c_str(), 0)) {
@@ -197,9 +197,9 @@ TEST(ProtocolWin32, AReparsePointAtTheBadNameIsReplacedNeverWrittenThrough) {
   ASSERT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
   Store::OpenRuntimeFile(folder.file("runtime.xml").c_str());
   Store::CloseRuntimeFile();
-  EXPECT_EQ(readBytes(folder.file("victim.txt")), "victim's bytes");
+  EXPECT_EQ(folder.read("victim.txt"), "victim's bytes");
   EXPECT_EQ(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-  EXPECT_EQ(readBytes(folder.file("runtime.xml.bad")), "<Runtime><unclosed");
+  EXPECT_EQ(folder.read("runtime.xml.bad"), "<Runtime><unclosed");
 }
 
 }  // namespace

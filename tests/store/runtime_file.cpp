@@ -12,4 +12,9 @@ std::string FreshRuntimeFileBytes() {
   return RuntimeFileBytes({"<Runtime/>"});
 }
 
+std::string ProfileRuntimeFileBytes(const std::string& profile) {
+  return RuntimeFileBytes(
+      {"<Runtime>", "    <selected_profile value=\"" + profile + "\"/>", "</Runtime>"});
+}
+
 }  // namespace StoreTest

@@ -16,5 +16,7 @@ using TestSupport::TestFolder;
 std::string RuntimeFileBytes(std::initializer_list<std::string> lines);
 // The bytes of a freshly created runtime file.
 std::string FreshRuntimeFileBytes();
+// The bytes of a runtime file that selects the profile `profile` and holds nothing else.
+std::string ProfileRuntimeFileBytes(const std::string& profile);
 
 }  // namespace StoreTest

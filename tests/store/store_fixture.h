@@ -1,5 +1,6 @@
 // The internal tests' fixture: the store's own operations on a runtime file in an empty
-// folder, with the document closed and the real file system back in place after each test.
+// folder, with the document closed after each test. A test that needs another file system
+// installs it with TestSupport::InstalledFileSystem, which puts the previous one back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
 #include "runtime_file.h"
 #include "store/runtime_store.h"
 
@@ -17,10 +17,7 @@ class StoreFileTest : public ::testing::Test {
  protected:
   static constexpr const char* kFileName = "runtime.xml";
 
-  void TearDown() override {
-    Platform::setFileSystem(nullptr);
-    Store::CloseRuntimeFile();
-  }
+  void TearDown() override { Store::CloseRuntimeFile(); }
 
   const TestFolder& folder() const { return folder_; }
   // The UTF-8 path of the runtime file `name` in the test folder.

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "runtime_file.h"
 #include "store/runtime_store.h"
+#include "store_fixture.h"
 
 namespace StoreTest {
 namespace {
@@ -18,63 +19,54 @@ using TestSupport::InstalledFileSystem;
 using TestSupport::kDeadProcessId;
 using TestSupport::TemporaryNameOf;
 
-std::string ProfileFile(const std::string& profile) {
-  return RuntimeFileBytes(
-      {"<Runtime>", "    <selected_profile value=\"" + profile + "\"/>", "</Runtime>"});
-}
-
-class UnsettledFileTest : public ::testing::Test {
- protected:
-  void TearDown() override { Store::CloseRuntimeFile(); }
-  TestFolder folder_;
-};
+using UnsettledFileTest = StoreFileTest;
 
 TEST_F(UnsettledFileTest, AKillBetweenTheStepsOfATwoStepReplaceLeavesATemporaryTheOpenAdopts) {
   const std::string orphan = TemporaryNameOf("runtime.xml", kDeadProcessId);
-  folder_.write(orphan, ProfileFile("saved"));
+  folder().write(orphan, ProfileRuntimeFileBytes("saved"));
   TestSupport::TwoStepReplaceFileSystem twoStep;
   {
     InstalledFileSystem installed(twoStep);
-    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   }
   EXPECT_STREQ(Store::LoadSelectedProfile(), "saved");
-  EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("saved"));
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  EXPECT_EQ(folder().read("runtime.xml"), ProfileRuntimeFileBytes("saved"));
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
 TEST_F(UnsettledFileTest, AKillBeforeTheRenameLeavesALeftoverThatNeverStandsInForADeletedFile) {
   if (Platform::fileSystem().replaceCanLeaveNoFile()) GTEST_SKIP() << "replaces are two steps";
   const std::string orphan = TemporaryNameOf("runtime.xml", kDeadProcessId);
-  folder_.write(orphan, ProfileFile("stale"));
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  folder().write(orphan, ProfileRuntimeFileBytes("stale"));
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
-  EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  EXPECT_EQ(folder().read("runtime.xml"), FreshRuntimeFileBytes());
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
 TEST_F(UnsettledFileTest,
        AKillWhileTheTemporaryIsWrittenLeavesALeftoverTheOpenPassesOverAndRemoves) {
   const std::string orphan = TemporaryNameOf("runtime.xml", kDeadProcessId);
-  folder_.write(orphan, ProfileFile("saved").substr(0, 60));
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+  folder().write(orphan, ProfileRuntimeFileBytes("saved").substr(0, 60));
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
-  EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
+  EXPECT_EQ(folder().read("runtime.xml"), FreshRuntimeFileBytes());
   // The leftover goes with the first store.
   Store::SaveSelectedProfile("p");
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
 TEST_F(UnsettledFileTest, AFileThatAnotherProcessMakesDuringTheOpensCreateIsReadNotOverwritten) {
   // Another process saves the runtime file just as the fresh document's temporary is made.
   TestSupport::RacingFileSystem racing(
-      [&] { folder_.write("runtime.xml", ProfileFile("theirs")); });
+      [&] { folder().write("runtime.xml", ProfileRuntimeFileBytes("theirs")); });
   {
     InstalledFileSystem installed(racing);
-    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   }
   EXPECT_STREQ(Store::LoadSelectedProfile(), "theirs");
-  EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("theirs"));
-  EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
+  EXPECT_EQ(folder().read("runtime.xml"), ProfileRuntimeFileBytes("theirs"));
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
 // The real file system, except that the first open for reading finds the file half written
@@ -99,22 +91,22 @@ class TornFileSystem : public Platform::FileSystem {
 };
 
 TEST_F(UnsettledFileTest, AFileCaughtHalfWrittenIsReadAgainOnceComplete) {
-  folder_.write("runtime.xml", "<Runtime>");
-  TornFileSystem torn(folder_, ProfileFile("theirs"));
+  folder().write("runtime.xml", "<Runtime>");
+  TornFileSystem torn(folder(), ProfileRuntimeFileBytes("theirs"));
   {
     InstalledFileSystem installed(torn);
-    Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
+    Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
   }
   EXPECT_STREQ(Store::LoadSelectedProfile(), "theirs");
-  EXPECT_EQ(folder_.read("runtime.xml"), ProfileFile("theirs"));
-  EXPECT_EQ(folder_.read("runtime.xml.bad"), std::nullopt);
+  EXPECT_EQ(folder().read("runtime.xml"), ProfileRuntimeFileBytes("theirs"));
+  EXPECT_EQ(folder().read("runtime.xml.bad"), std::nullopt);
 }
 
 TEST_F(UnsettledFileTest, AFileThatStaysUnreadableIsKeptAsTheBadCopyAndAFreshOneSaved) {
-  folder_.write("runtime.xml", "<Runtime><selected_profile value=\"old\"/>");
-  Store::OpenRuntimeFile(folder_.file("runtime.xml").c_str());
-  EXPECT_EQ(folder_.read("runtime.xml.bad"), "<Runtime><selected_profile value=\"old\"/>");
-  EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
+  folder().write("runtime.xml", "<Runtime><selected_profile value=\"old\"/>");
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
+  EXPECT_EQ(folder().read("runtime.xml.bad"), "<Runtime><selected_profile value=\"old\"/>");
+  EXPECT_EQ(folder().read("runtime.xml"), FreshRuntimeFileBytes());
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <optional>
+
+#include "run_as_user.h"
 #endif
 
 namespace StoreTest {
@@ -36,51 +38,40 @@ DenialResult RunWithWriteDenied(const TestFolder& folder, const std::string& nam
 
 #else
 
-namespace {
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
-// Exit codes of the child.
-constexpr int kChildSucceeded = 0;
-constexpr int kChildFailed = 1;
-constexpr int kChildNotDenied = 2;
-constexpr int kChildSetupFailed = 3;
-
-}  // namespace
+using TestSupport::ChildResult;
+using TestSupport::kOtherUser;
+using TestSupport::LocalUser;
+using TestSupport::RunInChild;
 
 DenialResult RunWithWriteDenied(const TestFolder& folder, const std::string& name,
                                 const std::function<bool()>& action) {
   const std::string path = folder.file(name);
-  // Root ignores modes, so its child becomes "nobody"; the folder then belongs to that user,
-  // so that new files could be made in it: only the file's own mode stands in the way.
-  const bool root = geteuid() == 0;
-  if (root && (chown(folder.path().c_str(), kNobody, kNogroup) != 0 ||
-               chown(path.c_str(), kNobody, kNogroup) != 0)) {
-    return DenialResult::kSetupFailed;
+  // Root ignores modes, so its child becomes another user; the folder then belongs to that
+  // user, so that new files could be made in it: only the file's own mode stands in the way.
+  std::optional<LocalUser> user;
+  if (geteuid() == 0) {
+    user = kOtherUser;
+    if (chown(folder.path().c_str(), user->uid, user->gid) != 0 ||
+        chown(path.c_str(), user->uid, user->gid) != 0) {
+      return DenialResult::kSetupFailed;
+    }
   }
   if (chmod(path.c_str(), 0444) != 0) return DenialResult::kSetupFailed;
 
-  const pid_t child = fork();
-  if (child < 0) return DenialResult::kSetupFailed;
-  if (child == 0) {
-    if (root && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) {
-      _exit(kChildSetupFailed);
-    }
-    const int probe = open(path.c_str(), O_WRONLY);
-    if (probe >= 0) _exit(kChildNotDenied);
-    _exit(action() ? kChildSucceeded : kChildFailed);
-  }
-
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return DenialResult::kSetupFailed;
-  switch (WEXITSTATUS(status)) {
-    case kChildSucceeded:
+  const ChildResult denied = RunInChild(
+      [&] {
+        const int probe = open(path.c_str(), O_WRONLY);
+        if (probe >= 0) close(probe);
+        return probe < 0;
+      },
+      user);
+  if (denied == ChildResult::kFailed) return DenialResult::kNotDenied;
+  if (denied != ChildResult::kSucceeded) return DenialResult::kSetupFailed;
+  switch (RunInChild(action, user)) {
+    case ChildResult::kSucceeded:
       return DenialResult::kActionSucceeded;
-    case kChildFailed:
+    case ChildResult::kFailed:
       return DenialResult::kActionFailed;
-    case kChildNotDenied:
-      return DenialResult::kNotDenied;
     default:
       return DenialResult::kSetupFailed;
   }

@@ -1,7 +1,7 @@
 // Running host code against a runtime file that it may read but not write. The tests run as
-// root, which ignores file modes: on POSIX the code runs in a child process as the user
-// "nobody", with the file read-only; on Windows this process holds the file open with a
-// handle that shares reading only, so that nobody else may write, rename or delete it.
+// root, which ignores file modes: on POSIX the code runs in a child process as
+// another local user, with the file read-only; on Windows this process holds the file open
+// with a handle that shares reading only, so that nobody else may write, rename or delete it.
 #pragma once
 
 #include <functional>

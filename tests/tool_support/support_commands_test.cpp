@@ -18,6 +18,7 @@
 
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
+#include "run_as_user.h"
 #include "test_folder.h"
 #include "tool_runner.h"
 
@@ -399,9 +400,7 @@ TEST_F(SupportCommands, CheckListsTheRejectedCopyAndSaveTemporariesWithTheirProc
   folder.write("runtime.xml", kLibraryFile);
   folder.write("runtime.xml.bad", "<broken");
   const std::uint32_t runningId = Platform::fileSystem().processId();
-  // No process has this identifier: beyond Linux's largest, and not a multiple of 4 as
-  // Windows identifiers are.
-  const std::uint32_t goneId = 999999999;
+  const std::uint32_t goneId = TestSupport::kDeadProcessId;
   const std::string running = std::to_string(runningId);
   const std::string gone = std::to_string(goneId);
   folder.write(TemporaryName("runtime.xml", runningId, "0123456789abcdef"), "");
@@ -480,8 +479,8 @@ TEST_F(SupportCommands, CheckSaysWhetherSavesLandForAUserWhoMayNotWrite) {
   if (geteuid() != 0 || !std::filesystem::exists(setpriv)) {
     GTEST_SKIP() << "needs root and setpriv, to run the tool as nobody";
   }
-  constexpr uid_t kNobody = 65534;
-  constexpr gid_t kNogroup = 65534;
+  constexpr uid_t kNobody = TestSupport::kOtherUser.uid;
+  constexpr gid_t kNogroup = TestSupport::kOtherUser.gid;
   for (const DeniedCase& denied : kDeniedCases) {
     SCOPED_TRACE(denied.name);
     TestFolder place;

@@ -1,7 +1,6 @@
 #include "tool_runner.h"
 
-#include <fstream>
-#include <iterator>
+#include "test_folder.h"
 
 namespace ToolTests {
 
@@ -30,8 +29,7 @@ ToolResult Finish(Reliability::ChildProcess& tool, const std::string& errorFile)
     first = false;
   }
   result.exitCode = tool.wait();
-  std::ifstream error(errorFile, std::ios::binary);
-  result.err.assign(std::istreambuf_iterator<char>(error), std::istreambuf_iterator<char>());
+  result.err = TestSupport::readFile(TestSupport::fromUtf8(errorFile)).value_or("");
   return result;
 }
 

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "run_as_user.h"
 
 #ifndef _WIN32
 
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace StoreTest {
+namespace TestSupport {
 namespace {
 
 // Exit codes of the child.
@@ -70,6 +70,6 @@ ChildResult RunInChild(const std::function<bool()>& action, std::optional<LocalU
   }
 }
 
-}  // namespace StoreTest
+}  // namespace TestSupport
 
 #endif

@@ -11,7 +11,7 @@
 #include <optional>
 #include <ostream>
 
-namespace StoreTest {
+namespace TestSupport {
 
 // The users that tests act as: an unprivileged host, and another local user sharing its
 // folder. Root can take on any id, whether an account has it or not.
@@ -40,6 +40,6 @@ constexpr unsigned kChildTimeLimitSeconds = 15;
 ChildResult RunInChild(const std::function<bool()>& action,
                        std::optional<LocalUser> user = std::nullopt);
 
-}  // namespace StoreTest
+}  // namespace TestSupport
 
 #endif
