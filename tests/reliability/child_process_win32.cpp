@@ -10,6 +10,10 @@ namespace Reliability {
 
 namespace {
 
+// How often a start that failed with ERROR_INTERNAL_ERROR is tried, and how far apart.
+constexpr int kStartAttempts = 5;
+constexpr DWORD kStartRetryDelayMs = 100;
+
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": error " + std::to_string(GetLastError()));
 }
@@ -84,9 +88,17 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   startup.hStdOutput = writeEnd;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION started{};
-  const BOOL ok = CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                 nullptr, nullptr, &startup, &started);
-  const DWORD error = GetLastError();
+  // Wine now and then fails a start with ERROR_INTERNAL_ERROR while it tears down a killed
+  // process; the same start succeeds a moment later, so it is tried a few times.
+  BOOL ok = FALSE;
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    ok = CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &started);
+    error = GetLastError();
+    if (ok || error != ERROR_INTERNAL_ERROR) break;
+    Sleep(kStartRetryDelayMs);
+  }
   CloseHandle(writeEnd);
   if (!ok) {
     CloseHandle(readEnd);
