@@ -66,8 +66,14 @@ class SavingHost {
     startup.hStdInput = nowhere_;
     startup.hStdOutput = nowhere_;
     startup.hStdError = nowhere_;
-    started_ = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                              nullptr, &startup, &process_) != 0;
+    // Wine now and then fails a start with ERROR_INTERNAL_ERROR just after it ended another
+    // process; a moment later the same start succeeds.
+    for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
+      started_ = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                nullptr, nullptr, &startup, &process_) != 0;
+      if (!started_ && GetLastError() != ERROR_INTERNAL_ERROR) break;
+      if (!started_) Sleep(100);
+    }
   }
   ~SavingHost() {
     crash();
