@@ -51,7 +51,8 @@ constexpr std::size_t kMaxChunkBytes = 32 * 1024 - 64;
 // Largest chunk while the pool holds fewer than kSmallPoolSlots slots: a request below
 // glibc's small-bin limit (1 KiB with its header) is served without merging the small free
 // blocks that a freed tree left, so that a small tree parsed again finds them as they were;
-// measured, a third of a 120 KB parse. Past that, few large chunks keep the heap per slot low.
+// measured, a seventh of the time of a warm 120 KB parse. Past that, few large chunks keep
+// the heap per slot low.
 constexpr std::size_t kSmallChunkBytes = 1000;
 constexpr std::size_t kSmallPoolSlots = 4096;
 
