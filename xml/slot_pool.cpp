@@ -48,6 +48,13 @@ constexpr std::size_t kGrowthDivisor = 8;
 // that large merges every small free block (a freed tree's list entries and texts) into
 // large ones, which the next parse must split again; measured, a third of a parse's time.
 constexpr std::size_t kMaxChunkBytes = 32 * 1024 - 64;
+// Largest chunk while the pool holds fewer than kSmallPoolSlots slots: a request below
+// glibc's small-bin limit (1 KiB with its header) is served without merging the small free
+// blocks that a freed tree left, so that a small tree parsed again finds them as they were;
+// measured, a seventh of the time of a warm 120 KB parse. Past that, few large chunks keep
+// the heap per slot low.
+constexpr std::size_t kSmallChunkBytes = 1000;
+constexpr std::size_t kSmallPoolSlots = 4096;
 
 }  // namespace
 
@@ -111,7 +118,9 @@ void SlotPool::giveSome(void* const* slots, std::size_t count, std::size_t bytes
 std::size_t SlotPool::nextChunkSlots() const noexcept {
   std::size_t slots = capacity_ / kGrowthDivisor;
   if (slots == 0) slots = 1;
-  const std::size_t maxSlots = (kMaxChunkBytes - sizeof(Chunk)) / slotBytes_;
+  const std::size_t maxBytes = capacity_ < kSmallPoolSlots ? kSmallChunkBytes : kMaxChunkBytes;
+  std::size_t maxSlots = (maxBytes - sizeof(Chunk)) / slotBytes_;
+  if (maxSlots == 0) maxSlots = 1;
   return slots < maxSlots ? slots : maxSlots;
 }
 
