@@ -311,6 +311,20 @@ bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes) {
   }
 }
 
+bool LocateSaveTarget(const std::string& path, std::string& target) {
+  try {
+    Protocol::Session session;
+    Protocol::Target located;
+    if (!Protocol::Learn(path, session) || !Protocol::LocateTarget(session, located)) {
+      return false;
+    }
+    target = located.path;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool SaveOpenRuntimeFile(const std::string& bytes) {
   Protocol::Session& session = Protocol::CurrentSession();
   return !session.path.empty() && Protocol::SaveBytes(session, bytes, false);

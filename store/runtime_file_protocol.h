@@ -144,6 +144,12 @@ ReadResult ReadRuntimeFile(const std::string& path);
 // whether the bytes landed. Never throws.
 bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes);
 
+// Where saves of the runtime file at `path` go: the file at the end of the links that the
+// protocol follows, as an absolute path, whether or not it exists yet. False where no save
+// may go through `path`: another user's link in a sticky shared folder, a loop of links, a
+// path that names no file. Never throws.
+bool LocateSaveTarget(const std::string& path, std::string& target);
+
 // A file beside the runtime file that the library made.
 struct ProtocolFile {
   enum class Kind { kRejectedCopy, kTemporary };

@@ -62,9 +62,19 @@ ExitCode RunCheck(const Invocation& invocation) {
     Line(invocation, "state", std::string("unreadable: ") + DescribeReadFailure(read.failure));
   }
 
-  const std::string target = SaveTarget(path);
-  Line(invocation, "link",
-       target == path ? "none" : "followed to " + target + " (saves replace it; the link stays)");
+  std::string target;
+  const LinkState link = SaveTarget(path, target);
+  switch (link) {
+    case LinkState::kNone:
+      Line(invocation, "link", "none");
+      break;
+    case LinkState::kFollowed:
+      Line(invocation, "link", "followed to " + target + " (saves replace it; the link stays)");
+      break;
+    case LinkState::kNotFollowed:
+      Line(invocation, "link", "not followed (another user's link in a shared folder, or a loop)");
+      break;
+  }
   const bool exists = FileExists(target);
   const bool writable = exists && MayWrite(target);
   Line(invocation, "writable", exists ? (writable ? "yes" : "no") : "no file yet");
@@ -73,7 +83,10 @@ ExitCode RunCheck(const Invocation& invocation) {
   SplitPath(target, folder, name);
   const bool temporaryPossible = FolderAcceptsNewFiles(folder);
   Line(invocation, "temporary in folder", temporaryPossible ? "possible" : "not possible");
-  Line(invocation, "saves", SaveVerdict(exists, writable, temporaryPossible));
+  Line(invocation, "saves",
+       link == LinkState::kNotFollowed
+           ? "never through this link: the stores change only the document in memory"
+           : SaveVerdict(exists, writable, temporaryPossible));
 
   const std::vector<ProtocolFile> beside = FindProtocolFiles(path);
   if (beside.empty()) Line(invocation, "beside it", "nothing the library left");

@@ -173,8 +173,8 @@ std::unique_ptr<FileWatcher> FileWatcher::create(const std::string& path, bool f
   // Saves go where a symbolic link points; the link itself may be replaced as well.
   std::vector<std::pair<std::string, std::string>> places(1);
   SplitPath(path, places[0].first, places[0].second);
-  const std::string target = SaveTarget(path);
-  if (target != path) {
+  std::string target;
+  if (SaveTarget(path, target) == LinkState::kFollowed) {
     places.emplace_back();
     SplitPath(target, places[1].first, places[1].second);
   }

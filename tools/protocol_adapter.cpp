@@ -33,23 +33,6 @@ const char* DescribeReadFailure(ReadFailure failure) {
 
 namespace {
 
-// As many links as the kernel itself follows before it gives up (ELOOP).
-constexpr int kMaxLinkHops = 40;
-
-#ifdef _WIN32
-constexpr char kSeparators[] = "/\\";
-#else
-constexpr char kSeparators[] = "/";
-#endif
-
-bool IsAbsolute(const std::string& path) {
-#ifdef _WIN32
-  return path.size() > 1 && (path[1] == ':' || path[0] == '\\' || path[0] == '/');
-#else
-  return !path.empty() && path[0] == '/';
-#endif
-}
-
 ReadFailure FailureOf(Store::ReadFailure failure) {
   switch (failure) {
     case Store::ReadFailure::kNone:
@@ -94,17 +77,11 @@ bool SaveRuntimeBytes(const std::string& path, const std::string& bytes) {
   return Store::SaveRuntimeFileBytes(path, bytes);
 }
 
-std::string SaveTarget(const std::string& path) {
-  Platform::FileSystem& files = Platform::fileSystem();
-  std::string target = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    if (files.info(target, false).type != Platform::FileType::kLink) return target;
-    const std::string next = files.readLink(target);
-    if (next.empty()) return target;
-    const std::size_t cut = target.find_last_of(kSeparators);
-    target = IsAbsolute(next) || cut == std::string::npos ? next : target.substr(0, cut + 1) + next;
-  }
-  return target;
+LinkState SaveTarget(const std::string& path, std::string& target) {
+  const bool link = Platform::fileSystem().info(path, false).type == Platform::FileType::kLink;
+  target = path;
+  if (!link) return LinkState::kNone;
+  return Store::LocateSaveTarget(path, target) ? LinkState::kFollowed : LinkState::kNotFollowed;
 }
 
 bool FileExists(const std::string& path) {

@@ -40,9 +40,16 @@ RuntimeRead ReadRuntime(const std::string& path);
 // save code; whether the new content landed. Any other file is saved the same way.
 bool SaveRuntimeBytes(const std::string& path, const std::string& bytes);
 
-// Where saves of `path` go: the file at the end of the symbolic links at `path` (whether or
-// not it exists), or `path` itself.
-std::string SaveTarget(const std::string& path);
+// What stands at `path` as far as saves are concerned.
+enum class LinkState {
+  kNone,         // no link: saves replace `path` itself
+  kFollowed,     // a link the library follows: saves replace the file at its end
+  kNotFollowed,  // a link the library never follows (another user's, in a sticky shared
+                 // folder; a loop): nothing is saved through it
+};
+// Where saves of `path` go, by the library's own rule: `target` receives the file at the end
+// of the followed links (whether or not it exists), or `path` itself.
+LinkState SaveTarget(const std::string& path, std::string& target);
 // Whether anything stands at `path`, following links.
 bool FileExists(const std::string& path);
 // Whether this process may write the existing file at `path`.
