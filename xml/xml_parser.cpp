@@ -72,7 +72,9 @@ inline const char* findByte(const char* from, const char* end, char ch) {
 // gets a block of exactly its size: assigning would grow the room by the string's growth
 // rule (to at least twice the small-string buffer), heap a large tree pays for per text.
 void setText(std::string& target, const char* start, std::size_t length) {
-  if (length <= target.capacity()) {
+  if (length == 0) {
+    target.clear();
+  } else if (length <= target.capacity()) {
     target.assign(start, length);
   } else {
     target = std::string(start, length);
@@ -172,18 +174,50 @@ class TreeReader {
     }
   }
 
+  // Passes over what precedes a start tag and reads its name, the cursor standing after the
+  // '<'; returns where the name starts, the cursor then at the byte that ends it.
+  const char* readTagName() {
+    skipNonElements();
+    if (at_ >= end_ || !is(*at_, kNameStart)) throwAt(at_, "problem parsing");
+    const char* tagStart = at_;
+    while (at_ < end_ && !is(*at_, kTagNameEnd)) ++at_;
+    if (at_ == end_) failAt(end_, kPastEnd);
+    return tagStart;
+  }
+
   // Reads a start tag, the cursor standing after its '<', into `element`: tag name and
   // attributes, and the text up to the first child or end tag. Returns whether the element
   // has content (children or an end tag) still to read, the cursor then after that '<'.
   bool readStart(XmlElement& element) {
-    skipNonElements();
-    if (at_ >= end_ || !is(*at_, kNameStart)) throwAt(at_, "problem parsing");
-
-    const char* tagStart = at_;
-    while (at_ < end_ && !is(*at_, kTagNameEnd)) ++at_;
-    if (at_ == end_) failAt(end_, kPastEnd);
+    const char* tagStart = readTagName();
     assignTagName(tagStart, at_, element.prefix, element.name);
+    return readRestOfStart(element);
+  }
 
+  // Reads a child's start tag, the cursor standing after its '<', into a new element;
+  // `content` tells whether its children and end tag are still to be read, as readStart.
+  std::unique_ptr<XmlElement> readChildStart(bool& content) {
+    const char* tagStart = readTagName();
+    // The texts are made before the slot is taken, so that a failing allocation leaves no
+    // slot behind; moving them into place cannot fail.
+    const char* colon = findByte(tagStart, at_, ':');
+    std::string prefix;
+    std::string name;
+    if (colon == nullptr) {
+      name = std::string(tagStart, at_);
+    } else {
+      prefix = std::string(tagStart, colon);
+      name = std::string(colon + 1, at_);
+    }
+    std::unique_ptr<XmlElement> child(::new (elementSlots_.take())
+                                          XmlElement(std::move(name), std::string()));
+    child->prefix = std::move(prefix);
+    content = readRestOfStart(*child);
+    return child;
+  }
+
+  // Reads the rest of a start tag whose name has been read, as readStart.
+  bool readRestOfStart(XmlElement& element) {
     readAttributes(element);
 
     if (*at_ == '/') {
@@ -223,12 +257,12 @@ class TreeReader {
       const char* valueEnd = findByte(at_, end_, quote);
       if (valueEnd == nullptr) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
-      // Built in a slot of the supply, its texts copied in place: the record is deleted as
-      // any other.
-      std::unique_ptr<XmlAttribute> attribute(
-          ::new (recordSlots_.take()) XmlAttribute(std::string(), std::string(), std::string()));
-      setText(attribute->name, nameStart, static_cast<std::size_t>(nameEnd - nameStart));
-      setText(attribute->value, valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+      // Built in a slot of the supply from texts made before the slot is taken, as a child:
+      // the record is deleted as any other.
+      std::string name(nameStart, nameEnd);
+      std::string value(valueStart, valueEnd);
+      std::unique_ptr<XmlAttribute> attribute(::new (recordSlots_.take()) XmlAttribute(
+          std::move(name), std::move(value), std::string()));
       element.attributes.push_back(attribute.get());
       attribute.release();
     }
@@ -271,9 +305,9 @@ class TreeReader {
         throwAt(at_ - 1,
                 "elements nested deeper than " + std::to_string(XmlElement::kMaxDepth) + " levels");
       }
-      std::unique_ptr<XmlElement> child(::new (elementSlots_.take())
-                                            XmlElement(std::string(), std::string()));
-      if (readStart(*child)) {
+      bool content = false;
+      std::unique_ptr<XmlElement> child = readChildStart(content);
+      if (content) {
         open.push_back(child.get());
         top = child.release();
       } else {
