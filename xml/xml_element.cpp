@@ -1,11 +1,13 @@
 // The element tree: construction, ownership, lookup and the writability predicates.
 #include "xml/xml_element.h"
 
+#include <iterator>
 #include <utility>
 
 #include "xml/slot_pool.h"
 #include "xml/tree_memory.h"
 #include "xml/tree_pools.h"
+#include "xml/tree_reserve.h"
 #include "xml/xml_names.h"
 
 namespace Orlo {
@@ -15,16 +17,6 @@ namespace {
 // destruction, and holding no memory once the last element or attribute is gone.
 SlotPool elements(sizeof(XmlElement));
 SlotPool attributeRecords(sizeof(XmlAttribute));
-
-// Destroys every record of `records`, the last first, and empties the list.
-void destroyRecords(std::list<XmlAttribute*>& records, SlotReturn& slots) noexcept {
-  while (!records.empty()) {
-    XmlAttribute* record = records.back();
-    records.pop_back();
-    record->~XmlAttribute();
-    slots.add(record);
-  }
-}
 
 }  // namespace
 
@@ -78,14 +70,15 @@ void XmlElement::operator delete(void* element, std::size_t size) noexcept {
 }
 
 void XmlElement::clear() noexcept {
+  // What a destroyed element holds is usually nothing: a tree's elements are taken apart
+  // leaves first.
+  if (children.empty() && attributes.empty()) return;
   // The subtree is taken apart from its last element backwards, in about the reverse of the
   // order a parse builds it. An element's children are moved (not copied: splicing needs no
-  // memory) to the end of the pending list, after it; an element is destroyed only once it
-  // holds no children, so that destruction needs neither recursion nor memory. Elements and
-  // records are all of exactly their class (the destructor is not virtual), so their slots
-  // go back to the pools a batch at a time.
-  SlotReturn elementSlots(elements, sizeof(XmlElement));
-  SlotReturn recordSlots(attributeRecords, sizeof(XmlAttribute));
+  // memory) to the end of the pending list, after it; an element is taken only once it
+  // holds no children, so that destruction needs neither recursion nor memory. The recycler
+  // keeps what the next parse can reuse and destroys the rest.
+  TreeRecycler recycler;
   std::list<XmlElement*> pending;
   pending.splice(pending.end(), children);
   while (!pending.empty()) {
@@ -94,12 +87,10 @@ void XmlElement::clear() noexcept {
       pending.splice(pending.end(), last->children);
       continue;
     }
-    pending.pop_back();
-    destroyRecords(last->attributes, recordSlots);
-    last->~XmlElement();
-    elementSlots.add(last);
+    recycler.takeRecords(last->attributes);
+    recycler.takeElement(pending, std::prev(pending.end()));
   }
-  destroyRecords(attributes, recordSlots);
+  recycler.takeRecords(attributes);
 }
 
 void XmlElement::appendChild(XmlElement* child) {

@@ -17,6 +17,7 @@
 #include "xml/parser.h"
 #include "xml/string_util.h"
 #include "xml/tree_pools.h"
+#include "xml/tree_reserve.h"
 #include "xml/xml_element.h"
 #include "xml/xml_names.h"
 
@@ -123,14 +124,17 @@ class TreeReader {
         recordSlots_(attributePool(), sizeof(XmlAttribute)) {}
 
   void read(XmlElement& root) {
-    // open[i] is the element at depth i + 1 whose content is being read; owned here until
-    // its end is read and it joins its parent.
-    std::vector<XmlElement*> open;
+    // A child joins its parent's list when its start tag is begun. On failure the child of
+    // the root being read, with all of it that was read, is taken off again: what the root
+    // keeps is what it had before that child.
     try {
       skipPastNextLessThan();
-      if (readStart(root)) readContent(root, open);
+      if (readStart(root)) readContent(root);
     } catch (...) {
-      for (auto element = open.rbegin(); element != open.rend(); ++element) delete *element;
+      if (unfinished_ != nullptr) {
+        root.children.pop_back();
+        delete unfinished_;
+      }
       throw;
     }
     parser_.current = at_;
@@ -194,10 +198,14 @@ class TreeReader {
     return readRestOfStart(element);
   }
 
-  // Reads a child's start tag, the cursor standing after its '<', into a new element;
-  // `content` tells whether its children and end tag are still to be read, as readStart.
-  std::unique_ptr<XmlElement> readChildStart(bool& content) {
+  // Reads a child's start tag name, the cursor standing after its '<', and appends the
+  // child to `parent`: an element the reserve kept, or a new one.
+  XmlElement* startChild(XmlElement& parent) {
     const char* tagStart = readTagName();
+    if (XmlElement* kept = supply_.appendElement(parent.children)) {
+      assignTagName(tagStart, at_, kept->prefix, kept->name);
+      return kept;
+    }
     // The texts are made before the slot is taken, so that a failing allocation leaves no
     // slot behind; moving them into place cannot fail.
     const char* colon = findByte(tagStart, at_, ':');
@@ -212,8 +220,8 @@ class TreeReader {
     std::unique_ptr<XmlElement> child(::new (elementSlots_.take())
                                           XmlElement(std::move(name), std::string()));
     child->prefix = std::move(prefix);
-    content = readRestOfStart(*child);
-    return child;
+    parent.children.push_back(child.get());
+    return child.release();
   }
 
   // Reads the rest of a start tag whose name has been read, as readStart.
@@ -257,6 +265,11 @@ class TreeReader {
       const char* valueEnd = findByte(at_, end_, quote);
       if (valueEnd == nullptr) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
+      if (XmlAttribute* kept = supply_.appendRecord(element.attributes)) {
+        setText(kept->name, nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+        setText(kept->value, valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+        continue;
+      }
       // Built in a slot of the supply from texts made before the slot is taken, as a child:
       // the record is deleted as any other.
       std::string name(nameStart, nameEnd);
@@ -285,7 +298,9 @@ class TreeReader {
   }
 
   // Reads the children and end tag of `root`, and so of every element below it.
-  void readContent(XmlElement& root, std::vector<XmlElement*>& open) {
+  void readContent(XmlElement& root) {
+    // open[i] is the element at depth i + 1 whose content is being read.
+    std::vector<XmlElement*> open;
     XmlElement* top = &root;
     for (;;) {
       // The cursor stands after the '<' of a child or of the end tag of `top`.
@@ -293,10 +308,9 @@ class TreeReader {
         ++at_;
         readEnd(*top);
         if (open.empty()) return;
-        XmlElement* parent = open.size() == 1 ? &root : open[open.size() - 2];
-        parent->children.push_back(top);
         open.pop_back();
-        top = parent;
+        top = open.empty() ? &root : open.back();
+        if (top == &root) unfinished_ = nullptr;
         skipPastNextLessThan();
         continue;
       }
@@ -305,14 +319,13 @@ class TreeReader {
         throwAt(at_ - 1,
                 "elements nested deeper than " + std::to_string(XmlElement::kMaxDepth) + " levels");
       }
-      bool content = false;
-      std::unique_ptr<XmlElement> child = readChildStart(content);
-      if (content) {
-        open.push_back(child.get());
-        top = child.release();
+      XmlElement* child = startChild(*top);
+      if (top == &root) unfinished_ = child;
+      if (readRestOfStart(*child)) {
+        open.push_back(child);
+        top = child;
       } else {
-        top->children.push_back(child.get());
-        child.release();
+        if (top == &root) unfinished_ = nullptr;
         skipPastNextLessThan();
       }
     }
@@ -323,6 +336,8 @@ class TreeReader {
   const char* const end_;
   SlotSupply elementSlots_;
   SlotSupply recordSlots_;
+  TreeSupply supply_;
+  XmlElement* unfinished_ = nullptr;  // the root's child being read
 };
 
 }  // namespace

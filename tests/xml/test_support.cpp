@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "xml/tree_memory.h"
+
 namespace {
 
 std::atomic<long> gLive{0};
+std::atomic<long> gMade{0};
 std::atomic<long> gFailCountdown{-1};
 
 void* allocate(std::size_t size) {
@@ -21,6 +24,7 @@ void* allocate(std::size_t size) {
     throw std::bad_alloc();
   }
   ++gLive;
+  ++gMade;
   return block;
 }
 
@@ -143,7 +147,12 @@ Orlo::XmlElement* buildChain(int levels, const std::string& name) {
   return root;
 }
 
+long allocationsMade() {
+  return gMade.load();
+}
+
 long liveAllocations() {
+  Orlo::releaseTreeReserve();
   return gLive.load();
 }
 

@@ -32,8 +32,11 @@ Orlo::XmlElement* element(const std::string& name, const Attributes& attributes 
 // A chain of `levels` elements named `name`, each the only child of the one above.
 Orlo::XmlElement* buildChain(int levels, const std::string& name);
 
-// Heap blocks obtained with operator new and not yet returned, counted for the whole process.
+// Heap blocks obtained with operator new and not yet returned, counted for the whole process,
+// once the tree reserve has freed what it keeps for the next parse.
 long liveAllocations();
+// Heap blocks obtained with operator new so far.
+long allocationsMade();
 // Makes the `count`-th operator new from now (0: the next one) throw std::bad_alloc; a
 // negative count turns the injection off. Only the one allocation fails.
 void failAllocationAfter(long count);

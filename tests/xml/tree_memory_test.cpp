@@ -1,17 +1,20 @@
 // The allocator of elements and attribute records: slots are reused, a large tree comes
-// from few heap blocks, and once no element and no attribute record exists nothing is held,
-// also when several threads build and free trees at once.
+// from few heap blocks, a freed tree small enough is kept whole for the next parse and
+// within the stated limit, a larger one is freed with everything the reserve kept, and
+// what is reused reads as new, also when several threads build and free trees at once.
 #include "xml/tree_memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_support.h"
+#include "xml/tree_reserve.h"
 #include "xml/xml_element.h"
 
 namespace {
@@ -36,16 +39,90 @@ class TreeMemoryTest : public ::testing::Test {
       GTEST_SKIP() << "this build gives every element its own heap block, so that the "
                       "sanitizers see each use after free";
     }
+    Orlo::releaseTreeReserve();
     ASSERT_EQ(Orlo::treePoolHeldBytes(), 0u) << "a tree was left over by another test";
   }
 };
 
-TEST_F(TreeMemoryTest, FreeingTheLastTreeReleasesEverything) {
+// Everything the tree memory holds: the pools' chunks and the kept objects' entries and texts.
+std::size_t treeMemoryBytes() {
+  return Orlo::treePoolHeldBytes() + Orlo::treeReserveBytes();
+}
+
+TEST_F(TreeMemoryTest, FreeingALargeTreeReleasesEverything) {
   std::unique_ptr<XmlElement> root(XmlElement::parseText(wideDocument(5000)));
-  // 5002 elements and 10000 attribute records, at least.
+  // 5002 elements and 10000 attribute records, at least: past the reserve's limit.
   EXPECT_GE(Orlo::treePoolHeldBytes(), 5002 * sizeof(XmlElement) + 10000 * sizeof(XmlAttribute));
+  ASSERT_GT(Orlo::treePoolHeldBytes(), Orlo::kTreeReserveLimitBytes);
   root.reset();
   EXPECT_EQ(Orlo::treePoolHeldBytes(), 0u);
+  EXPECT_EQ(Orlo::treeReserveBytes(), 0u);
+}
+
+TEST_F(TreeMemoryTest, ASmallFreedTreeIsKeptWithinTheLimitForTheNextParse) {
+  const std::string text = wideDocument(1000);
+  delete XmlElement::parseText(text);
+  EXPECT_GT(treeMemoryBytes(), 0u);
+  EXPECT_LE(treeMemoryBytes(), Orlo::kTreeReserveLimitBytes);
+  // The same tree again: its elements, records, list entries and texts are the kept ones;
+  // only the parse's own stack of open elements is new.
+  const long before = XmlTest::allocationsMade();
+  std::unique_ptr<XmlElement> again(XmlElement::parseText(text));
+  EXPECT_LE(XmlTest::allocationsMade() - before, 4);
+  EXPECT_EQ(again->findChild("peripheral")->children.size(), 1000u);
+  again.reset();
+  Orlo::releaseTreeReserve();
+  EXPECT_EQ(treeMemoryBytes(), 0u);
+}
+
+TEST_F(TreeMemoryTest, FreeingALargeTreeEmptiesTheReserve) {
+  delete XmlElement::parseText(wideDocument(100));
+  ASSERT_GT(Orlo::treeReserveBytes(), 0u);
+  // Built by hand, so that it does not take what the reserve holds.
+  std::unique_ptr<XmlElement> large(new XmlElement("Runtime", ""));
+  for (int i = 0; i < 10000; ++i) {
+    XmlElement* child = new XmlElement("endpoint", "");
+    large->appendChild(child);
+    child->appendAttribute(new XmlAttribute("guid", std::to_string(i), ""));
+  }
+  large.reset();
+  EXPECT_EQ(Orlo::treeReserveBytes(), 0u);
+  EXPECT_EQ(Orlo::treePoolHeldBytes(), 0u);
+}
+
+TEST_F(TreeMemoryTest, LongTextsAreNotKept) {
+  const std::string longText(Orlo::kTreeReserveMaxTextBytes + 1, 'x');
+  delete XmlElement::parseText("<a v='" + longText + "'>" + longText + "</a>");
+  delete XmlElement::parseText("<r><a v='" + longText + "'>" + longText + "</a></r>");
+  EXPECT_EQ(Orlo::treeReserveBytes(), 0u);
+}
+
+// Kept objects come back with their old texts' room but none of their old content.
+TEST_F(TreeMemoryTest, ReusedObjectsReadAsNewOnes) {
+  const std::string documents[] = {
+      "<p:Runtime a='1' b=\"two\">text<x:child c='a long value of forty bytes and more'>"
+      "inner text</x:child><leaf/></p:Runtime>",
+      "<Runtime><e/><e k=''/><e>t</e><q:e/></Runtime>",
+      "<r>\n  <a1 n='v'/>\n  <a2 n='v' m='w'><b>deep<c z='1'/></b></a2>\n</r>",
+      "<single/>",
+      "<Runtime>" + wideDocument(50) + "</Runtime>",
+  };
+  std::vector<std::string> fresh;
+  for (const std::string& document : documents) {
+    Orlo::releaseTreeReserve();
+    std::unique_ptr<XmlElement> root(XmlElement::parseText(document));
+    fresh.push_back(XmlTest::describe(*root));
+  }
+  // Each document parsed after each other one was freed.
+  for (std::size_t before = 0; before < std::size(documents); ++before) {
+    for (std::size_t now = 0; now < std::size(documents); ++now) {
+      SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(now));
+      Orlo::releaseTreeReserve();
+      delete XmlElement::parseText(documents[before]);
+      std::unique_ptr<XmlElement> root(XmlElement::parseText(documents[now]));
+      EXPECT_EQ(XmlTest::describe(*root), fresh[now]);
+    }
+  }
 }
 
 TEST_F(TreeMemoryTest, ALargeTreeComesFromFewHeapBlocks) {
@@ -74,7 +151,7 @@ TEST_F(TreeMemoryTest, AFreedSlotIsTheNextOneTaken) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again.get()), recordAddress);
 }
 
-TEST_F(TreeMemoryTest, ThreadsBuildingTreesAtOnceLeaveNothing) {
+TEST_F(TreeMemoryTest, ThreadsBuildingTreesAtOnceKeepAtMostTheLimit) {
   const std::string text = wideDocument(300);
   constexpr int kThreads = 4;
   constexpr int kRounds = 200;
@@ -91,7 +168,9 @@ TEST_F(TreeMemoryTest, ThreadsBuildingTreesAtOnceLeaveNothing) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int count : endpoints) EXPECT_EQ(count, 300 * kRounds);
-  EXPECT_EQ(Orlo::treePoolHeldBytes(), 0u);
+  EXPECT_LE(treeMemoryBytes(), Orlo::kTreeReserveLimitBytes);
+  Orlo::releaseTreeReserve();
+  EXPECT_EQ(treeMemoryBytes(), 0u);
 }
 
 }  // namespace
