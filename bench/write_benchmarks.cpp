@@ -1,13 +1,15 @@
-// The writer to memory: XmlElement::write to a string stream, the store's rendering of the
+// The writer to memory: XmlElement::write to a memory stream, the store's rendering of the
 // file's bytes (declaration and CR LF line ends), pugixml and tinyxml2 writing the same tree
 // in their own indented form, and the floor of copying the written bytes. Each reports the
 // bytes it wrote per second.
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
+#include <cstring>
 #include <memory>
 #include <pugixml.hpp>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "bench/bench_files.h"
@@ -23,6 +25,47 @@ std::unique_ptr<Orlo::XmlElement> document(std::size_t endpoints) {
       Orlo::StringUtil::normalizeLineEnds(runtimeFileBytes(endpoints))));
 }
 
+// A stream into memory that keeps its buffer from one write to the next, so that the figure
+// is the writer's own and not the growth of a new string stream's buffer (at 47 MB, the
+// page faults of fresh memory); ours and pugixml's write through the same one.
+class ReusedMemoryStream {
+ public:
+  std::ostream& restart() {
+    buffer_.restart();
+    stream_.clear();
+    return stream_;
+  }
+  std::size_t written() const { return buffer_.written(); }
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    void restart() {
+      if (bytes_.empty()) bytes_.resize(4096);
+      setp(&bytes_[0], &bytes_[0] + bytes_.size());
+    }
+    std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
+
+   protected:
+    int_type overflow(int_type ch) override {
+      if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+      const std::size_t used = written();
+      bytes_.resize(bytes_.size() * 2);
+      setp(&bytes_[0], &bytes_[0] + bytes_.size());
+      pbump(static_cast<int>(used));
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+      return ch;
+    }
+
+   private:
+    std::string bytes_;
+  };
+
+  Buffer buffer_;
+  std::ostream stream_{&buffer_};
+};
+
 void report(benchmark::State& state, std::size_t written) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(written));
   state.counters["written_bytes"] = static_cast<double>(written);
@@ -30,14 +73,12 @@ void report(benchmark::State& state, std::size_t written) {
 
 void writeWithOurs(benchmark::State& state, std::size_t endpoints) {
   const auto root = document(endpoints);
-  std::size_t written = 0;
+  ReusedMemoryStream memory;
   for (auto _ : state) {
-    std::ostringstream stream;
-    Orlo::XmlElement::write(stream, root.get(), 0);
-    written = static_cast<std::size_t>(stream.tellp());
-    benchmark::DoNotOptimize(written);
+    Orlo::XmlElement::write(memory.restart(), root.get(), 0);
+    benchmark::ClobberMemory();
   }
-  report(state, written);
+  report(state, memory.written());
 }
 
 void renderWithOurs(benchmark::State& state, std::size_t endpoints) {
@@ -55,14 +96,12 @@ void writeWithPugixml(benchmark::State& state, std::size_t endpoints) {
   pugi::xml_document tree;
   const std::string& bytes = runtimeFileBytes(endpoints);
   tree.load_buffer(bytes.data(), bytes.size());
-  std::size_t written = 0;
+  ReusedMemoryStream memory;
   for (auto _ : state) {
-    std::ostringstream stream;
-    tree.save(stream, "    ", pugi::format_indent | pugi::format_no_declaration);
-    written = static_cast<std::size_t>(stream.tellp());
-    benchmark::DoNotOptimize(written);
+    tree.save(memory.restart(), "    ", pugi::format_indent | pugi::format_no_declaration);
+    benchmark::ClobberMemory();
   }
-  report(state, written);
+  report(state, memory.written());
 }
 
 void writeWithTinyxml2(benchmark::State& state, std::size_t endpoints) {
@@ -84,9 +123,10 @@ void writeFloor(benchmark::State& state, std::size_t endpoints) {
   std::ostringstream stream;
   Orlo::XmlElement::write(stream, root.get(), 0);
   const std::string text = stream.str();
+  std::string copy(text.size(), '\0');
   for (auto _ : state) {
-    std::string copy(text);
-    benchmark::DoNotOptimize(copy.data());
+    std::memcpy(&copy[0], text.data(), text.size());
+    benchmark::ClobberMemory();
   }
   report(state, text.size());
 }

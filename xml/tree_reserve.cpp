@@ -16,6 +16,12 @@ namespace {
 using ElementList = std::list<XmlElement*>;
 using RecordList = std::list<XmlAttribute*>;
 
+#if defined(KAVIX_XML_NO_POOL)
+constexpr bool kEnabled = false;
+#else
+constexpr bool kEnabled = true;
+#endif
+
 // A list entry: two links and the pointer it holds.
 constexpr std::size_t kEntryBytes = 3 * sizeof(void*);
 
@@ -64,16 +70,12 @@ class Reserve {
 
   // The kept objects; null once closed, and always with KAVIX_XML_NO_POOL. Called locked.
   Kept* kept() noexcept {
-#if defined(KAVIX_XML_NO_POOL)
-    return nullptr;
-#else
-    if (closed_) return nullptr;
+    if (!kEnabled || closed_) return nullptr;
     if (!built_) {
       ::new (static_cast<void*>(storage_)) Kept();
       built_ = true;
     }
     return std::launder(reinterpret_cast<Kept*>(storage_));
-#endif
   }
 
   // Moves every kept object into `elements` and `records` and, with `close`, keeps nothing
