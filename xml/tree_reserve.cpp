@@ -225,6 +225,16 @@ TreeRecycler::~TreeRecycler() {
 }
 
 void TreeRecycler::takeRecords(std::list<XmlAttribute*>& records) noexcept {
+  if (budget_ == 0) {
+    // Nothing is kept: the common case of a large tree, without a look at each text.
+    while (!records.empty()) {
+      XmlAttribute* record = records.back();
+      records.pop_back();
+      record->~XmlAttribute();
+      recordSlots_.add(record);
+    }
+    return;
+  }
   while (!records.empty()) {
     XmlAttribute* record = records.back();
     const std::size_t bytes = keptBytes(*record);
@@ -244,8 +254,8 @@ void TreeRecycler::takeRecords(std::list<XmlAttribute*>& records) noexcept {
 void TreeRecycler::takeElement(std::list<XmlElement*>& list,
                                std::list<XmlElement*>::iterator entry) noexcept {
   XmlElement* element = *entry;
-  const std::size_t bytes = keptBytes(*element);
-  if (fits(*element) && bytes_ + bytes <= budget_) {
+  const std::size_t bytes = budget_ == 0 ? 0 : keptBytes(*element);
+  if (budget_ != 0 && fits(*element) && bytes_ + bytes <= budget_) {
     elements_.splice(elements_.begin(), list, entry);
     bytes_ += bytes;
   } else {
