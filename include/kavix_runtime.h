@@ -101,6 +101,12 @@
 **
 ** Loading. Loading the library opens nothing. Unloading it, or the end of the process,
 ** drops an open document without writing it (every store has already saved it).
+**
+** Memory. After CloseRuntimeFile (or an OpenRuntimeFile that replaces a document) the
+** library keeps the memory of a small dropped document, at most 1 MiB
+** (KAVIX_RUNTIME_KEPT_MEMORY_BYTES; a runtime file of about 2,000 endpoints), so that the
+** next open reads its file without asking the heap again. A larger document is freed whole,
+** and with it whatever was kept before. Unloading the library frees everything.
 */
 #ifndef KAVIX_RUNTIME_H
 #define KAVIX_RUNTIME_H
@@ -129,6 +135,8 @@
 #define KAVIX_RUNTIME_MAX_FILE_BYTES (256u * 1024u * 1024u)
 /* The longest an open waits for another process's save, in milliseconds. */
 #define KAVIX_RUNTIME_OPEN_WAIT_MS 1000
+/* The most memory kept after a document is dropped, for the next open to reuse (1 MiB). */
+#define KAVIX_RUNTIME_KEPT_MEMORY_BYTES (1024u * 1024u)
 
 #ifdef __cplusplus
 extern "C" {
@@ -181,7 +189,8 @@ KAVIX_RUNTIME_API void OpenRuntimeFile(const char* path);
 
 /*
 ** Drops the open document without writing it. Does nothing when none is open; calling it
-** twice is harmless. Every text returned by a load becomes invalid.
+** twice is harmless. Every text returned by a load becomes invalid. What the library keeps
+** of the document's memory is said under Memory above.
 */
 KAVIX_RUNTIME_API void CloseRuntimeFile(void);
 

@@ -8,6 +8,7 @@
 #include "kavix_runtime.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
+#include "xml/tree_reserve.h"
 
 namespace Store {
 namespace {
@@ -25,6 +26,7 @@ constexpr std::uint32_t kWritableByOthers = 0022;
 // The header states both bounds to hosts.
 static_assert(kUnsettledFileWaitMs * kUnsettledFileLooks == KAVIX_RUNTIME_OPEN_WAIT_MS, "");
 static_assert(kMaxRuntimeFileBytes == KAVIX_RUNTIME_MAX_FILE_BYTES, "");
+static_assert(Orlo::kTreeReserveLimitBytes == KAVIX_RUNTIME_KEPT_MEMORY_BYTES, "");
 
 // The library's temporaries beside the target, from one listing.
 struct Neighbours {

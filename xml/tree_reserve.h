@@ -75,7 +75,7 @@ class TreeRecycler {
 
 // Most bytes the tree memory holds with objects kept for the next parse: the pools' chunks
 // plus the kept objects' list entries and texts, as requested of the heap (each heap block
-// costs glibc another 8 to 16 bytes). About a 1,500-endpoint runtime file's tree.
+// costs glibc another 8 to 16 bytes). About the tree of a 2,000-endpoint runtime file.
 inline constexpr std::size_t kTreeReserveLimitBytes = 1024 * 1024;
 
 // A kept object's texts are each at most this long.
