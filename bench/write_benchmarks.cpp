@@ -74,6 +74,8 @@ void report(benchmark::State& state, std::size_t written) {
 void writeWithOurs(benchmark::State& state, std::size_t endpoints) {
   const auto root = document(endpoints);
   ReusedMemoryStream memory;
+  // Once untimed, so that the stream's buffer has its size before the first timed write.
+  Orlo::XmlElement::write(memory.restart(), root.get(), 0);
   for (auto _ : state) {
     Orlo::XmlElement::write(memory.restart(), root.get(), 0);
     benchmark::ClobberMemory();
@@ -97,6 +99,7 @@ void writeWithPugixml(benchmark::State& state, std::size_t endpoints) {
   const std::string& bytes = runtimeFileBytes(endpoints);
   tree.load_buffer(bytes.data(), bytes.size());
   ReusedMemoryStream memory;
+  tree.save(memory.restart(), "    ", pugi::format_indent | pugi::format_no_declaration);
   for (auto _ : state) {
     tree.save(memory.restart(), "    ", pugi::format_indent | pugi::format_no_declaration);
     benchmark::ClobberMemory();
