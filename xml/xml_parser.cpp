@@ -203,7 +203,14 @@ class TreeReader {
   XmlElement* startChild(XmlElement& parent) {
     const char* tagStart = readTagName();
     if (XmlElement* kept = supply_.appendElement(parent.children)) {
-      assignTagName(tagStart, at_, kept->prefix, kept->name);
+      try {
+        assignTagName(tagStart, at_, kept->prefix, kept->name);
+      } catch (...) {
+        // Out of memory: the child leaves with none of its old texts seen.
+        parent.children.pop_back();
+        delete kept;
+        throw;
+      }
       return kept;
     }
     // The texts are made before the slot is taken, so that a failing allocation leaves no
@@ -266,8 +273,15 @@ class TreeReader {
       if (valueEnd == nullptr) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
       if (XmlAttribute* kept = supply_.appendRecord(element.attributes)) {
-        setText(kept->name, nameStart, static_cast<std::size_t>(nameEnd - nameStart));
-        setText(kept->value, valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+        try {
+          setText(kept->name, nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+          setText(kept->value, valueStart, static_cast<std::size_t>(valueEnd - valueStart));
+        } catch (...) {
+          // Out of memory: as for a new record, the element gains none.
+          element.attributes.pop_back();
+          delete kept;
+          throw;
+        }
         continue;
       }
       // Built in a slot of the supply from texts made before the slot is taken, as a child:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "xml/parser.h"
 #include "xml/tree_reserve.h"
 #include "xml/xml_element.h"
 
@@ -149,6 +150,46 @@ TEST_F(TreeMemoryTest, AFreedSlotIsTheNextOneTaken) {
   delete record;
   std::unique_ptr<XmlAttribute> again(new XmlAttribute("m", "w", ""));
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again.get()), recordAddress);
+}
+
+// Running out of memory while kept objects are being reused leaves none of their old texts
+// in the tree, and nothing behind: the root read in place keeps only what it had.
+TEST_F(TreeMemoryTest, RunningOutOfMemoryWhileReusingKeepsNothingStale) {
+  const std::string kept = "<stale a='stale'><stale b='stale'/><stale c='stale'/></stale>";
+  const std::string longText(40, 'n');
+  const std::string text = "<r " + longText + "='" + longText + "'><" + longText + " " +
+                           longText + "='v'/><c/></r>";
+  for (long failAt = 0;; ++failAt) {
+    SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
+    ASSERT_LT(failAt, 1000);
+    const long before = XmlTest::liveAllocations();
+    delete XmlElement::parseText(kept);
+    ASSERT_GT(Orlo::treeReserveBytes(), 0u);
+    XmlElement root("root", "");
+    Orlo::Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
+    XmlTest::failAllocationAfter(failAt);
+    bool raised = false;
+    try {
+      root.parse(parser);
+    } catch (const std::bad_alloc&) {
+      raised = true;
+    }
+    const bool reached = !XmlTest::allocationFailurePending();
+    XmlTest::failAllocationAfter(-1);
+    EXPECT_EQ(XmlTest::describe(root).find("stale"), std::string::npos)
+        << XmlTest::describe(root);
+    if (!raised) {
+      EXPECT_FALSE(reached);
+      EXPECT_EQ(XmlTest::describe(root), "(r @" + longText + "[" + longText + "] (" +
+                                             longText + " @" + longText + "[v]) (c))");
+      break;
+    }
+    for (XmlElement* child : root.children) delete child;
+    root.children.clear();
+    for (XmlAttribute* attribute : root.attributes) delete attribute;
+    root.attributes.clear();
+    EXPECT_EQ(XmlTest::liveAllocations(), before);
+  }
 }
 
 TEST_F(TreeMemoryTest, ThreadsBuildingTreesAtOnceKeepAtMostTheLimit) {
