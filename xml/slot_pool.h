@@ -2,10 +2,11 @@
 // taken from ::operator new, reused last-freed first. A large parse then makes one heap
 // allocation per few hundred elements instead of one each, and slots carry no heap block
 // header; the first slots of a pool come one to a chunk, so that a small tree costs no more
-// heap than with a block each. While any slot
-// of a pool is in use its chunks stay; when the last one is given back every chunk is freed,
-// so that once no tree is left (after CloseRuntimeFile, and at unload) the pool holds
-// nothing. Safe to use from several threads; a spin lock guards each take and give.
+// heap than with a block each. While any slot of a pool is in use its chunks stay; when the
+// last one is given back every chunk is freed. The objects that xml/tree_reserve.h keeps for
+// the next parse hold their slots, within that reserve's limit; once it has let them go
+// (a large tree freed, or the library unloaded) and no tree is left, the pool holds nothing.
+// Safe to use from several threads; a spin lock guards each take and give.
 //
 // Built with KAVIX_XML_NO_POOL (the sanitizer and fuzz builds) every slot is its own
 // ::operator new block, so that the sanitizers see each use after free.
