@@ -103,10 +103,11 @@
 ** drops an open document without writing it (every store has already saved it).
 **
 ** Memory. After CloseRuntimeFile (or an OpenRuntimeFile that replaces a document) the
-** library keeps the memory of a small dropped document, at most 1 MiB
-** (KAVIX_RUNTIME_KEPT_MEMORY_BYTES; a runtime file of about 2,000 endpoints), so that the
-** next open reads its file without asking the heap again. A larger document is freed whole,
-** and with it whatever was kept before. Unloading the library frees everything.
+** library keeps at most 1 MiB (KAVIX_RUNTIME_KEPT_MEMORY_BYTES) of the dropped document's
+** memory, so that the next open reads its file without asking the heap again: all of a
+** document of up to about 2,000 endpoints, part of one somewhat larger. A document whose
+** elements alone take more is freed whole, and with it whatever was kept before. Unloading
+** the library frees everything.
 */
 #ifndef KAVIX_RUNTIME_H
 #define KAVIX_RUNTIME_H
