@@ -49,8 +49,19 @@ std::size_t keptBytes(const XmlElement& element) noexcept {
 }
 
 std::size_t keptBytes(const XmlAttribute& record) noexcept {
-  return kEntryBytes + textBytes(record.prefix) + textBytes(record.name) +
-         textBytes(record.value);
+  return kEntryBytes + textBytes(record.prefix) + textBytes(record.name) + textBytes(record.value);
+}
+
+// Whether `object` may be kept beside the `kept` bytes already claimed within `budget`;
+// when it may, its bytes are added to `kept`. With no budget (a tree too large to keep) no
+// text is looked at.
+template <typename Object>
+bool claim(const Object& object, std::size_t budget, std::size_t& kept) noexcept {
+  if (budget == 0 || !fits(object)) return false;
+  const std::size_t bytes = keptBytes(object);
+  if (kept + bytes > budget) return false;
+  kept += bytes;
+  return true;
 }
 
 struct Kept {
@@ -225,24 +236,12 @@ TreeRecycler::~TreeRecycler() {
 }
 
 void TreeRecycler::takeRecords(std::list<XmlAttribute*>& records) noexcept {
-  if (budget_ == 0) {
-    // Nothing is kept: the common case of a large tree, without a look at each text.
-    while (!records.empty()) {
-      XmlAttribute* record = records.back();
-      records.pop_back();
-      record->~XmlAttribute();
-      recordSlots_.add(record);
-    }
-    return;
-  }
   while (!records.empty()) {
     XmlAttribute* record = records.back();
-    const std::size_t bytes = keptBytes(*record);
-    if (fits(*record) && bytes_ + bytes <= budget_) {
+    if (claim(*record, budget_, bytes_)) {
       // At the front: the kept objects end up in the order the tree was built, which the
       // next parse takes them in.
       records_.splice(records_.begin(), records, std::prev(records.end()));
-      bytes_ += bytes;
     } else {
       records.pop_back();
       record->~XmlAttribute();
@@ -254,10 +253,8 @@ void TreeRecycler::takeRecords(std::list<XmlAttribute*>& records) noexcept {
 void TreeRecycler::takeElement(std::list<XmlElement*>& list,
                                std::list<XmlElement*>::iterator entry) noexcept {
   XmlElement* element = *entry;
-  const std::size_t bytes = budget_ == 0 ? 0 : keptBytes(*element);
-  if (budget_ != 0 && fits(*element) && bytes_ + bytes <= budget_) {
+  if (claim(*element, budget_, bytes_)) {
     elements_.splice(elements_.begin(), list, entry);
-    bytes_ += bytes;
   } else {
     list.erase(entry);
     element->~XmlElement();

@@ -59,15 +59,14 @@ class TreeRecycler {
   void takeRecords(std::list<XmlAttribute*>& records) noexcept;
   // Takes the element in the entry `entry` of `list`, which holds no children and no
   // attribute records, and removes the entry from `list`.
-  void takeElement(std::list<XmlElement*>& list,
-                   std::list<XmlElement*>::iterator entry) noexcept;
+  void takeElement(std::list<XmlElement*>& list, std::list<XmlElement*>::iterator entry) noexcept;
 
  private:
   std::list<XmlElement*> elements_;
   std::list<XmlAttribute*> records_;
-  std::size_t bytes_ = 0;   // list entries and text blocks of what is kept here
-  std::size_t room_ = 0;    // what the reserve may hold beside the pools' chunks
-  std::size_t budget_ = 0;  // how much of that this tree may fill
+  std::size_t bytes_ = 0;      // list entries and text blocks of what is kept here
+  std::size_t room_ = 0;       // what the reserve may hold beside the pools' chunks
+  std::size_t budget_ = 0;     // how much of that this tree may fill
   bool emptyReserve_ = false;  // the tree memory is past the limit: the reserve goes too
   SlotReturn elementSlots_;
   SlotReturn recordSlots_;

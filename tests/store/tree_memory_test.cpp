@@ -3,14 +3,13 @@
 // after stores that replaced elements.
 #include "xml/tree_memory.h"
 
-#include "xml/tree_reserve.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "runtime_file.h"
 #include "store/runtime_store.h"
+#include "xml/tree_reserve.h"
 
 namespace StoreTest {
 namespace {

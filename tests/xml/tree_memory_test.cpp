@@ -157,8 +157,8 @@ TEST_F(TreeMemoryTest, AFreedSlotIsTheNextOneTaken) {
 TEST_F(TreeMemoryTest, RunningOutOfMemoryWhileReusingKeepsNothingStale) {
   const std::string kept = "<stale a='stale'><stale b='stale'/><stale c='stale'/></stale>";
   const std::string longText(40, 'n');
-  const std::string text = "<r " + longText + "='" + longText + "'><" + longText + " " +
-                           longText + "='v'/><c/></r>";
+  const std::string text =
+      "<r " + longText + "='" + longText + "'><" + longText + " " + longText + "='v'/><c/></r>";
   for (long failAt = 0;; ++failAt) {
     SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
     ASSERT_LT(failAt, 1000);
@@ -176,12 +176,11 @@ TEST_F(TreeMemoryTest, RunningOutOfMemoryWhileReusingKeepsNothingStale) {
     }
     const bool reached = !XmlTest::allocationFailurePending();
     XmlTest::failAllocationAfter(-1);
-    EXPECT_EQ(XmlTest::describe(root).find("stale"), std::string::npos)
-        << XmlTest::describe(root);
+    EXPECT_EQ(XmlTest::describe(root).find("stale"), std::string::npos) << XmlTest::describe(root);
     if (!raised) {
       EXPECT_FALSE(reached);
-      EXPECT_EQ(XmlTest::describe(root), "(r @" + longText + "[" + longText + "] (" +
-                                             longText + " @" + longText + "[v]) (c))");
+      EXPECT_EQ(XmlTest::describe(root), "(r @" + longText + "[" + longText + "] (" + longText +
+                                             " @" + longText + "[v]) (c))");
       break;
     }
     for (XmlElement* child : root.children) delete child;
