@@ -268,10 +268,80 @@ KAVIX_RUNTIME_API void SaveSelectedPeripheral(const char* endpoint_id, const cha
 KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
 
 /*
+** Results. Every call of the eleven functions above leaves a result that KavixGetLastResult
+** returns until the next of those calls. Codes below 100 say that the call did what it was
+** asked, with a note; codes from 100 up say that it did not. The numbers are part of the
+** ABI: each is written once and never renumbered, and a later 1.x release may add codes.
+*/
+typedef enum KavixResult {
+  KAVIX_RESULT_OK = 0,
+  /* Notes: the call did what it was asked. */
+  KAVIX_RESULT_NOT_STORED = 1,        /* a load found no such setting (it returned NULL) */
+  KAVIX_RESULT_SAVED_IN_PLACE = 2,    /* saved, but written in place rather than replaced */
+  KAVIX_RESULT_CREATED = 3,           /* the open found no file and saved a fresh one */
+  KAVIX_RESULT_WAITED = 4,            /* the open waited for another process's save */
+  KAVIX_RESULT_KEPT_BAD = 5,          /* the open kept an unreadable file aside as ".bad" */
+  KAVIX_RESULT_REPAIRED = 6,          /* the open repaired the file from a dead save's copy */
+  KAVIX_RESULT_IN_MEMORY = 7,         /* the open made a fresh document in memory: no folder yet,
+                                         or an empty path; the first store saves it */
+  /* Failures: the call did not do what it was asked. */
+  KAVIX_RESULT_NO_DOCUMENT = 100,     /* no document is open */
+  KAVIX_RESULT_REFUSED_TEXT = 101,    /* a NULL argument, or a text the file cannot carry */
+  KAVIX_RESULT_TOO_LARGE = 102,       /* the file or the document would pass the size limit */
+  KAVIX_RESULT_OUT_OF_MEMORY = 103,   /* memory ran out */
+  KAVIX_RESULT_UNREADABLE_KEPT = 104, /* an unreadable file that could not be kept aside as
+                                         ".bad": the document lives in memory */
+  KAVIX_RESULT_NO_SPACE = 110,        /* not saved: the disk is full or the quota reached */
+  KAVIX_RESULT_NO_PERMISSION = 111,   /* not saved (or not read): a read-only file or folder,
+                                         no permission, or a file locked by another program */
+  KAVIX_RESULT_NOT_A_FILE = 112,      /* not read nor saved: a folder, device, FIFO, stream or
+                                         refused link at the path, or another user's file */
+  KAVIX_RESULT_CANNOT_CREATE = 113,   /* not saved: a name or temporary could not be made */
+  KAVIX_RESULT_FILE_SIZE_LIMIT = 114, /* not saved: the process's file size limit */
+  KAVIX_RESULT_IO_ERROR = 115,        /* not saved (or not read): an input/output error */
+  KAVIX_RESULT_NO_FOLDER = 116        /* not saved: the file's folder does not exist */
+} KavixResult;
+
+/*
+** Returns the KavixResult of the most recent call of the eleven functions above (0,
+** KAVIX_RESULT_OK, before the first). Calling it changes nothing.
+*/
+KAVIX_RUNTIME_API int KavixGetLastResult(void);
+
+/*
+** Returns one line of UTF-8 for that result: an English sentence naming the cause and the
+** path, followed by the system's own error text where there is one (which Windows may give
+** in its own language). Never NULL. The text stays valid until the next call into the
+** library.
+*/
+KAVIX_RUNTIME_API const char* KavixGetLastResultText(void);
+
+/*
+** Returns the version of the library that is loaded, such as "1.1.0": equal to
+** KAVIX_RUNTIME_VERSION_STRING of the same release. The text is static.
+*/
+KAVIX_RUNTIME_API const char* KavixGetVersion(void);
+
+/*
+** The host's log function: receives each logged event's KavixResult code, its one-line text
+** (valid during the call only) and the context given to KavixSetLogHandler.
+*/
+typedef void (*KavixLogFn)(int code, const char* text, void* context);
+
+/*
+** Installs handler to receive every logged event, on the calling thread during the call
+** that causes it; NULL restores the default (the KAVIX_RUNTIME_LOG log only). The handler
+** must not throw or unwind; a call into the library from inside it does nothing and returns
+** as with no document open.
+*/
+KAVIX_RUNTIME_API void KavixSetLogHandler(KavixLogFn handler, void* context);
+
+/*
 ** Function-pointer types, one per export, for hosts that load the library at run time
 ** (LoadLibraryW and GetProcAddress on Windows, dlopen and dlsym elsewhere) instead of
 ** linking it: the pointer that GetProcAddress or dlsym returns for the name "NAME" is cast
-** to KavixNAMEFn. The exports have the plain C calling convention of the platform.
+** to KavixNAMEFn (NAMEFn for the names that already begin with "Kavix"). The exports have
+** the plain C calling convention of the platform.
 */
 typedef void (*KavixOpenRuntimeFileFn)(const char* path);
 typedef void (*KavixCloseRuntimeFileFn)(void);
@@ -286,6 +356,10 @@ typedef const char* (*KavixLoadProfileInfoFn)(const char* type, const char* elem
                                               const char* attribute_name);
 typedef void (*KavixSaveSelectedPeripheralFn)(const char* endpoint_id, const char* tuning_file);
 typedef const char* (*KavixLoadSelectedPeripheralFn)(const char* endpoint_id);
+typedef int (*KavixGetLastResultFn)(void);
+typedef const char* (*KavixGetLastResultTextFn)(void);
+typedef const char* (*KavixGetVersionFn)(void);
+typedef void (*KavixSetLogHandlerFn)(KavixLogFn handler, void* context);
 
 #ifdef __cplusplus
 }
