@@ -17,7 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -static links libgcc, libstdc++ and winpthread into every binary, so the DLL imports only
-# KERNEL32.dll and msvcrt.dll and the test programs run under Wine with no extra DLLs.
+# system DLLs (KERNEL32, ADVAPI32, msvcrt) and the test programs run under Wine with no
+# extra DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

@@ -42,8 +42,17 @@ enum class FileError {
 
 enum class FileType { kMissing, kRegular, kFolder, kLink, kOther };
 
-// What stands at a name. On Windows `owner` is 0, `mode` is 0444 for a read-only file and
-// 0666 otherwise, and a reparse point of any kind is a kLink.
+// The owner that info() reports on Windows for a file whose owner is not trusted (any SID but
+// the process token's user and default owner, SYSTEM and BUILTIN\Administrators), or whose
+// security descriptor cannot be read; never what userId() answers there.
+constexpr std::uint32_t kUntrustedOwner = 0xFFFFFFFEu;
+
+// What stands at a name. On Windows, `owner` is what the security descriptor makes of it:
+// userId() (0) for a trusted owner, kUntrustedOwner otherwise; `mode` is 0400 for a read-only
+// file and 0600 otherwise, with the 0022 bits set when an allow entry of the access list
+// lets a SID outside the trusted ones write, delete or re-permit it (a NULL access list, or
+// one that cannot be read, included); `group` is 0; and a reparse point of any kind is a
+// kLink, whose owner and access list are its own.
 struct FileInfo {
   FileType type = FileType::kMissing;
   FileError error = FileError::kNone;  // why kMissing, when it is not simply missing

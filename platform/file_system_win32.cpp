@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/file_security_win32.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
 
@@ -430,14 +431,17 @@ FileInfo FileSystem::info(const std::string& path, bool followLinks) {
     return missing;
   }
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return infoOfAttributes(
+    FileInfo info = infoOfAttributes(
         data.dwFileAttributes,
         (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    applyTrust(trustOfName(name), info);
+    return info;
   }
   if (!followLinks) {
     FileInfo link;
     link.type = FileType::kLink;
     link.mode = 0600;
+    applyTrust(trustOfLink(name), link);
     return link;
   }
   const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
@@ -447,13 +451,18 @@ FileInfo FileSystem::info(const std::string& path, bool followLinks) {
     missing.error = errorOf(GetLastError());
     return missing;
   }
-  const FileInfo info = infoOfHandle(handle);
+  FileInfo info = infoOfHandle(handle);
   CloseHandle(handle);
+  // Asked by name: the handle above may not read the descriptor. The name leads to the same
+  // file unless the link changes meanwhile, as on POSIX between lstat and stat.
+  if (info.type != FileType::kMissing) applyTrust(trustOfName(name), info);
   return info;
 }
 
 FileInfo FileSystem::info(FileHandle file) {
-  return infoOfHandle(handleOf(file));
+  FileInfo info = infoOfHandle(handleOf(file));
+  if (info.type != FileType::kMissing) applyTrust(trustOfHandle(handleOf(file)), info);
+  return info;
 }
 
 std::string FileSystem::readLink(const std::string& path) {
@@ -545,7 +554,7 @@ std::uint32_t FileSystem::processId() {
 }
 
 std::uint32_t FileSystem::userId() {
-  return 0;
+  return kTrustedOwner;
 }
 
 std::uint32_t FileSystem::processNamespace() {

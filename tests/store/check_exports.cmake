@@ -8,7 +8,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed_imports kernel32.dll msvcrt.dll)
+set(allowed_imports kernel32.dll advapi32.dll msvcrt.dll)
 
 function(fail message)
   message(FATAL_ERROR "${LIBRARY}: ${message}")

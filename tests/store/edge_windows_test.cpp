@@ -1,6 +1,7 @@
 // Windows hosts at the edges: a reader that holds the runtime file open the usual way (the C
-// runtime's fopen shares no deletion, so no save can replace the file), and paths handed over
-// in the code page of the narrow file functions instead of UTF-8.
+// runtime's fopen shares no deletion, so no save can replace the file), paths handed over in
+// the code page of the narrow file functions instead of UTF-8, and complete documents that
+// someone else could have left at a temporary's name.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "host_fixture.h"
+#include "win32_access.h"
 
 namespace StoreTest {
 namespace {
@@ -222,6 +225,73 @@ TEST_F(EdgeWindowsTest, APathInTheFileFunctionsCodePageIsReadBackByTheNextOpen) 
                                 "</Runtime>"}));
     EXPECT_EQ(folder().entries(), std::vector<std::string>{utf8Name});
     std::filesystem::remove(folder().filePath(utf8Name));
+  }
+}
+
+// A complete document at a dead process's temporary name stands in for a missing or torn
+// runtime file only when this process's user made it and no one else may write it. One that
+// everyone may write (by an access list entry, or made 0666 on the Linux side under Wine) or
+// that another Linux user owns (Anonymous Logon, under Wine) never chooses the host's
+// settings: the open goes on as if there were none.
+TEST_F(EdgeWindowsTest, OnlyAPrivateLeftoverOfThisUserStandsInForAMissingOrTornFile) {
+  enum class Plant { kOwnPrivate, kEveryoneEntry, kUnixMode0666, kUnixOtherUser };
+  struct Case {
+    const char* what;
+    Plant plant;
+    bool adopted;
+  };
+  const Case cases[] = {
+      {"this user's private leftover", Plant::kOwnPrivate, true},
+      {"a leftover everyone may write by its access list", Plant::kEveryoneEntry, false},
+      {"a leftover made 0666 on the Linux side", Plant::kUnixMode0666, false},
+      {"a leftover of another Linux user", Plant::kUnixOtherUser, false},
+  };
+  const std::string planted = ProfileRuntimeFileBytes("planted");
+  const std::string torn = "<Runtime><selected_profile value=\"old\"";
+  const std::string name = kFileName;
+  const std::string leftover = TestSupport::TemporaryNameOf(name, TestSupport::kDeadProcessId);
+  for (const Case& c : cases) {
+    for (bool missing : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (missing ? ", file missing" : ", file torn"));
+      TestFolder place;
+      if (!missing) place.write(name, torn);
+      place.write(leftover, planted);
+      const std::filesystem::path path = place.filePath(leftover);
+      const bool underWine = TestSupport::UnixPathOf(path).has_value();
+      bool made = true;
+      switch (c.plant) {
+        case Plant::kOwnPrivate:
+          // Under Wine a new file's access list follows the umask: made 0600 here.
+          made = !underWine || TestSupport::SetUnixMode(path, 0600);
+          break;
+        case Plant::kEveryoneEntry:
+          made = TestSupport::LetEveryoneWrite(path);
+          break;
+        case Plant::kUnixMode0666:
+          made = underWine && TestSupport::SetUnixMode(path, 0666);
+          break;
+        case Plant::kUnixOtherUser:
+          made = underWine && TestSupport::SetUnixMode(path, 0600) &&
+                 TestSupport::SetUnixOwner(path, 65534);
+          break;
+      }
+      if (!made) {
+        std::cout << "[skipped] " << c.what << ": cannot be made here (not Wine, or not root)\n";
+        continue;
+      }
+      api().OpenRuntimeFile(place.file(name).c_str());
+      const std::optional<std::string> profile = Text(api().LoadSelectedProfile());
+      api().CloseRuntimeFile();
+      if (c.adopted) {
+        EXPECT_EQ(profile, "planted");
+        EXPECT_EQ(place.read(name), planted);
+      } else {
+        EXPECT_EQ(profile, std::nullopt);
+        EXPECT_EQ(place.read(name), FreshRuntimeFileBytes());
+        EXPECT_EQ(place.read(name + ".bad"),
+                  missing ? std::nullopt : std::optional<std::string>(torn));
+      }
+    }
   }
 }
 
