@@ -44,6 +44,16 @@
 ** user's link there is never read, followed or replaced: the document lives in memory. On
 ** Windows every symbolic link or junction at the path is followed (its folder's access
 ** list decides who could plant one).
+**   Who counts as this process's user. On POSIX, a file's owner is this user when it is the
+** effective user id, and others may write it when its group or other write bits are set. On
+** Windows each file's security descriptor is asked instead: its owner counts as this user
+** when it is the process token's user or default owner, SYSTEM or BUILTIN\Administrators
+** (so a service's files, which Administrators own, are trusted too), and someone else may
+** write it when an allow entry of its access list gives any other SID the right to write or
+** append its data, delete it, or change its access list or owner (GENERIC_WRITE and
+** GENERIC_ALL included); a NULL access list lets anyone. A file whose descriptor cannot be
+** read counts as another user's that anyone may write. Every rule below about "this user"
+** and "no one else may write" means this on Windows.
 **   Files the library makes beside the runtime file: "<name>.bad" (see OpenRuntimeFile) and
 ** temporary files "<name>.<process id>.<machine>.<random>.tmp"; where the name is too long
 ** for these, a shortened name ending in "~" and a hash of the whole name is used, so a save

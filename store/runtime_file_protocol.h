@@ -16,7 +16,14 @@
 // link that may be followed, the file it leads to (TARGET): its temporaries and all names
 // above are made beside TARGET. One helper (LocateTarget) decides TARGET for every step.
 //
-// WHO MAY DO WHAT.
+// WHO MAY DO WHAT. "The process's user" and "writable by no one else" are asked of
+// FileInfo's owner and mode. On Windows info() answers them from the file's security
+// descriptor: the owner is userId() when it is the process token's user or default owner,
+// SYSTEM or BUILTIN\Administrators (a service's files), and kUntrustedOwner otherwise; the
+// 0022 bits are set when an allow entry gives any other SID a right to write, append,
+// delete, re-permit or take the file (a NULL access list included). A descriptor that cannot
+// be read is another user's file that anyone may write. So every rule below holds there
+// with the same test, and a temporary that anyone could have planted is never adopted.
 // - A temporary belongs to its maker while the maker runs. A temporary whose <ns> is not
 //   this process's is never judged dead (another container, another machine on a shared
 //   folder) and is never removed or adopted. One of this namespace whose process is gone
@@ -62,10 +69,11 @@
 // temporary is removed only once the in-place write is flushed (an in-place write that fails
 // part way keeps it until a later save lands); without one (the folder may not be
 // written), a crash during the in-place write leaves a torn file.
-// On Windows the seam's calls per save: info (GetFileAttributesExW), mayWrite (from the same
-// attributes), createNew (CreateFileW CREATE_NEW), write (WriteFile), flush
-// (FlushFileBuffers), close (CloseHandle), replace (CreateFileW for DELETE to see sharing,
-// then ReplaceFileW, or MoveFileExW where no file stands); syncFolder does nothing there.
+// On Windows the seam's calls per save: info (GetFileAttributesExW, then GetFileSecurityW
+// for the owner and access list), mayWrite (from the same attributes), createNew (CreateFileW
+// CREATE_NEW), write (WriteFile), flush (FlushFileBuffers), close (CloseHandle), replace
+// (CreateFileW for DELETE to see sharing, then ReplaceFileW, or MoveFileExW where no file stands);
+// syncFolder does nothing there.
 //
 // WHAT A CRASH LEAVES, at each step of a save: before the rename, the old file whole and a
 // temporary (complete or not) that the next open removes; after it, the new file whole and
