@@ -53,7 +53,9 @@
 ** append its data, delete it, or change its access list or owner (GENERIC_WRITE and
 ** GENERIC_ALL included); a NULL access list lets anyone. A file whose descriptor cannot be
 ** read counts as another user's that anyone may write. Every rule below about "this user"
-** and "no one else may write" means this on Windows.
+** and "no one else may write" means this on Windows; so where a folder's access list passes
+** other users the right to write the files made in it, no dead save's copy there is ever
+** taken as the settings.
 **   Files the library makes beside the runtime file: "<name>.bad" (see OpenRuntimeFile) and
 ** temporary files "<name>.<process id>.<machine>.<random>.tmp"; where the name is too long
 ** for these, a shortened name ending in "~" and a hash of the whole name is used, so a save
