@@ -116,8 +116,9 @@ class FileSystem {
   // that the entries of a file named in the code page compare with its name.
   virtual std::vector<std::string> listFolder(const std::string& folder, const std::string& like);
   // What stands at `path`: the link itself (lstat), or with `followLinks` what it leads to.
+  // On Windows an existing entry costs one more call: its security descriptor's.
   virtual FileInfo info(const std::string& path, bool followLinks);
-  // What the open file is.
+  // What the open file is (on Windows, its owner and access list from the handle).
   virtual FileInfo info(FileHandle file);
   // The text of the link at `path` (its target, relative or absolute); empty if none.
   virtual std::string readLink(const std::string& path);
