@@ -2,6 +2,7 @@
 // per identifier, carrying "guid" and then "tuning_file".
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
@@ -15,10 +16,15 @@ constexpr const char* kGuidAttribute = "guid";
 constexpr const char* kTuningFileAttribute = "tuning_file";
 
 // Whether `child` is an "endpoint" element whose first "guid" attribute equals `endpointId`.
-bool IsEndpointOf(const Orlo::XmlElement* child, const std::string& endpointId) {
-  if (child->name != kEndpointElement) return false;
-  const Orlo::XmlAttribute* guid = child->findAttribute(kGuidAttribute);
-  return guid != nullptr && guid->value == endpointId;
+// Compares views, so that a walk over every endpoint builds no text and measures none.
+bool IsEndpointOf(const Orlo::XmlElement* child, std::string_view endpointId) {
+  if (std::string_view(child->name) != std::string_view(kEndpointElement)) return false;
+  for (const Orlo::XmlAttribute* attribute : child->attributes) {
+    if (std::string_view(attribute->name) == std::string_view(kGuidAttribute)) {
+      return std::string_view(attribute->value) == endpointId;
+    }
+  }
+  return false;
 }
 
 // The first endpoint of `endpointId` among the children of `peripheral`, or null.
