@@ -93,6 +93,14 @@
 ** until the setting that holds it is stored again (each function says which store that is)
 ** or the document is dropped by OpenRuntimeFile, CloseRuntimeFile or unloading the library.
 **
+** Duplicates. A file written by other means may hold a setting more than once; a load
+** answers from the first. A store removes every entry that would answer in place of what
+** it stored, so that the next load gives exactly that: all "value" attributes of the
+** setting's element, all info elements of the name in the first profile of the type, all
+** endpoints of the identifier in the first "peripheral" element. Nothing else is removed:
+** later elements below the root that share a setting's name, later profiles of the type
+** and later "peripheral" elements stay as they are.
+**
 ** No open file. Before OpenRuntimeFile, after CloseRuntimeFile, and in the rare case that
 ** OpenRuntimeFile runs out of memory before it could make a fresh document, no document is
 ** open: every store does nothing and
@@ -209,7 +217,8 @@ KAVIX_RUNTIME_API void CloseRuntimeFile(void);
 
 /*
 ** Stores the effect flag: "1" when enable is exactly 1, "0" for every other value (2 and
-** -1 included), in the attribute "value" of the element "kavix_enabled", and saves.
+** -1 included), in the attribute "value" of the element "kavix_enabled" (its only one:
+** see Duplicates), and saves.
 */
 KAVIX_RUNTIME_API void SaveKavixEnable(int enable);
 
@@ -222,9 +231,9 @@ KAVIX_RUNTIME_API void SaveKavixEnable(int enable);
 KAVIX_RUNTIME_API int LoadKavixEnable(void);
 
 /*
-** Stores profile as the selected profile (element "selected_profile", attribute "value")
-** and saves. NULL, or a refused text, changes nothing and writes nothing. The empty string
-** is stored as an empty value.
+** Stores profile as the selected profile (element "selected_profile", attribute "value",
+** its only one: see Duplicates) and saves. NULL, or a refused text, changes nothing and
+** writes nothing. The empty string is stored as an empty value.
 */
 KAVIX_RUNTIME_API void SaveSelectedProfile(const char* profile);
 
@@ -236,19 +245,21 @@ KAVIX_RUNTIME_API void SaveSelectedProfile(const char* profile);
 KAVIX_RUNTIME_API const char* LoadSelectedProfile(void);
 
 /*
-** Stores the system identifier (element "system_id", attribute "value") and saves. NULL,
-** or a refused text, changes nothing and writes nothing. There is no function to load it.
+** Stores the system identifier (element "system_id", attribute "value", its only one: see
+** Duplicates) and saves. NULL, or a refused text, changes nothing and writes nothing.
+** There is no function to load it.
 */
 KAVIX_RUNTIME_API void SaveSystemID(const char* system_id);
 
 /*
 ** Stores value under a profile type, an element name and an attribute name, and saves. The
 ** profile type is the "type" attribute of a "profile" element (created on first use); below
-** it, the element named element_name is replaced as a whole by a new one, last among its
-** siblings, that carries only the attribute attribute_name with value. Saving under the same
-** type and element name with another attribute name therefore drops the earlier attribute.
-** Any NULL argument, an empty or refused element name, a refused attribute name, or a
-** refused type or value changes nothing and writes nothing.
+** it, the element named element_name (every one of that name: see Duplicates) is replaced
+** as a whole by a new one, last among its siblings, that carries only the attribute
+** attribute_name with value. Saving under the same type and element name with another
+** attribute name therefore drops the earlier attribute. Any NULL argument, an empty or
+** refused element name, a refused attribute name, or a refused type or value changes
+** nothing and writes nothing.
 */
 KAVIX_RUNTIME_API void SaveProfileInfo(const char* type, const char* element_name,
                                        const char* attribute_name, const char* value);
@@ -266,8 +277,9 @@ KAVIX_RUNTIME_API const char* LoadProfileInfo(const char* type, const char* elem
 ** Stores tuning_file as the tuning file selected for the audio endpoint endpoint_id, and
 ** saves. The endpoint is an "endpoint" element with the attributes "guid" and
 ** "tuning_file" inside the element "peripheral"; storing an identifier again replaces its
-** element, which moves to the end. Identifiers are compared byte for byte: letter case and
-** braces count. A NULL or refused argument changes nothing and writes nothing.
+** element (every one of that identifier: see Duplicates), which moves to the end.
+** Identifiers are compared byte for byte: letter case and braces count. A NULL or refused
+** argument changes nothing and writes nothing.
 */
 KAVIX_RUNTIME_API void SaveSelectedPeripheral(const char* endpoint_id, const char* tuning_file);
 

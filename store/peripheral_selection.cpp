@@ -2,6 +2,7 @@
 // per identifier, carrying "guid" and then "tuning_file".
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
@@ -14,14 +15,41 @@ constexpr const char* kEndpointElement = "endpoint";
 constexpr const char* kGuidAttribute = "guid";
 constexpr const char* kTuningFileAttribute = "tuning_file";
 
-// The first "endpoint" child of `peripheral` whose "guid" equals `endpointId`, or null.
-Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral, const std::string& endpointId) {
-  for (Orlo::XmlElement* child : peripheral->children) {
-    if (child->name != kEndpointElement) continue;
-    const Orlo::XmlAttribute* guid = child->findAttribute(kGuidAttribute);
-    if (guid != nullptr && guid->value == endpointId) return child;
+// Whether `child` is an "endpoint" element whose first "guid" attribute equals `endpointId`.
+// Compares views, so that a walk over every endpoint builds no text and measures none.
+bool IsEndpointOf(const Orlo::XmlElement* child, std::string_view endpointId) {
+  if (std::string_view(child->name) != std::string_view(kEndpointElement)) return false;
+  for (const Orlo::XmlAttribute* attribute : child->attributes) {
+    if (std::string_view(attribute->name) == std::string_view(kGuidAttribute)) {
+      return std::string_view(attribute->value) == endpointId;
+    }
+  }
+  return false;
+}
+
+// The first endpoint of `endpointId` among the children of `peripheral`, or null.
+const Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral,
+                                     const std::string& endpointId) {
+  for (const Orlo::XmlElement* child : peripheral->children) {
+    if (IsEndpointOf(child, endpointId)) return child;
   }
   return nullptr;
+}
+
+// Removes and destroys every endpoint of `endpointId` among the children of `peripheral`,
+// in one walk: the first answers the load, and any later one would answer in its place once
+// the first is gone. Other children stay in place and in order.
+void RemoveEndpoints(Orlo::XmlElement* peripheral, const std::string& endpointId) {
+  auto& children = peripheral->children;
+  for (auto at = children.begin(); at != children.end();) {
+    Orlo::XmlElement* child = *at;
+    if (!IsEndpointOf(child, endpointId)) {
+      ++at;
+      continue;
+    }
+    at = children.erase(at);
+    delete child;
+  }
 }
 
 void AppendAttribute(Orlo::XmlElement* element, const char* name, const std::string& value) {
@@ -52,10 +80,7 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
       root->appendChild(created.get());
       peripheral = created.release();
     }
-    if (Orlo::XmlElement* old = FindEndpoint(peripheral, endpointId)) {
-      peripheral->children.remove(old);
-      delete old;
-    }
+    RemoveEndpoints(peripheral, endpointId);
     std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(kEndpointElement, ""));
     peripheral->appendChild(created.get());
     Orlo::XmlElement* endpoint = created.release();

@@ -57,8 +57,16 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
       }
     }
     if (profile != nullptr) {
-      if (Orlo::XmlElement* old = profile->findChild(elementName)) {
-        profile->children.remove(old);
+      // Every info element of the name goes, not only the first: a later one would answer
+      // the next load in place of the stored value. Later profiles of the type are left as
+      // they are, since this profile now answers first.
+      for (auto at = profile->children.begin(); at != profile->children.end();) {
+        Orlo::XmlElement* old = *at;
+        if (old->name != elementName) {
+          ++at;
+          continue;
+        }
+        at = profile->children.erase(at);
         delete old;
       }
     } else {

@@ -17,8 +17,9 @@ constexpr const char* kSystemIdElement = "system_id";
 constexpr const char* kValueAttribute = "value";
 
 // Gives the first direct child of the root named `elementName` a "value" attribute holding
-// `value`, last in its attribute list, and saves the document. Refuses, changing and writing
-// nothing, a value that would not read back as written, or when no document is open.
+// `value`, last in its attribute list and the only one of that name, and saves the
+// document. Refuses, changing and writing nothing, a value that would not read back as
+// written, or when no document is open.
 void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr || !Orlo::isWritableAttributeValue(value)) return;
@@ -30,8 +31,15 @@ void StoreSetting(const char* elementName, const std::string& value) {
       root->appendChild(created.get());
       element = created.release();
     }
-    if (Orlo::XmlAttribute* old = element->findAttribute(kValueAttribute)) {
-      element->attributes.remove(old);
+    // Every "value" attribute goes, not only the first: a later one would answer the next
+    // load in place of the stored text.
+    for (auto at = element->attributes.begin(); at != element->attributes.end();) {
+      Orlo::XmlAttribute* old = *at;
+      if (old->name != kValueAttribute) {
+        ++at;
+        continue;
+      }
+      at = element->attributes.erase(at);
       delete old;
     }
     std::unique_ptr<Orlo::XmlAttribute> attribute(

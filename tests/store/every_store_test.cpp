@@ -105,5 +105,40 @@ TEST_F(EveryStoreTest, ALoadedTextStaysValidAcrossStoresOfOtherSettings) {
   }
 }
 
+// On a file that holds duplicates of every setting, each store removes those of its own
+// setting and nothing else: a text loaded from another setting stays valid and unchanged,
+// even one in a later profile element of the type that a store writes into.
+TEST_F(EveryStoreTest, ALoadedTextStaysValidWhereStoresRemoveDuplicates) {
+  openWith(
+      "<Runtime><selected_profile value=\"p1\" value=\"p2\"/>"
+      "<profile type=\"t\"><e a=\"e1\"/><e a=\"e2\"/></profile>"
+      "<profile type=\"t\"><x a=\"x\"/><e a=\"e3\"/></profile>"
+      "<peripheral><endpoint guid=\"{A}\" tuning_file=\"a1\"/>"
+      "<endpoint guid=\"{B}\" tuning_file=\"b\"/><endpoint guid=\"{A}\" tuning_file=\"a2\"/>"
+      "</peripheral></Runtime>");
+  const char* profile = api().LoadSelectedProfile();
+  const char* info = api().LoadProfileInfo("t", "x", "a");
+  const char* tuningFile = api().LoadSelectedPeripheral("{B}");
+  ASSERT_STREQ(profile, "p1");
+  ASSERT_STREQ(info, "x");
+  ASSERT_STREQ(tuningFile, "b");
+
+  api().SaveProfileInfo("t", "e", "a", "new");
+  api().SaveSelectedPeripheral("{A}", "new");
+  api().SaveKavixEnable(0);
+  api().SaveSystemID("s");
+  EXPECT_STREQ(profile, "p1");
+  EXPECT_EQ(api().LoadSelectedProfile(), profile);
+  api().SaveSelectedProfile("q");
+  EXPECT_STREQ(info, "x");
+  EXPECT_EQ(api().LoadProfileInfo("t", "x", "a"), info);
+  EXPECT_STREQ(tuningFile, "b");
+  EXPECT_EQ(api().LoadSelectedPeripheral("{B}"), tuningFile);
+
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "q");
+  EXPECT_EQ(Text(api().LoadProfileInfo("t", "e", "a")), "new");
+  EXPECT_EQ(Text(api().LoadSelectedPeripheral("{A}")), "new");
+}
+
 }  // namespace
 }  // namespace StoreTest

@@ -85,13 +85,27 @@ TEST_F(PeripheralSelectionTest, FilesWrittenElsewhereAreUsedAsTheRulesSay) {
        {"    <peripheral>", "        <x/>", "        <endpoint tuning_file=\"t\"/>", "        <y/>",
         "        <endpoint guid=\"{A}\" tuning_file=\"new\"/>", "    </peripheral>"},
        "new"},
-      {"a matching endpoint without a tuning file answers null",
+      {"a matching endpoint without a tuning file answers null, and a save removes both",
        "<peripheral><endpoint guid=\"{A}\"/><endpoint guid=\"{A}\" tuning_file=\"later\"/>"
        "</peripheral>",
        nullptr,
-       {"    <peripheral>", "        <endpoint guid=\"{A}\" tuning_file=\"later\"/>",
-        "        <endpoint guid=\"{A}\" tuning_file=\"new\"/>", "    </peripheral>"},
-       "later"},
+       {"    <peripheral>", "        <endpoint guid=\"{A}\" tuning_file=\"new\"/>",
+        "    </peripheral>"},
+       "new"},
+      {"every endpoint of the identifier goes from the first peripheral, and nothing else",
+       "<peripheral><endpoint guid=\"{A}\" tuning_file=\"1\"/><endpoint guid=\"{B}\"/>"
+       "<endpoint guid=\"{A}\" tuning_file=\"2\"><x/></endpoint><endpoint guid=\"{a}\"/>"
+       "<endpoint guid=\"{B}\" guid=\"{A}\"/><other guid=\"{A}\"/>"
+       "<endpoint tuning_file=\"3\" guid=\"{A}\"/></peripheral>"
+       "<endpoint guid=\"{A}\"/><peripheral><endpoint guid=\"{A}\" "
+       "tuning_file=\"s\"/></peripheral>",
+       "1",
+       {"    <peripheral>", "        <endpoint guid=\"{B}\"/>", "        <endpoint guid=\"{a}\"/>",
+        "        <endpoint guid=\"{B}\" guid=\"{A}\"/>", "        <other guid=\"{A}\"/>",
+        "        <endpoint guid=\"{A}\" tuning_file=\"new\"/>", "    </peripheral>",
+        "    <endpoint guid=\"{A}\"/>", "    <peripheral>",
+        "        <endpoint guid=\"{A}\" tuning_file=\"s\"/>", "    </peripheral>"},
+       "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The effect flag, the selected profile and the system identifier.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,9 +115,12 @@ TEST_F(ScalarSettingsTest, StoreReplacesValueAttributeAtTheEndOfTheList) {
        "    <selected_profile other=\"x\" value=\"new\"/>"},
       {"<selected_profile other=\"x\" value=\"old\"/>", "new", "new",
        "    <selected_profile other=\"x\" value=\"new\"/>"},
-      // Two "value" attributes: the first is replaced, so the older second one answers.
-      {"<selected_profile value=\"first\" value=\"second\"/>", "new", "second",
-       "    <selected_profile value=\"second\" value=\"new\"/>"},
+      // Two "value" attributes: both go, so the stored text answers.
+      {"<selected_profile value=\"first\" value=\"second\"/>", "new", "new",
+       "    <selected_profile value=\"new\"/>"},
+      // Three, among other attributes: those stay in their order.
+      {"<selected_profile a=\"1\" value=\"x\" b=\"2\" value=\"y\" Value=\"z\" value=\"w\"/>", "new",
+       "new", "    <selected_profile a=\"1\" b=\"2\" Value=\"z\" value=\"new\"/>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.element);
@@ -124,6 +128,41 @@ TEST_F(ScalarSettingsTest, StoreReplacesValueAttributeAtTheEndOfTheList) {
     api().SaveSelectedProfile(c.stored);
     EXPECT_EQ(Text(api().LoadSelectedProfile()), c.loaded);
     EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", c.written, "</Runtime>"}));
+  }
+}
+
+// A file written by other means may hold a setting's "value" twice or more. A store removes
+// every one of them from the setting's element, so that the load answers what was stored;
+// a later element of the same name is never read and stays as it is.
+TEST_F(ScalarSettingsTest, AStoreRemovesEveryValueThatWouldShadowIt) {
+  struct Case {
+    const char* element;
+    std::function<void(const RuntimeApi&)> store;
+    std::function<void(const RuntimeApi&)> expectLoaded;
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"kavix_enabled", [](const RuntimeApi& api) { api.SaveKavixEnable(0); },
+       [](const RuntimeApi& api) { EXPECT_EQ(api.LoadKavixEnable(), 0); },
+       "    <kavix_enabled other=\"x\" value=\"0\"/>"},
+      {"selected_profile", [](const RuntimeApi& api) { api.SaveSelectedProfile("new"); },
+       [](const RuntimeApi& api) { EXPECT_EQ(Text(api.LoadSelectedProfile()), "new"); },
+       "    <selected_profile other=\"x\" value=\"new\"/>"},
+      {"system_id", [](const RuntimeApi& api) { api.SaveSystemID("new"); },
+       [](const RuntimeApi&) {}, "    <system_id other=\"x\" value=\"new\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    const std::string name = c.element;
+    const std::string later = "    <" + name + " value=\"1\" value=\"2\"/>";
+    openWith(RuntimeFileBytes({"<Runtime>",
+                               "<" + name + " value=\"1\" other=\"x\" value=\"1\" value=\"1\"/>",
+                               later, "</Runtime>"}));
+    c.store(api());
+    c.expectLoaded(api());
+    EXPECT_EQ(fileBytes(), RuntimeFileBytes({"<Runtime>", c.written, later, "</Runtime>"}));
+    reopen();
+    c.expectLoaded(api());
   }
 }
 

@@ -426,6 +426,75 @@ group_set() {
   checks=$((checks + 1))
   cmp -s runtime.xml "$case_folder.want" || fail "the file holds $(cat -A runtime.xml)"
 
+  # A file holding a setting twice: each set removes what would shadow the stored value,
+  # so it reads back and the set succeeds; later elements the loads never reach stay.
+  new_case shadowed
+  runtime_file '<Runtime>' \
+    '    <kavix_enabled value="1" value="1"/>' \
+    '    <kavix_enabled value="1"/>' \
+    '    <selected_profile value="Movie" value="Music"/>' \
+    '    <system_id value="SYS-7" value="SYS-8"/>' \
+    '    <profile type="Movie">' \
+    '        <eq gain="3"/>' \
+    '        <room size="large"/>' \
+    '        <eq gain="5"/>' \
+    '    </profile>' \
+    '    <profile type="Movie">' \
+    '        <eq gain="6"/>' \
+    '    </profile>' \
+    '    <peripheral>' \
+    '        <endpoint guid="{A}"/>' \
+    '        <endpoint guid="{B}" tuning_file="b.bin"/>' \
+    '        <endpoint guid="{A}" tuning_file="a2.bin"/>' \
+    '    </peripheral>' \
+    '    <peripheral>' \
+    '        <endpoint guid="{A}" tuning_file="second.bin"/>' \
+    '    </peripheral>' \
+    '</Runtime>' >runtime.xml
+  steps=(
+    "set enabled 0|get enabled|0"
+    "set profile Game|get profile|Game"
+    "set system-id SYS-9|get system-id|SYS-9"
+    "set info Movie eq gain 9|get info Movie eq gain|9"
+    "set peripheral {A} a3.bin|get peripheral {A}|a3.bin"
+  )
+  for entry in "${steps[@]}"; do
+    IFS='|' read -r set_args get_args value <<<"$entry"
+    # shellcheck disable=SC2086
+    run $set_args
+    expect_status 0
+    expect_no_out
+    checks=$((checks + 1))
+    [[ ! -s $case_folder.err ]] || fail "$set_args reported: $(cat "$case_folder.err")"
+    # shellcheck disable=SC2086
+    run $get_args
+    expect_status 0
+    expect_out "$value\n"
+  done
+  expect_listing runtime.xml
+  runtime_file '<Runtime>' \
+    '    <kavix_enabled value="0"/>' \
+    '    <kavix_enabled value="1"/>' \
+    '    <selected_profile value="Game"/>' \
+    '    <system_id value="SYS-9"/>' \
+    '    <profile type="Movie">' \
+    '        <room size="large"/>' \
+    '        <eq gain="9"/>' \
+    '    </profile>' \
+    '    <profile type="Movie">' \
+    '        <eq gain="6"/>' \
+    '    </profile>' \
+    '    <peripheral>' \
+    '        <endpoint guid="{B}" tuning_file="b.bin"/>' \
+    '        <endpoint guid="{A}" tuning_file="a3.bin"/>' \
+    '    </peripheral>' \
+    '    <peripheral>' \
+    '        <endpoint guid="{A}" tuning_file="second.bin"/>' \
+    '    </peripheral>' \
+    '</Runtime>' >"$case_folder.want"
+  checks=$((checks + 1))
+  cmp -s runtime.xml "$case_folder.want" || fail "the file holds $(cat -A runtime.xml)"
+
   # Texts with spaces and one kind of quote are stored; the empty text is stored.
   new_case texts
   run set profile "with \"double\" quotes"
