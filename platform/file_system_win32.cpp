@@ -154,7 +154,7 @@ HANDLE keepRegular(HANDLE handle, FileError& error) {
   return handle;
 }
 
-// ReplaceFileW rejects bare relative names, so both sides of a replace are made absolute.
+// A path made absolute by GetFullPathNameW, for the volume queries of nameLimit.
 std::wstring absoluteWide(const std::wstring& path) {
   const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return std::wstring();
