@@ -59,8 +59,9 @@
 **   Files the library makes beside the runtime file: "<name>.bad" (see OpenRuntimeFile) and
 ** temporary files "<name>.<process id>.<machine>.<random>.tmp"; where the name is too long
 ** for these, a shortened name ending in "~" and a hash of the whole name is used, so a save
-** is atomic whatever the name's length. A link or another user's file standing at such a
-** name is never written through.
+** is atomic whatever the name's length. A name that itself ends in "~" and 16 hex digits
+** always gets the shortened form, so that no file's names are another's. A link or another
+** user's file standing at such a name is never written through.
 **
 ** Limits. A runtime file larger than 256 MiB (KAVIX_RUNTIME_MAX_FILE_BYTES) is never read,
 ** copied or replaced: the document lives in memory. The limit bounds what a hostile or
@@ -73,6 +74,23 @@
 ** Windows it is converted to UTF-16. A path that is not valid UTF-8 names the file of its
 ** bytes on POSIX, and on Windows the file of that name in the code page the file functions
 ** use (ANSI, or OEM after SetFileApisToOEM): it is saved and read back by the same name.
+**   On Windows OpenRuntimeFile also normalises the path once, whatever its length, as
+** GetFullPathNameW does: ".", "..", doubled separators and forward slashes, and the trailing
+** dots and spaces of the last component ("C:\App\runtime.xml." names "runtime.xml"). A
+** "\\.\" path is normalised like any other. A path written with the "\\?\" prefix is taken
+** exactly as written, trailing dots and spaces included. Where the file already exists, the
+** last component becomes the name its folder lists: an 8.3 short name is expanded, and the
+** letter case is the folder's (not for a last component holding *, ?, <, > or ", which
+** would match other files). Every read, save and cleanup of that open uses that one name,
+** with the "\\?\" prefix from 248 UTF-16 units on, so long paths need no prefix. A path
+** whose last component holds a ':' (a stream of a file, such as "runtime.xml:settings" or
+** "runtime.xml::$DATA") is treated like a folder at the path: never read or written,
+** nothing is created, and the document lives in memory; the drive's ':' ("C:\",
+** "\\?\C:\") is no part of a last component.
+**   On Windows the files the library makes beside the runtime file are matched to it as
+** Windows matches names, ignoring letter case (CompareStringOrdinal), even in a folder
+** marked case-sensitive: "RUNTIME.XML.<process id>...tmp" is a temporary of "runtime.xml".
+** On POSIX names match byte for byte.
 **
 ** Strings. Every text argument is a zero-terminated byte string and is stored exactly as
 ** passed: no trimming, no change of letter case, no conversion of character set; lookups
@@ -194,9 +212,9 @@ extern "C" {
 **   replace cut short, is repaired from that temporary, if the temporary is a regular file of
 **   this user that no one else may write. Other leftovers are removed.
 ** - A folder, FIFO, device or socket at path (or at the end of a link), a file larger than
-**   the limit, or another user's link in a sticky world-writable folder: never read, never
-**   written, never waited for; a fresh document lives in memory and the stores change only
-**   memory.
+**   the limit, another user's link in a sticky world-writable folder, or on Windows a stream
+**   of a file (see Paths): never read, never written, never waited for; a fresh document
+**   lives in memory and the stores change only memory.
 ** - A file that exists but may not be read (no permission, locked) or whose reading ran out
 **   of memory: not waited for unless a save is in progress; a fresh document opens in memory
 **   and the file stays as it is until the first store.

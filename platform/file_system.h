@@ -7,7 +7,9 @@
 // Paths are byte strings. On POSIX the bytes are the file name. On Windows a path that is
 // valid UTF-8 names the file of that UTF-16 name; any other path is a name in the code page
 // that the narrow file functions use (ANSI, or OEM after SetFileApisToOEM), so that every
-// operation reaches the same file by it. Long absolute paths need no prefix.
+// operation reaches the same file by it. Long absolute paths need no prefix: from 248 UTF-16
+// units every operation adds \\?\ (a \\.\ prefix becomes \\?\), and never normalises the
+// path again, so absolutePath's result names one file at every step.
 //
 // Out of memory: the operations that build strings or lists may throw std::bad_alloc; the
 // others never throw.
@@ -125,7 +127,12 @@ class FileSystem {
   // Whether this process may write the existing file at `path` (its mode and access list).
   virtual bool mayWrite(const std::string& path);
   // `path` made absolute against the current folder, without resolving links; empty when
-  // the current folder cannot be read.
+  // the current folder cannot be read. On Windows the path is also normalised, whatever its
+  // length: GetFullPathNameW removes ".", "..", doubled separators and the trailing dots and
+  // spaces of the last component, and a \\.\ path is normalised like any other. A path
+  // written with the \\?\ prefix is taken as written. Where an entry stands at the result,
+  // its last component becomes the name its folder lists (an 8.3 name expanded, the folder's
+  // letter case), unless that component holds a wildcard (* ? < > ").
   virtual std::string absolutePath(const std::string& path);
   // The longest name, in units of nameLength, that the file system holding `folder` takes.
   virtual std::size_t nameLimit(const std::string& folder);
@@ -167,6 +174,18 @@ class FileSystem {
 // The length of a name in the units that nameLimit counts: bytes on POSIX, UTF-16 code units
 // on Windows.
 std::size_t nameLength(const std::string& name);
+
+// Whether two names (not paths) of entries in one folder name the same entry, as the file
+// system matches names: byte equality on POSIX; on Windows CompareStringOrdinal ignoring case
+// on the UTF-16 forms (in a folder marked case-sensitive too).
+bool sameName(const std::string& first, const std::string& second);
+// What sameName compares of a name, as bytes: the name itself on POSIX; on Windows the UTF-8
+// form of its ordinal upper-case UTF-16 form (the name's bytes where it has no UTF-16 form).
+// Names that sameName finds equal have one key. May throw std::bad_alloc.
+std::string nameKey(const std::string& name);
+// Whether the last component `name` of a path names a stream of a file rather than a file:
+// on Windows any ':' in it ("name:stream", "name::$DATA"); never on POSIX.
+bool namesStream(const std::string& name);
 
 // The file system in use: the real one unless a test has installed another.
 FileSystem& fileSystem();

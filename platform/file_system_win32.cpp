@@ -12,6 +12,7 @@
 #include "platform/file_security_win32.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
+#include "platform/windows_paths.h"
 
 namespace Platform {
 
@@ -24,9 +25,6 @@ constexpr DWORD kReplaceRetryDelayMs = 30;
 // WriteFile takes a 32-bit count; larger buffers go in pieces of this size.
 constexpr std::size_t kMaxWriteChunk = 1u << 30;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// Paths at least this long get the \\?\ prefix: the classic limit less room for a file name
-// in a folder (CreateDirectoryW's limit is MAX_PATH - 12).
-constexpr std::size_t kLongPathFrom = MAX_PATH - 12;
 // Not in every SDK's headers: the user's disk quota is spent (winerror.h value 1295).
 constexpr DWORD kErrorDiskQuotaExceeded = 1295;
 // Where the volume cannot tell, NTFS's limit.
@@ -73,17 +71,7 @@ std::string utf16ToUtf8(const wchar_t* text) {
 // The wide name of a path, as every operation reaches it: UTF-8, or else the narrow code
 // page; long absolute paths with the \\?\ prefix, which takes only backslashes.
 std::wstring wideName(const std::string& path) {
-  if (path.empty()) return std::wstring();
-  std::wstring name = isUtf8(path) ? utf8ToUtf16(path) : fromCodePage(path, narrowCodePage());
-  if (name.size() < kLongPathFrom || name.compare(0, 4, L"\\\\?\\") == 0) return name;
-  for (wchar_t& c : name) {
-    if (c == L'/') c = L'\\';
-  }
-  if (name.size() > 2 && name[1] == L':' && name[2] == L'\\') return L"\\\\?\\" + name;
-  if (name.size() > 2 && name[0] == L'\\' && name[1] == L'\\') {
-    return L"\\\\?\\UNC\\" + name.substr(2);
-  }
-  return name;
+  return longPathForm(wideForm(path));
 }
 
 // A wide name back in the form the caller used for `like`.
@@ -167,7 +155,7 @@ HANDLE keepRegular(HANDLE handle, FileError& error) {
   return handle;
 }
 
-// ReplaceFileW rejects bare relative names, so both sides of a replace are made absolute.
+// A path made absolute by GetFullPathNameW, for the volume queries of nameLimit.
 std::wstring absoluteWide(const std::wstring& path) {
   const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return std::wstring();
@@ -357,8 +345,8 @@ bool FileSystem::close(FileHandle file) {
 }
 
 bool FileSystem::replace(const std::string& from, const std::string& to, FileError& error) {
-  const std::wstring source = absoluteWide(wideName(from));
-  const std::wstring target = absoluteWide(wideName(to));
+  const std::wstring source = replaceableForm(wideName(from));
+  const std::wstring target = replaceableForm(wideName(to));
   error = FileError::kMissing;
   if (source.empty() || target.empty()) return false;
   for (int attempt = 1;; ++attempt) {
@@ -504,10 +492,7 @@ bool FileSystem::mayWrite(const std::string& path) {
 }
 
 std::string FileSystem::absolutePath(const std::string& path) {
-  const std::wstring name = wideName(path);
-  if (name.empty()) return std::string();
-  if (name.compare(0, 4, L"\\\\?\\") == 0) return path;
-  const std::wstring absolute = absoluteWide(name);
+  const std::wstring absolute = normalisedPath(wideForm(path));
   return absolute.empty() ? std::string() : narrowName(absolute.c_str(), path);
 }
 

@@ -15,9 +15,11 @@ constexpr std::size_t kSpaceDigits = 8;    // 32 bits
 constexpr std::size_t kRandomDigits = 16;  // 64 bits
 constexpr std::size_t kHashDigits = 16;    // 64 bits of the whole name, in a shortened one
 constexpr char kShortenedMark = '~';
+constexpr std::size_t kMarkLength = 1 + kHashDigits;
 
 #ifdef _WIN32
-constexpr char kSeparators[] = "/\\:";  // ':' ends a drive, as in "C:name"
+// A ':' elsewhere than after a drive letter ("C:name") is a stream's, never a separator.
+constexpr char kSeparators[] = "/\\";
 #else
 constexpr char kSeparators[] = "/";
 #endif
@@ -29,11 +31,13 @@ std::string Hex(std::uint64_t value, std::size_t digits) {
   return text;
 }
 
-bool IsHex(const std::string& text, std::size_t from, std::size_t count) {
+bool IsHex(const std::string& text, std::size_t from, std::size_t count, bool anyCase = false) {
   if (from + count > text.size()) return false;
   for (std::size_t i = from; i < from + count; ++i) {
     const char c = text[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (anyCase && c >= 'A' && c <= 'F'))) {
+      return false;
+    }
   }
   return true;
 }
@@ -47,17 +51,37 @@ std::uint64_t ParseHex(const std::string& text, std::size_t from, std::size_t co
   return value;
 }
 
-// FNV-1a over the whole name: a shortened name still names exactly one runtime file.
-std::uint64_t NameHash(const std::string& name) {
+// FNV-1a over bytes.
+std::uint64_t BytesHash(const std::string& bytes) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return hash;
+}
+
+// The hash of the whole name in a shortened one: over the name's key, so that every spelling
+// the file system takes for one name (any letter case on Windows) gives the same hash.
+std::uint64_t NameHash(const std::string& name) {
+  return BytesHash(Platform::nameKey(name));
+}
+
+// Whether `name` itself ends like a shortened name, "~" and 16 hex digits (of either case:
+// Windows matches names ignoring it).
+bool HasShortenedForm(const std::string& name) {
+  return name.size() >= kMarkLength && name[name.size() - kMarkLength] == kShortenedMark &&
+         IsHex(name, name.size() - kHashDigits, kHashDigits, true);
+}
+
+// Whether the made names of `name` take the shortened form: where the whole name does not fit
+// the `room` left, and always for a name that has that form itself, so that no made name of
+// one runtime file equals a shortened made name of another.
+bool NeedsShortening(const std::string& name, std::size_t room) {
+  return Platform::nameLength(name) > room || HasShortenedForm(name);
 }
 
 // `name` as it stands in a made name with `room` units left for it: whole where it fits,
 // otherwise its longest prefix of whole UTF-8 characters, "~" and the name's hash.
 std::string BaseFitting(const std::string& name, std::size_t room) {
-  if (Platform::nameLength(name) <= room) return name;
+  if (!NeedsShortening(name, room)) return name;
   const std::string mark = std::string(1, kShortenedMark) + Hex(NameHash(name), kHashDigits);
   std::size_t cut = name.size();
   while (cut > 0) {
@@ -78,6 +102,24 @@ std::string TemporarySuffix(std::uint32_t processId, std::uint32_t space,
 std::size_t Room(std::size_t limit, const std::string& suffix) {
   const std::size_t used = Platform::nameLength(suffix);
   return limit > used ? limit - used : 0;
+}
+
+// Whether `base`, the part of a listed entry before a made suffix with `room` units left for
+// the name, is what that suffix's maker made of the runtime file `name`. The whole name only
+// where it needs no shortening; the shortened form only where it does, with the hash of the
+// whole name (over its key, or over its bytes as the release before made it). The name part
+// compares as the file system matches names (any letter case on Windows).
+bool IsBaseOf(const std::string& base, const std::string& name, std::size_t room) {
+  if (!NeedsShortening(name, room)) return Platform::sameName(base, name);
+  if (base.size() < kMarkLength || base[base.size() - kMarkLength] != kShortenedMark ||
+      !IsHex(base, base.size() - kHashDigits, kHashDigits)) {
+    return false;
+  }
+  const std::uint64_t hash = ParseHex(base, base.size() - kHashDigits, kHashDigits);
+  if (hash != NameHash(name) && hash != BytesHash(name)) return false;
+  const std::string made = BaseFitting(name, room);
+  return Platform::sameName(base.substr(0, base.size() - kMarkLength),
+                            made.substr(0, made.size() - kMarkLength));
 }
 
 }  // namespace
@@ -113,8 +155,7 @@ bool ParseTemporaryName(const std::string& entry, const std::string& name, std::
   for (std::size_t i = pidAt; i < pidEnd; ++i)
     pid = pid * 10 + static_cast<std::uint64_t>(entry[i] - '0');
   if (pid > UINT32_MAX) return false;
-  const std::string base = entry.substr(0, pidAt - 1);
-  if (base != name && base != BaseFitting(name, Room(limit, entry.substr(pidAt - 1)))) {
+  if (!IsBaseOf(entry.substr(0, pidAt - 1), name, Room(limit, entry.substr(pidAt - 1)))) {
     return false;
   }
   tag.processId = static_cast<std::uint32_t>(pid);
@@ -122,8 +163,18 @@ bool ParseTemporaryName(const std::string& entry, const std::string& name, std::
   return true;
 }
 
+bool IsRejectedName(const std::string& entry, const std::string& name, std::size_t limit) {
+  const std::size_t suffixLength = std::char_traits<char>::length(kRejectedSuffix);
+  return entry.size() > suffixLength &&
+         entry.compare(entry.size() - suffixLength, suffixLength, kRejectedSuffix) == 0 &&
+         IsBaseOf(entry.substr(0, entry.size() - suffixLength), name, Room(limit, kRejectedSuffix));
+}
+
 void SplitPath(const std::string& path, std::string& prefix, std::string& name) {
-  const std::size_t cut = path.find_last_of(kSeparators);
+  std::size_t cut = path.find_last_of(kSeparators);
+#ifdef _WIN32
+  if (cut == std::string::npos && path.size() >= 2 && path[1] == ':') cut = 1;  // "C:name"
+#endif
   if (cut == std::string::npos) {
     prefix.clear();
     name = path;

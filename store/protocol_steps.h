@@ -30,6 +30,8 @@ std::string RejectedName(const std::string& name, std::size_t limit);
 // maker.
 bool ParseTemporaryName(const std::string& entry, const std::string& name, std::size_t limit,
                         TemporaryTag& tag);
+// Whether `entry` is the rejected copy of the runtime file `name` (either form).
+bool IsRejectedName(const std::string& entry, const std::string& name, std::size_t limit);
 // The folder part of `path` with its trailing separator (empty for the current folder), and
 // the name after it.
 void SplitPath(const std::string& path, std::string& prefix, std::string& name);
@@ -42,7 +44,7 @@ bool IsAbsolute(const std::string& path);
 
 // Learned at open: nothing here changes while the document is open.
 struct Session {
-  std::string path;    // absolute, as the host named it
+  std::string path;    // absolutePath of what the host named: every step uses it as it is
   std::string prefix;  // its folder, with the separator
   std::string name;
   std::size_t nameLimit = 255;
@@ -79,10 +81,14 @@ struct Target {
   std::string name;
   std::size_t nameLimit = 255;
   Platform::FileInfo info;  // what stands at `path` (never a link but a dangling one)
+  // Set where LocateTarget refused a path whose last component names a stream of a file
+  // (Windows "name:stream"): refused like a folder at the path, nothing is looked at there.
+  bool stream = false;
 };
 
 // Decides the one path that every step of a save or an open uses. False where nothing may
-// be read or written there: another user's link in a shared folder, a loop of links.
+// be read or written there: another user's link in a shared folder, a loop of links, a
+// stream of a file (then `target.stream`).
 bool LocateTarget(const Session& session, Target& target);
 // Whether what stands at the target may be replaced or written at all: nothing, or a
 // regular file within the size limit (a dangling link counts as nothing).

@@ -236,9 +236,15 @@ bool LocateTarget(const Session& session, Target& target) {
   FileSystem& files = Platform::fileSystem();
   std::string current = session.path;
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    const FileInfo at = files.info(current, false);
     std::string prefix, name;
     SplitPath(current, prefix, name);
+    // A stream holds no runtime file, and no temporary can be made as one: never looked at,
+    // read or written, like a folder at the path.
+    if (Platform::namesStream(name)) {
+      target.stream = true;
+      return false;
+    }
+    const FileInfo at = files.info(current, false);
     if (at.type != FileType::kLink) {
       target.path = current;
       target.prefix = prefix;
@@ -342,13 +348,12 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
     Protocol::Target target;
     if (!Protocol::LocateTarget(session, target)) return found;
     Platform::FileSystem& files = Platform::fileSystem();
-    const std::string rejected = Protocol::RejectedName(target.name, target.nameLimit);
     for (const std::string& entry :
          files.listFolder(Protocol::FolderOf(target.prefix), target.name)) {
       ProtocolFile file;
       file.path = target.prefix + entry;
       Protocol::TemporaryTag tag;
-      if (entry == rejected) {
+      if (Protocol::IsRejectedName(entry, target.name, target.nameLimit)) {
         file.kind = ProtocolFile::Kind::kRejectedCopy;
       } else if (Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag)) {
         file.kind = ProtocolFile::Kind::kTemporary;

@@ -11,8 +11,17 @@
 //                             predict
 // Where NAME plus a suffix would pass F's name limit, NAME is shortened to its longest
 // prefix that fits (whole characters) followed by "~" and 16 hex digits of a hash of the
-// whole NAME, so that a made name always fits and still names exactly one runtime file; the
-// recognizer accepts both forms and nothing else. A save targets NAME, or, where NAME is a
+// whole NAME, so that a made name always fits and still names exactly one runtime file. A
+// NAME that itself ends in "~" and 16 hex digits (of either case) is always shortened so:
+// otherwise its made names could be another NAME's shortened ones. The hash is FNV-1a over
+// the NAME's key (Platform::nameKey: its bytes on POSIX, its ordinal upper-case form in
+// UTF-8 on Windows, so that every letter case of one NAME has one hash). The recognizer
+// takes an entry's part before a made suffix as NAME only where NAME needs no shortening
+// with that suffix, and as a shortened form only where it does: then the hash must be the
+// whole NAME's (over its key, or over its bytes as the release before made it) and the
+// prefix must be the one that fits. Names compare as the file system matches them
+// (Platform::sameName: bytes on POSIX, any letter case on Windows); the suffixes compare
+// exactly (".bad", ".tmp", lower-case hex). A save targets NAME, or, where NAME is a
 // link that may be followed, the file it leads to (TARGET): its temporaries and all names
 // above are made beside TARGET. One helper (LocateTarget) decides TARGET for every step.
 //
@@ -44,6 +53,11 @@
 //   stays untouched until the first store. A file there that cannot be removed (another
 //   user's, in a sticky folder) gets no copy either, and then no save of that open writes
 //   the unreadable file (Session::keepFileAsItIs): the document lives in memory.
+// - Paths: Learn takes the path as absolutePath gives it (on Windows normalised once, the
+//   last component of an existing entry as its folder lists it) and every step uses it as it
+//   is. A last component that names a stream of a file (Platform::namesStream: a ':' on
+//   Windows) is refused by LocateTarget like a folder at the path: nothing there is looked
+//   at, listed around, read, written or created, and the document lives in memory.
 // - A link at NAME in a sticky world-writable folder is followed only when the process's
 //   user or the folder's owner owns it (what the kernel's protected_symlinks enforces);
 //   another link there is treated as a file that cannot be read or written: never read,

@@ -273,6 +273,57 @@ TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
   EXPECT_LE(Platform::nameLength(Store::Protocol::RejectedName(name, limit)), limit);
 }
 
+// A runtime file whose name equals another's shortened form ("prefix~hash"): a shortened
+// form names exactly one runtime file, so neither file lists, adopts or removes the other's
+// temporaries, and each still finds its own.
+TEST_F(ProtocolOpenTest, ANameEqualToAnotherFilesShortenedFormKeepsToItsOwnTemporaries) {
+  const std::size_t limit = Platform::fileSystem().nameLimit(folder().file(""));
+  const std::uint32_t space = Platform::fileSystem().processNamespace();
+  const std::string longName = std::string(limit - 4, 'n') + ".xml";
+  const std::string theirs =
+      Store::Protocol::TemporaryName(longName, limit, kDeadProcessId, space, 1);
+  // ".<pid>.<ns>.<random>.tmp" after the shortened form, which holds no dot.
+  const std::size_t suffixAt = theirs.find('.', theirs.find('~'));
+  ASSERT_NE(suffixAt, std::string::npos);
+  const std::string shortName = theirs.substr(0, suffixAt);
+  ASSERT_LE(Platform::nameLength(shortName + theirs.substr(suffixAt)), limit);
+  const std::string complete = ProfileRuntimeFileBytes("theirs");
+  folder().write(shortName, complete.substr(0, complete.size() / 2));  // torn
+  folder().write(theirs, complete);
+  TestSupport::MakePrivate(folder().file(theirs));
+  const std::string ownLeftover =
+      Store::Protocol::TemporaryName(shortName, limit, kDeadProcessId, space, 2);
+  EXPECT_LE(Platform::nameLength(ownLeftover), limit);
+  EXPECT_NE(ownLeftover.compare(0, suffixAt + 1, shortName + "."), 0)
+      << "the short name's own temporaries take the other file's form";
+  // A shortened form whose hash is not the whole name's names neither file.
+  const std::string forged =
+      theirs.substr(0, theirs.find('~') + 1) + std::string(16, '0') + theirs.substr(suffixAt);
+  folder().write(forged, complete);
+
+  const std::vector<Store::ProtocolFile> listedShort =
+      Store::FindProtocolFiles(folder().file(shortName));
+  EXPECT_TRUE(listedShort.empty()) << "listed " << listedShort[0].path;
+  const std::vector<Store::ProtocolFile> listedLong =
+      Store::FindProtocolFiles(folder().file(longName));
+  ASSERT_EQ(listedLong.size(), 1u);
+  EXPECT_EQ(listedLong[0].path, folder().file(theirs));
+
+  folder().write(ownLeftover, "cut short");
+  Store::OpenRuntimeFile(folder().file(shortName).c_str());
+  EXPECT_EQ(Store::LoadSelectedProfile(), nullptr) << "the other file's leftover was adopted";
+  EXPECT_EQ(folder().read(theirs), complete);
+  EXPECT_EQ(folder().read(forged), complete);
+  EXPECT_EQ(folder().read(ownLeftover), std::nullopt);
+  Store::CloseRuntimeFile();
+
+  // The long name's open removes its own leftover and nothing else.
+  Store::OpenRuntimeFile(folder().file(longName).c_str());
+  EXPECT_EQ(folder().read(theirs), std::nullopt);
+  EXPECT_EQ(folder().read(forged), complete);
+  Store::CloseRuntimeFile();
+}
+
 TEST_F(ProtocolOpenTest, AFileLargerThanTheLimitIsNeitherReadNorCopiedNorReplaced) {
   const std::string path = folder().file("runtime.xml");
   folder().write("runtime.xml", "");

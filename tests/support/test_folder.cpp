@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -17,6 +18,38 @@
 namespace TestSupport {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+namespace {
+
+// Removes the folder `exact` (a \\?\ path) and everything in it, however deep: the C
+// runtime's functions under std::filesystem stop at MAX_PATH.
+void removeTree(const std::wstring& exact) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW((exact + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring inside = exact + L"\\" + name;
+      const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                          (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+      if (folder) {
+        removeTree(inside);
+      } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        RemoveDirectoryW(inside.c_str());  // a junction or folder link, not what it names
+      } else {
+        SetFileAttributesW(inside.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(inside.c_str());
+      }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+  }
+  RemoveDirectoryW(exact.c_str());
+}
+
+}  // namespace
+#endif
 
 namespace {
 
@@ -71,6 +104,11 @@ TestFolder::TestFolder() {
 
 TestFolder::~TestFolder() {
   std::error_code ignored;
+#ifdef _WIN32
+  std::wstring exact = fs::absolute(path_, ignored).wstring();
+  std::replace(exact.begin(), exact.end(), L'/', L'\\');
+  if (!exact.empty()) removeTree(L"\\\\?\\" + exact);
+#endif
   fs::remove_all(path_, ignored);
 }
 
