@@ -50,9 +50,12 @@ struct Session {
   std::uint32_t user = 0;
   std::uint32_t space = 0;
   std::uint32_t defaultMode = 0644;
+  // No file this open writes may grow past this (RLIMIT_FSIZE as the open found it): a
+  // write beyond it would end the host by SIGXFSZ.
+  std::uint64_t fileSizeLimit = UINT64_MAX;
   bool replaceCanLeaveNoFile = false;
-  // Whether the folder is sticky and world-writable, and its owner: links in it are
-  // followed only when the process's user or this owner owns them.
+  // Whether the folder is sticky and world-writable, and its owner: links and regular
+  // files in it are used only when the process's user or this owner owns them.
   bool sharedFolder = false;
   std::uint32_t folderOwner = 0;
   std::uint64_t seed = 0;
@@ -79,11 +82,26 @@ struct Target {
   std::string name;
   std::size_t nameLimit = 255;
   Platform::FileInfo info;  // what stands at `path` (never a link but a dangling one)
+  // Why LocateTarget refused the path: kNotTrusted (another user's link or regular file in
+  // a shared folder), kNoPermission or kOther (a look at a name failed otherwise than
+  // "missing"; kOther for a loop of links too).
+  ReadFailure refusal = ReadFailure::kNone;
 };
 
-// Decides the one path that every step of a save or an open uses. False where nothing may
-// be read or written there: another user's link in a shared folder, a loop of links.
+// Decides the one path that every step of a save, an open and a read uses. False (and
+// `target.refusal`) where nothing may be read or written there: another user's link or
+// regular file in a shared folder, a loop of links, a name that could not be looked at.
 bool LocateTarget(const Session& session, Target& target);
+// Whether `owner` may choose what is read from a sticky world-writable folder owned by
+// `folderOwner` (outside such a folder anyone may): the process's user or the folder's.
+bool TrustedOwner(const Session& session, bool sharedFolder, std::uint32_t folderOwner,
+                  std::uint32_t owner);
+// Whether an entry named like a temporary of the target can be a real save of that file: a
+// regular file owned by the process's user or by the target's owner. Anything else never
+// makes an open wait, never stops the rejected copy, and is never adopted nor removed.
+bool MayBeSave(const Session& session, const Target& target, const Platform::FileInfo& entry);
+// Whether the look at a name found nothing there (not: the look failed).
+bool IsMissing(const Platform::FileInfo& info);
 // Whether what stands at the target may be replaced or written at all: nothing, or a
 // regular file within the size limit (a dangling link counts as nothing).
 bool MayBeSaved(const Target& target);

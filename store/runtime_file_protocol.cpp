@@ -124,6 +124,8 @@ bool WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Targ
 bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
   if (bytes.size() > kMaxRuntimeFileBytes || session.keepFileAsItIs) return false;
+  // Past the file size limit the kernel would end the host (SIGXFSZ): no file is begun.
+  if (bytes.size() > session.fileSizeLimit) return false;
   Target target;
   if (!LocateTarget(session, target) || !MayBeSaved(target)) return false;
   const bool exists = target.info.type == FileType::kRegular;
@@ -139,7 +141,7 @@ bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing)
     case Filled::kNoTemporary:
       // A folder the process may not write: the file itself is written, and a crash during
       // the write tears it.
-      if (onlyIfMissing && files.info(target.path, false).type != FileType::kMissing) {
+      if (onlyIfMissing && !IsMissing(files.info(target.path, false))) {
         return false;
       }
       return WriteInPlace(files, target, bytes, !exists) == InPlace::kDone;
@@ -179,6 +181,7 @@ Session& CurrentSession() {
 
 bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes) {
   try {
+    if (bytes.size() > session.fileSizeLimit) return false;  // it would end the host
     FileSystem& files = Platform::fileSystem();
     const std::string copy = target.prefix + RejectedName(target.name, target.nameLimit);
     const FileInfo standing = files.info(copy, false);
@@ -223,6 +226,7 @@ bool Learn(const std::string& path, Session& session) {
   learned.user = files.userId();
   learned.space = files.processNamespace();
   learned.defaultMode = files.defaultMode();
+  learned.fileSizeLimit = files.fileSizeLimit();
   learned.replaceCanLeaveNoFile = files.replaceCanLeaveNoFile();
   const FileInfo folderInfo = files.info(folder, true);
   learned.sharedFolder = IsSharedFolder(folderInfo);
@@ -232,6 +236,22 @@ bool Learn(const std::string& path, Session& session) {
   return true;
 }
 
+bool TrustedOwner(const Session& session, bool sharedFolder, std::uint32_t folderOwner,
+                  std::uint32_t owner) {
+  return !sharedFolder || owner == session.user || owner == folderOwner;
+}
+
+bool MayBeSave(const Session& session, const Target& target, const FileInfo& entry) {
+  if (entry.type != FileType::kRegular) return false;
+  return entry.owner == session.user ||
+         (target.info.type == FileType::kRegular && entry.owner == target.info.owner);
+}
+
+bool IsMissing(const FileInfo& info) {
+  return info.type == FileType::kMissing &&
+         (info.error == FileError::kNone || info.error == FileError::kMissing);
+}
+
 bool LocateTarget(const Session& session, Target& target) {
   FileSystem& files = Platform::fileSystem();
   std::string current = session.path;
@@ -239,6 +259,29 @@ bool LocateTarget(const Session& session, Target& target) {
     const FileInfo at = files.info(current, false);
     std::string prefix, name;
     SplitPath(current, prefix, name);
+    // A look that failed (I/O error, no search permission, a stale handle) says nothing
+    // about what stands there: nothing is read or written until a look succeeds.
+    if (at.type == FileType::kMissing && !IsMissing(at)) {
+      target.refusal = at.error == FileError::kNoPermission ? ReadFailure::kNoPermission
+                                                             : ReadFailure::kOther;
+      return false;
+    }
+    // In a sticky world-writable folder only this user's and the folder owner's links lead
+    // on and only their regular files are used, whatever the kernel's settings
+    // (protected_symlinks, protected_regular): anyone may plant an entry there, and no one
+    // but its owner may remove it.
+    bool shared = session.sharedFolder;
+    std::uint32_t folderOwner = session.folderOwner;
+    if (hop > 0 && (at.type == FileType::kLink || at.type == FileType::kRegular)) {
+      const FileInfo folder = files.info(FolderOf(prefix), true);
+      shared = IsSharedFolder(folder);
+      folderOwner = folder.owner;
+    }
+    const bool owned = at.type == FileType::kLink || at.type == FileType::kRegular;
+    if (owned && !TrustedOwner(session, shared, folderOwner, at.owner)) {
+      target.refusal = ReadFailure::kNotTrusted;
+      return false;
+    }
     if (at.type != FileType::kLink) {
       target.path = current;
       target.prefix = prefix;
@@ -247,16 +290,6 @@ bool LocateTarget(const Session& session, Target& target) {
       target.info = at;
       return !name.empty();
     }
-    // A link in a sticky world-writable folder leads on only when its owner is this user
-    // or the folder's owner, whatever the kernel's settings.
-    bool shared = session.sharedFolder;
-    std::uint32_t folderOwner = session.folderOwner;
-    if (hop > 0) {
-      const FileInfo folder = files.info(FolderOf(prefix), true);
-      shared = IsSharedFolder(folder);
-      folderOwner = folder.owner;
-    }
-    if (shared && at.owner != session.user && at.owner != folderOwner) return false;
     const std::string text = files.readLink(current);
     if (text.empty()) {
       // A link whose target cannot be told (a dangling Windows link): the link itself.
@@ -269,6 +302,7 @@ bool LocateTarget(const Session& session, Target& target) {
     }
     current = IsAbsolute(text) ? text : prefix + text;
   }
+  target.refusal = ReadFailure::kOther;
   return false;  // a loop of links: nothing can be made there
 }
 
@@ -350,7 +384,8 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
       Protocol::TemporaryTag tag;
       if (entry == rejected) {
         file.kind = ProtocolFile::Kind::kRejectedCopy;
-      } else if (Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag)) {
+      } else if (Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag) &&
+                 Protocol::MayBeSave(session, target, files.info(file.path, false))) {
         file.kind = ProtocolFile::Kind::kTemporary;
         file.processId = tag.processId;
         file.sameNamespace = tag.space == session.space;

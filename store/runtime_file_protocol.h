@@ -108,7 +108,8 @@ enum class ReadFailure {
   kMissing,         // nothing at the path, or a folder of the path is missing
   kNotRegularFile,  // a folder, FIFO, device or socket at the path or at the end of a link
   kTooLarge,        // larger than kMaxRuntimeFileBytes
-  kNoPermission,    // the file may not be read
+  kNoPermission,    // the file may not be read, or a look at its name was refused
+  kNotTrusted,      // another user's link or file in a sticky shared folder: never read
   kBusy,            // Windows: held by another handle's sharing mode, or pending deletion
   kUnparseable,     // read, but no XML document (an empty file included)
   kOtherRoot,       // read, but its root element is not "Runtime"
@@ -134,9 +135,11 @@ struct ReadResult {
   std::uint64_t size = 0;
 };
 
-// Reads and parses the file at `path` (following links; never blocking on a FIFO; never more
-// than kMaxRuntimeFileBytes); a runtime document is one whose root element's local name is
-// exactly "Runtime". Writes nothing and never throws.
+// Reads and parses the file at `path` as an open would: through the open's own locate step
+// (LocateTarget: the links it follows, another user's link or file in a sticky shared
+// folder refused as kNotTrusted, a failed look refused), never blocking on a FIFO, never
+// more than kMaxRuntimeFileBytes; a runtime document is one whose root element's local name
+// is exactly "Runtime". Writes nothing and never throws.
 ReadResult ReadRuntimeFile(const std::string& path);
 
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
@@ -146,8 +149,8 @@ bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes);
 
 // Where saves of the runtime file at `path` go: the file at the end of the links that the
 // protocol follows, as an absolute path, whether or not it exists yet. False where no save
-// may go through `path`: another user's link in a sticky shared folder, a loop of links, a
-// path that names no file. Never throws.
+// may go through `path`: another user's link or file in a sticky shared folder, a loop of
+// links, a name that could not be looked at, a path that names no file. Never throws.
 bool LocateSaveTarget(const std::string& path, std::string& target);
 
 // A file beside the runtime file that the library made.
@@ -163,8 +166,10 @@ struct ProtocolFile {
   bool sameNamespace = false;
   bool alive = false;
 };
-// What stands beside the runtime file at `path` that the library made, in folder order.
-// Lists the folder once. Never throws (empty when memory runs out).
+// What stands beside the runtime file at `path` that the library made, in folder order:
+// the rejected copy, and the temporaries that can be saves of the file (regular files of
+// this user or of the file's owner; others only bear the form). Lists the folder once.
+// Never throws (empty when memory runs out).
 std::vector<ProtocolFile> FindProtocolFiles(const std::string& path);
 
 // ---- What the store's lifecycle uses ----
