@@ -54,8 +54,8 @@
 ** folder. On Windows every symbolic link or junction at the path is followed (its folder's
 ** access list decides who could plant one).
 **   A look at the path that fails otherwise than "no such file" (an I/O error, a refused
-** search, a stale network handle) stops that save and leaves the file as it was; where the
-** open's look fails, the file was never read, and no store of that open replaces it.
+** search, a stale network handle) stops that save and leaves the file as it was; the next
+** store looks again. An open whose look fails reads the path as it is named.
 **   New files honour the process's umask (on Linux read from /proc/self/status); where it
 ** cannot be learned without changing it (no /proc, no free descriptor), they are made
 ** readable and writable by their owner alone.
@@ -201,8 +201,7 @@ extern "C" {
 ** - A folder, FIFO, device or socket at path (or at the end of a link), a file larger than
 **   the limit, or another user's link or file in a sticky world-writable folder (see
 **   Shared folders): never read, never written, never waited for; a fresh document lives in
-**   memory and the stores change only memory. So does a path whose look fails otherwise
-**   than "missing".
+**   memory and the stores change only memory.
 ** - A file that exists but may not be read (no permission, locked) or whose reading ran out
 **   of memory: not waited for unless a save is in progress; a fresh document opens in memory
 **   and the file stays as it is until the first store.

@@ -84,14 +84,20 @@ struct Target {
   Platform::FileInfo info;  // what stands at `path` (never a link but a dangling one)
   // Why LocateTarget refused the path: kNotTrusted (another user's link or regular file in
   // a shared folder), kNoPermission or kOther (a look at a name failed otherwise than
-  // "missing"; kOther for a loop of links too).
+  // "missing", then `lookFailed`; kOther for a loop of links too).
   ReadFailure refusal = ReadFailure::kNone;
+  bool lookFailed = false;
 };
 
 // Decides the one path that every step of a save, an open and a read uses. False (and
 // `target.refusal`) where nothing may be read or written there: another user's link or
 // regular file in a shared folder, a loop of links, a name that could not be looked at.
 bool LocateTarget(const Session& session, Target& target);
+// LocateTarget for a read (an open's, the tool's): where only a look failed, the path as
+// named is read, and the read says what it finds; saves still wait for a look that
+// succeeds. False where nothing may be read: another user's link or file in a shared
+// folder, a loop of links.
+bool LocateForReading(const Session& session, Target& target);
 // Whether `owner` may choose what is read from a sticky world-writable folder owned by
 // `folderOwner` (outside such a folder anyone may): the process's user or the folder's.
 bool TrustedOwner(const Session& session, bool sharedFolder, std::uint32_t folderOwner,

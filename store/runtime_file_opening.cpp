@@ -152,12 +152,8 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
   if (!Protocol::Learn(path, session)) return opened;
   Protocol::Target target;
   // Another user's link or file in a shared folder: never read, never saved over (each
-  // save locates again). A name that could not be looked at: this open's document was never
-  // read from it, so none of this open's saves may replace it.
-  if (!Protocol::LocateTarget(session, target)) {
-    session.keepFileAsItIs = target.refusal != ReadFailure::kNotTrusted;
-    return opened;
-  }
+  // save locates again).
+  if (!Protocol::LocateForReading(session, target)) return opened;
 
   ReadResult read = Protocol::ReadFile(target.path, false);
   Neighbours neighbours = ListNeighbours(session, target);

@@ -264,6 +264,7 @@ bool LocateTarget(const Session& session, Target& target) {
     if (at.type == FileType::kMissing && !IsMissing(at)) {
       target.refusal = at.error == FileError::kNoPermission ? ReadFailure::kNoPermission
                                                              : ReadFailure::kOther;
+      target.lookFailed = true;
       return false;
     }
     // In a sticky world-writable folder only this user's and the folder owner's links lead
@@ -304,6 +305,17 @@ bool LocateTarget(const Session& session, Target& target) {
   }
   target.refusal = ReadFailure::kOther;
   return false;  // a loop of links: nothing can be made there
+}
+
+bool LocateForReading(const Session& session, Target& target) {
+  if (LocateTarget(session, target)) return true;
+  if (!target.lookFailed) return false;
+  target.path = session.path;
+  target.prefix = session.prefix;
+  target.name = session.name;
+  target.nameLimit = session.nameLimit;
+  target.info = FileInfo{};
+  return true;
 }
 
 bool MayBeSaved(const Target& target) {

@@ -56,15 +56,15 @@
 //   folder's owner (the service's user) makes it there and grants the others access.
 // - A LOOK THAT FAILS (lstat with any error but "no such file": EIO, EACCES, ESTALE) is
 //   not a missing file: LocateTarget refuses, that save writes nothing, the file stays as
-//   it was. An open whose look fails never read the file, so no save of it writes there
-//   (Session::keepFileAsItIs); the tool's reads report the failure.
+//   it was, and the next save looks again. A read (an open's, the tool's) whose look fails
+//   reads the path as named (LocateForReading): what it finds there is what it reports.
 // - LIMITS OF THE PROCESS. New files get defaultMode (0666 less the umask, 0600 where the
 //   umask cannot be learned); the .bad copy never more than the file it copies. No file is
 //   begun whose bytes would pass RLIMIT_FSIZE as the open found it (read once per open,
 //   never per save): the kernel's SIGXFSZ would end the host; signal dispositions are
 //   never touched. The save or copy is refused before its temporary exists.
-// - THE TOOL reads through the same Learn and LocateTarget (ReadRuntimeFile), so it reads
-//   exactly what an open reads and refuses what an open refuses.
+// - THE TOOL reads through the same Learn and LocateForReading (ReadRuntimeFile), so it
+//   reads exactly what an open reads and refuses what an open refuses.
 //
 // A SAVE (SaveBytes), with the system calls it makes on Linux for a plain file:
 //   1 lstat(NAME)        what stands there: a link (then readlink and lstat each hop), a

@@ -121,7 +121,7 @@ ReadResult ReadRuntimeFile(const std::string& path) {
     // itself says why it fails.
     if (!Protocol::Learn(path, session)) return Protocol::ReadFile(path, false);
     Protocol::Target target;
-    if (!Protocol::LocateTarget(session, target)) {
+    if (!Protocol::LocateForReading(session, target)) {
       ReadResult refused;
       refused.failure = target.refusal;
       return refused;

@@ -157,42 +157,40 @@ class FailingLookFileSystem : public Platform::FileSystem {
 };
 
 // An I/O error, a refused search or a stale handle at the look says nothing about the file:
-// the store leaves it as it was (its bytes, its mode) and no temporary is left.
+// every store while it lasts leaves the file as it was (its bytes, its mode) and no
+// temporary behind. An open whose look fails reads the path as named, and its stores land
+// once a look succeeds again.
 TEST_F(NeighbourTest, AStoreWhoseLookAtThePathFailsLeavesTheFileAsItWas) {
   const std::string original = ProfileRuntimeFileBytes("kept");
-  for (const Platform::FileError error :
-       {Platform::FileError::kOther, Platform::FileError::kNoPermission}) {
-    TestFolder folder;
-    const std::string path = folder.file("runtime.xml");
-    folder.write("runtime.xml", original);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    FailingLookFileSystem files(path, error);
-    TestSupport::InstalledFileSystem installed(files);
-    Store::OpenRuntimeFile(path.c_str());
-    files.armed = true;
-    Store::SaveSelectedProfile("new");
-    EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
-    Store::CloseRuntimeFile();
-    EXPECT_EQ(folder.read("runtime.xml"), original) << static_cast<int>(error);
-    EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u) << static_cast<int>(error);
-    EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"});
+  for (const bool fromTheOpen : {false, true}) {
+    for (const Platform::FileError error :
+         {Platform::FileError::kOther, Platform::FileError::kNoPermission}) {
+      const std::string what = std::string(fromTheOpen ? "from the open, " : "after the open, ") +
+                               std::to_string(static_cast<int>(error));
+      TestFolder folder;
+      const std::string path = folder.file("runtime.xml");
+      folder.write("runtime.xml", original);
+      ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+      FailingLookFileSystem files(path, error);
+      TestSupport::InstalledFileSystem installed(files);
+      files.armed = fromTheOpen;
+      Store::OpenRuntimeFile(path.c_str());
+      EXPECT_STREQ(Store::LoadSelectedProfile(), "kept") << what;
+      files.armed = true;
+      Store::SaveSelectedProfile("new");
+      EXPECT_STREQ(Store::LoadSelectedProfile(), "new") << what;
+      EXPECT_EQ(folder.read("runtime.xml"), original) << what;
+      EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u) << what;
+      EXPECT_EQ(folder.entries(), std::vector<std::string>{"runtime.xml"}) << what;
+      files.armed = false;
+      Store::SaveSystemID("later");
+      Store::CloseRuntimeFile();
+      const std::string bytes = folder.read("runtime.xml").value_or("");
+      EXPECT_NE(bytes.find("value=\"new\""), std::string::npos) << what << bytes;
+      EXPECT_NE(bytes.find("value=\"later\""), std::string::npos) << what << bytes;
+      EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u) << what;
+    }
   }
-}
-
-// An open that cannot look at the path never read the file: none of its stores replaces it,
-// even once looks succeed again.
-TEST_F(NeighbourTest, AnOpenWhoseLookAtThePathFailsNeverSavesOverTheFile) {
-  const std::string original = ProfileRuntimeFileBytes("kept");
-  const std::string path = Path("runtime.xml");
-  folder_.write("runtime.xml", original);
-  FailingLookFileSystem files(path, Platform::FileError::kOther);
-  TestSupport::InstalledFileSystem installed(files);
-  files.armed = true;
-  Store::OpenRuntimeFile(path.c_str());
-  files.armed = false;
-  Store::SaveSelectedProfile("new");
-  Store::CloseRuntimeFile();
-  EXPECT_EQ(folder_.read("runtime.xml"), original);
 }
 
 // ---- Entries planted with a temporary's name ----
