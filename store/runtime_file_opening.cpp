@@ -94,8 +94,8 @@ bool WorthLookingAgain(const Protocol::Session& session, const ReadResult& read,
 ReadResult ReadSettled(const Protocol::Session& session, const Protocol::Target& target,
                        Neighbours& neighbours, ReadResult read) {
   FileSystem& files = Platform::fileSystem();
-  for (int look = 0; look < kUnsettledFileLooks && WorthLookingAgain(session, read, target, neighbours);
-       ++look) {
+  for (int look = 0;
+       look < kUnsettledFileLooks && WorthLookingAgain(session, read, target, neighbours); ++look) {
     files.pause(kUnsettledFileWaitMs);
     ReadResult again = Protocol::ReadFile(target.path, false);
     // A file that stays unreadable with the same bytes is taken as it is, unless a live

@@ -262,8 +262,8 @@ bool LocateTarget(const Session& session, Target& target) {
     // A look that failed (I/O error, no search permission, a stale handle) says nothing
     // about what stands there: nothing is read or written until a look succeeds.
     if (at.type == FileType::kMissing && !IsMissing(at)) {
-      target.refusal = at.error == FileError::kNoPermission ? ReadFailure::kNoPermission
-                                                             : ReadFailure::kOther;
+      target.refusal =
+          at.error == FileError::kNoPermission ? ReadFailure::kNoPermission : ReadFailure::kOther;
       target.lookFailed = true;
       return false;
     }

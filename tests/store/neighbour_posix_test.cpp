@@ -304,8 +304,8 @@ enum class HiddenProc { kNoProc, kNoFreeDescriptor };
 bool StoreWithoutProc(HiddenProc how, mode_t mask, const std::string& path) {
   ::umask(mask);
   if (how == HiddenProc::kNoProc) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE,
-                                                nullptr) != 0 ||
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
       std::_Exit(77);
     }
