@@ -17,11 +17,10 @@ const char kCheckHelp[] =
     "and why: not parseable, another root, over the size limit, not a regular file, not\n"
     "readable, not trusted: another user's link or file in a shared folder, which the\n"
     "library never reads), whether a symbolic link is followed (saves replace its target;\n"
-    "the link stays), whether the file may be written, whether a temporary file can be made in "
-    "its\n"
-    "folder, what a save would therefore do, and each file the library left beside it: the\n"
-    "copy of a file that could not be read (.bad) and the temporary files of saves, with\n"
-    "whether the process that made one still runs. Changes nothing.\n"
+    "the link stays), whether the file may be written, whether a temporary file can be made\n"
+    "in its folder, what a save would therefore do, and each file the library left beside\n"
+    "it: the copy of a file that could not be read (.bad) and the temporary files of saves,\n"
+    "with whether the process that made one still runs. Changes nothing.\n"
     "Exit codes: 0 a readable runtime file; 1 missing; 4 unreadable (the kind of failure on\n"
     "standard error, in one line).";
 
