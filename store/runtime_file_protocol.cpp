@@ -260,7 +260,7 @@ bool LocateTarget(const Session& session, Target& target) {
     std::string prefix, name;
     SplitPath(current, prefix, name);
     // A look that failed (I/O error, no search permission, a stale handle) says nothing
-    // about what stands there: nothing is read or written until a look succeeds.
+    // about what stands there: nothing is written until a look succeeds.
     if (at.type == FileType::kMissing && !IsMissing(at)) {
       target.refusal =
           at.error == FileError::kNoPermission ? ReadFailure::kNoPermission : ReadFailure::kOther;

@@ -131,7 +131,7 @@ enum class ReadFailure {
   kMissing,         // nothing at the path, or a folder of the path is missing
   kNotRegularFile,  // a folder, FIFO, device or socket at the path or at the end of a link
   kTooLarge,        // larger than kMaxRuntimeFileBytes
-  kNoPermission,    // the file may not be read, or a look at its name was refused
+  kNoPermission,    // the file may not be read
   kNotTrusted,      // another user's link or file in a sticky shared folder: never read
   kBusy,            // Windows: held by another handle's sharing mode, or pending deletion
   kUnparseable,     // read, but no XML document (an empty file included)
@@ -159,10 +159,10 @@ struct ReadResult {
 };
 
 // Reads and parses the file at `path` as an open would: through the open's own locate step
-// (LocateTarget: the links it follows, another user's link or file in a sticky shared
-// folder refused as kNotTrusted, a failed look refused), never blocking on a FIFO, never
-// more than kMaxRuntimeFileBytes; a runtime document is one whose root element's local name
-// is exactly "Runtime". Writes nothing and never throws.
+// (LocateForReading: the links it follows, another user's link or file in a sticky shared
+// folder refused as kNotTrusted, the path as named where a look fails), never blocking on
+// a FIFO, never more than kMaxRuntimeFileBytes; a runtime document is one whose root
+// element's local name is exactly "Runtime". Writes nothing and never throws.
 ReadResult ReadRuntimeFile(const std::string& path);
 
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
