@@ -35,7 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kRoot = 0;
 // The user whose folder a shared folder is: neither the host nor the planter.
 constexpr uid_t kFolderOwner = 1600;
 
@@ -299,14 +298,30 @@ TEST_F(NeighbourTest, OnlyTheHostsOwnTemporaryOfALiveProcessCountsAsASaveInProgr
 
 enum class HiddenProc { kNoProc, kNoFreeDescriptor };
 
-// In a child: hides /proc (a mount namespace with an empty /proc) or takes every descriptor
-// while the store opens a missing file, then stores once with descriptors free again.
+// The sanitizers' runtime needs descriptors of its own to check memory (it would report
+// errors that are not there while every descriptor is taken).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// In a child: hides what /proc tells of the process (in a mount namespace of its own, an
+// empty file over /proc/self/status; the rest of /proc stays for the sanitizers' runtime)
+// or takes every descriptor while the store opens a missing file, then stores once with
+// descriptors free again.
 bool StoreWithoutProc(HiddenProc how, mode_t mask, const std::string& path) {
   ::umask(mask);
   if (how == HiddenProc::kNoProc) {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        ::mount("/dev/null", "/proc/self/status", nullptr, MS_BIND, nullptr) != 0) {
       std::_Exit(77);
     }
     Store::OpenRuntimeFile(path.c_str());
@@ -325,6 +340,10 @@ bool StoreWithoutProc(HiddenProc how, mode_t mask, const std::string& path) {
 
 TEST_F(NeighbourTest, NewFilesHonourTheUmaskWhenProcCannotTellIt) {
   for (const HiddenProc how : {HiddenProc::kNoProc, HiddenProc::kNoFreeDescriptor}) {
+    if (how == HiddenProc::kNoFreeDescriptor && kSanitized) {
+      std::printf("sanitized build: the case without a free descriptor is left out\n");
+      continue;
+    }
     for (const mode_t mask : {mode_t{077}, mode_t{027}, mode_t{022}}) {
       TestFolder folder;
       const std::string path = folder.file("runtime.xml");
@@ -333,11 +352,12 @@ TEST_F(NeighbourTest, NewFilesHonourTheUmaskWhenProcCannotTellIt) {
         std::printf("no mount namespace here: the case without /proc is left out\n");
         continue;
       }
-      ASSERT_EQ(result, ChildResult::kSucceeded);
+      const char* what = how == HiddenProc::kNoProc ? "no /proc" : "no free descriptor";
+      ASSERT_EQ(result, ChildResult::kSucceeded) << what;
       const mode_t mode = StatusOf(path).st_mode & 07777;
       const mode_t allowed = 0666 & ~mask;
-      EXPECT_EQ(mode & ~allowed, 0u) << std::oct << "umask " << mask << ", mode " << mode;
-      EXPECT_NE(mode & 0600, 0u) << std::oct << mode;
+      EXPECT_EQ(mode & ~allowed, 0u) << what << std::oct << ", umask " << mask << ", mode " << mode;
+      EXPECT_NE(mode & 0600, 0u) << what << std::oct << ", mode " << mode;
     }
   }
 }
