@@ -566,6 +566,24 @@ group_denied() {
   cmp -s runtime.xml "$case_folder.copy" || fail "a denied set changed the file"
   expect_listing runtime.xml
   chmod 644 runtime.xml
+
+  # A file size limit (ulimit -f, 1 KiB) below the new document: the save is refused (3),
+  # never ended by SIGXFSZ (153), and the file stays whole with no temporary beside it.
+  if [[ ${TOOL[0]} != *.exe && ${#TOOL[@]} -eq 1 ]]; then
+    new_case file-size-limit
+    runtime_file '<Runtime>' '    <selected_profile value="kept"/>' '</Runtime>' >runtime.xml
+    cp runtime.xml "$case_folder.copy"
+    (
+      ulimit -f 1
+      run set profile "$(printf 'x%.0s' {1..2000})"
+      exit "$status"
+    )
+    status=$?
+    expect_status 3
+    expect_error_line
+    cmp -s runtime.xml "$case_folder.copy" || fail "a set past the file size limit changed the file"
+    expect_listing runtime.xml
+  fi
 }
 
 group_neighbours() {
