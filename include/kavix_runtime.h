@@ -182,11 +182,11 @@ extern "C" {
 **   bytes are first kept at path with ".bad" appended (a new file of this process, never
 **   readable by more users than the file; an older copy or a link there is replaced), then a
 **   fresh document is saved over the file. Where another user's file that this process may
-**   not remove holds the ".bad" name (a sticky shared folder), no copy is made and the file
-**   is never overwritten: the fresh document lives in memory and the stores change only
-**   memory until the next open. Where the copy cannot be made otherwise (a folder or FIFO at
-**   the ".bad" name, a folder that may not be written, a full disk, a file size limit below
-**   the copy), the file stays as it is
+**   not remove holds the ".bad" name (a sticky shared folder), or where the copy would pass
+**   the process's file size limit, no copy is made and the file is never overwritten: the
+**   fresh document lives in memory and the stores change only memory until the next open.
+**   Where the copy cannot be made otherwise (a folder or FIFO at the ".bad" name, a folder
+**   that may not be written, a full disk), the file stays as it is
 **   until the first store.
 ** - A save in progress in another process (its temporary file beside the file): while the
 **   file is missing, empty, torn or unparseable, or on Windows locked by a sharing violation

@@ -64,8 +64,9 @@ struct Session {
   // later save lands.
   std::string keptTemporary;
   // Set when an unreadable file could not be copied aside because a file that this process
-  // may not remove (another user's, in a sticky folder) holds the rejected copy's name: no
-  // save of this open overwrites the unreadable file.
+  // may not remove (another user's, in a sticky folder) holds the rejected copy's name, or
+  // because the copy would pass the file size limit: no save of this open overwrites the
+  // unreadable file.
   bool keepFileAsItIs = false;
 };
 

@@ -181,7 +181,12 @@ Session& CurrentSession() {
 
 bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes) {
   try {
-    if (bytes.size() > session.fileSizeLimit) return false;  // it would end the host
+    // A copy past the file size limit would end the host, and no later copy can pass it:
+    // the unreadable file is then never overwritten by this open's saves.
+    if (bytes.size() > session.fileSizeLimit) {
+      session.keepFileAsItIs = true;
+      return false;
+    }
     FileSystem& files = Platform::fileSystem();
     const std::string copy = target.prefix + RejectedName(target.name, target.nameLimit);
     const FileInfo standing = files.info(copy, false);

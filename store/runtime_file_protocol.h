@@ -41,7 +41,8 @@
 //   removed. A folder, FIFO or device at NAME.bad gets no copy, and the unreadable file
 //   stays untouched until the first store. A file there that cannot be removed (another
 //   user's, in a sticky folder) gets no copy either, and then no save of that open writes
-//   the unreadable file (Session::keepFileAsItIs): the document lives in memory.
+//   the unreadable file (Session::keepFileAsItIs): the document lives in memory. So it is
+//   where the copy would pass the file size limit.
 // - WHO IS TRUSTED in a sticky world-writable folder (anyone may plant an entry there, only
 //   its owner may remove it): the process's user and the folder's owner, root included
 //   (what the kernel's protected_symlinks and protected_regular enforce, whatever they are

@@ -397,8 +397,8 @@ TEST_F(NeighbourTest, AStorePastTheFileSizeLimitIsRefusedAndTheHostLivesOn) {
   EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
 }
 
-// An open never writes past the limit either: not the .bad copy of an unreadable file, not
-// a fresh file where none stands.
+// An open never writes past the limit either: not the .bad copy of an unreadable file (which
+// then stays as it is, whatever the open's stores), not a fresh file where none stands.
 TEST_F(NeighbourTest, AnOpenNeverWritesAFilePastTheFileSizeLimit) {
   const std::string unreadable = "<Runtime>" + std::string(4096, ' ');
   for (const bool missing : {false, true}) {
@@ -408,6 +408,8 @@ TEST_F(NeighbourTest, AnOpenNeverWritesAFilePastTheFileSizeLimit) {
     const ChildResult result = RunInChild([&] {
       LimitFileSize(missing ? 16 : 1024);
       Store::OpenRuntimeFile(path.c_str());
+      // A small document fits, but never replaces an unreadable file that kept no copy.
+      if (!missing) Store::SaveSelectedProfile("fits");
       Store::CloseRuntimeFile();
       return SigxfszIsDefault();
     });
