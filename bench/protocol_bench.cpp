@@ -1,14 +1,19 @@
 // The runtime file protocol's costs, measured in one run:
 //   - a store in a folder that holds 20,000 other files against one in an empty folder (a
 //     save never lists the folder, so the two should be within a few percent);
-//   - an open of a path where a folder stands (it gives up at once, no wait).
+//   - an open of a path where a folder stands (it gives up at once, no wait);
+//   - an open of a missing file beside entries that others planted with a temporary's name
+//     (a folder, a FIFO, another user's file, of a live process and of another machine)
+//     against one beside nothing: none of them is a save, so the two should be alike.
 // The folders live under the system's temporary folder (TMPDIR); a store's cost there is
 // mostly its fsync calls, which on a busy machine vary more than anything else, so each
 // store is also timed with the flushes skipped (an installed file system that returns at
 // once from flush and syncFolder): that pair shows the protocol's own cost alone.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,11 +109,60 @@ void BM_OpenOfAFolderPath(benchmark::State& state) {
   Store::CloseRuntimeFile();
 }
 
+// The name of a temporary of "runtime.xml" made by process 1 (always running) in the
+// namespace `space`.
+std::string PlantedName(std::uint32_t space, const char* random) {
+  char name[96];
+  std::snprintf(name, sizeof name, "runtime.xml.1.%08x.%s.tmp", static_cast<unsigned>(space),
+                random);
+  return name;
+}
+
+// Opens of a missing file (each iteration removes the file the last open made), with the
+// flushes skipped so that the protocol's own cost shows; `planted` puts others' entries
+// bearing a temporary's name beside it first.
+void OpenOfAMissingFile(benchmark::State& state, bool planted) {
+  UnflushedFileSystem unflushed;
+  Platform::FileSystem* previous = Platform::setFileSystem(&unflushed);
+  BenchFolder folder(planted ? "planted" : "bare");
+  if (planted) {
+    const std::uint32_t space = unflushed.processNamespace();
+    fs::create_directory(folder.file(PlantedName(space, "00000000000000a1")));
+    ::mkfifo(folder.file(PlantedName(space, "00000000000000a2")).c_str(), 0644);
+    // Another user's file, where this process may give one away (as root).
+    for (const std::uint32_t other : {space, space ^ 1u}) {
+      const std::string path = folder.file(PlantedName(other, "00000000000000a3"));
+      std::ofstream(path) << "<Runtime/>";
+      if (::chown(path.c_str(), 65534, 65534) != 0) fs::remove(path);
+    }
+  }
+  const std::string path = folder.file("runtime.xml");
+  for (auto _ : state) {
+    Store::OpenRuntimeFile(path.c_str());
+    benchmark::DoNotOptimize(Store::RuntimeRoot());
+    state.PauseTiming();
+    Store::CloseRuntimeFile();
+    ::unlink(path.c_str());
+    state.ResumeTiming();
+  }
+  Platform::setFileSystem(previous);
+}
+
+void BM_OpenOfAMissingFile(benchmark::State& state) {
+  OpenOfAMissingFile(state, false);
+}
+
+void BM_OpenOfAMissingFileBesidePlantedTemporaries(benchmark::State& state) {
+  OpenOfAMissingFile(state, true);
+}
+
 BENCHMARK(BM_StoreInAnEmptyFolder)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_StoreBeside20000Files)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_StoreInAnEmptyFolderUnflushed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_StoreBeside20000FilesUnflushed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_OpenOfAFolderPath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenOfAMissingFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenOfAMissingFileBesidePlantedTemporaries)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -39,11 +39,31 @@
 ** is flushed; a crash in between leaves a torn file that the next open repairs from it. Only
 ** in a folder where no new file can be made at all is the file written in place without
 ** one: a crash during that write can then lose the file's content.
-**   A link in a sticky world-writable folder (such as /tmp) is followed only when the
-** process's user or the folder's owner owns it, whatever the kernel's settings; another
-** user's link there is never read, followed or replaced: the document lives in memory. On
-** Windows every symbolic link or junction at the path is followed (its folder's access
-** list decides who could plant one).
+**   Shared folders. In a sticky world-writable folder (such as /tmp) anyone may plant an
+** entry and only its owner may remove it, so there the library trusts only the process's
+** user and the folder's owner, whatever the kernel's settings (protected_symlinks,
+** protected_regular): a link there is followed only when one of them owns it, and a regular
+** file there (for a link, the folder of the file it leads to counts) is used only when one
+** of them owns it. Another user's link or file there is never read, followed, written or
+** replaced: the document lives in memory. Outside such folders nothing changes: whoever may
+** write the folder may rename its files anyway. A service and its users' programs that
+** share one file should keep it in a folder that is not world-writable (say, the service's
+** folder, writable by a group of the users); in a sticky shared folder, the folder's owner
+** (the service's user) makes the file and grants the users write access to it, since a
+** file made by one user is used by the other users' programs only when that user owns the
+** folder. On Windows every symbolic link or junction at the path is followed (its folder's
+** access list decides who could plant one).
+**   A look at the path that fails otherwise than "no such file" (an I/O error, a refused
+** search, a stale network handle) stops that save and leaves the file as it was; the next
+** store looks again. An open whose look fails reads the path as it is named.
+**   New files honour the process's umask (on Linux read from /proc/self/status); where it
+** cannot be learned without changing it (no /proc, no free descriptor), they are made
+** readable and writable by their owner alone.
+**   No file that the library writes (a save's temporary, an in-place write, the fresh file
+** of an open, the ".bad" copy) may pass the process's file size limit (RLIMIT_FSIZE, as
+** the open found it): a save or copy that would is refused before its first byte, the old
+** file stays whole and no temporary stays behind, so SIGXFSZ never ends the host; the
+** library never changes signal dispositions.
 **   Who counts as this process's user. On POSIX, a file's owner is this user when it is the
 ** effective user id, and others may write it when its group or other write bits are set. On
 ** Windows each file's security descriptor is asked instead: its owner counts as this user
@@ -61,7 +81,10 @@
 ** for these, a shortened name ending in "~" and a hash of the whole name is used, so a save
 ** is atomic whatever the name's length. A name that itself ends in "~" and 16 hex digits
 ** always gets the shortened form, so that no file's names are another's. A link or another
-** user's file standing at such a name is never written through.
+** user's file standing at such a name is never written through. Only a regular file of the
+** process's user or of the runtime file's owner at a temporary's name counts as a save:
+** another user's file, a folder or a FIFO bearing the form never makes an open wait, never
+** stops the ".bad" copy, and is never adopted or removed.
 **
 ** Limits. A runtime file larger than 256 MiB (KAVIX_RUNTIME_MAX_FILE_BYTES) is never read,
 ** copied or replaced: the document lives in memory. The limit bounds what a hostile or
@@ -197,10 +220,11 @@ extern "C" {
 **   bytes are first kept at path with ".bad" appended (a new file of this process, never
 **   readable by more users than the file; an older copy or a link there is replaced), then a
 **   fresh document is saved over the file. Where another user's file that this process may
-**   not remove holds the ".bad" name (a sticky shared folder), no copy is made and the file
-**   is never overwritten: the fresh document lives in memory and the stores change only
-**   memory until the next open. Where the copy cannot be made otherwise (a folder or FIFO at
-**   the ".bad" name, a folder that may not be written, a full disk), the file stays as it is
+**   not remove holds the ".bad" name (a sticky shared folder), or where the copy would pass
+**   the process's file size limit, no copy is made and the file is never overwritten: the
+**   fresh document lives in memory and the stores change only memory until the next open.
+**   Where the copy cannot be made otherwise (a folder or FIFO at the ".bad" name, a folder
+**   that may not be written, a full disk), the file stays as it is
 **   until the first store.
 ** - A save in progress in another process (its temporary file beside the file): while the
 **   file is missing, empty, torn or unparseable, or on Windows locked by a sharing violation
@@ -210,11 +234,12 @@ extern "C" {
 ** - A dead process's leftover: a torn file beside the complete temporary file that its
 **   in-place write left, or on Windows a missing file beside the complete temporary file of a
 **   replace cut short, is repaired from that temporary, if the temporary is a regular file of
-**   this user that no one else may write. Other leftovers are removed.
+**   this user that no one else may write. Other leftovers that are regular files of this user
+**   or of the file's owner are removed; nothing else is.
 ** - A folder, FIFO, device or socket at path (or at the end of a link), a file larger than
-**   the limit, another user's link in a sticky world-writable folder, or on Windows a stream
-**   of a file (see Paths): never read, never written, never waited for; a fresh document
-**   lives in memory and the stores change only memory.
+**   the limit, another user's link or file in a sticky world-writable folder (see Shared
+**   folders), or on Windows a stream of a file (see Paths): never read, never written,
+**   never waited for; a fresh document lives in memory and the stores change only memory.
 ** - A file that exists but may not be read (no permission, locked) or whose reading ran out
 **   of memory: not waited for unless a save is in progress; a fresh document opens in memory
 **   and the file stays as it is until the first store.

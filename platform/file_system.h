@@ -147,9 +147,13 @@ class FileSystem {
   virtual bool copyAccess(const std::string& model, const FileInfo& wanted, FileHandle file);
   // Gives `file` the permission bits `mode` (POSIX; nothing on Windows).
   virtual bool setMode(FileHandle file, std::uint32_t mode);
-  // The permission bits that files this process creates get by default (0666 less the
-  // umask; 0666 on Windows).
+  // The permission bits that files this process creates get by default: 0666 less the
+  // umask, or 0600 where the umask cannot be learned without changing it (no /proc, no free
+  // descriptor); 0600 on Windows, where a new file takes what its folder passes on.
   virtual std::uint32_t defaultMode();
+  // The largest size a file this process writes may reach (RLIMIT_FSIZE's soft limit; past
+  // it the kernel raises SIGXFSZ); UINT64_MAX where there is none, and on Windows.
+  virtual std::uint64_t fileSizeLimit();
 
   // ---- Processes and machines ----
 

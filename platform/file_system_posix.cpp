@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -80,8 +81,12 @@ FileInfo infoOf(const struct stat& status) {
   return info;
 }
 
-// The process's umask, read without changing it (umask(2) would, for every thread).
-mode_t currentUmask() {
+// Files made while the umask cannot be learned: private, whatever the umask is.
+constexpr mode_t kUnknownUmaskMode = 0600;
+
+// The process's umask, read without changing it (umask(2) would, for every thread); false
+// where /proc cannot tell (no /proc, no free descriptor, a kernel without the line).
+bool currentUmask(mode_t& mask) {
   const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   char text[4096];
   ssize_t length = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
@@ -89,10 +94,11 @@ mode_t currentUmask() {
   if (length > 0) {
     text[length] = '\0';
     if (const char* line = std::strstr(text, "Umask:")) {
-      return static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8) & 0777);
+      mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8) & 0777);
+      return true;
     }
   }
-  return 022;
+  return false;
 }
 
 bool readFully(int fd, void* data, std::size_t size) {
@@ -374,7 +380,16 @@ bool FileSystem::setMode(FileHandle file, std::uint32_t mode) {
 }
 
 std::uint32_t FileSystem::defaultMode() {
-  return kNewFileMode & ~currentUmask();
+  mode_t mask = 0;
+  return currentUmask(mask) ? kNewFileMode & ~mask : kUnknownUmaskMode;
+}
+
+std::uint64_t FileSystem::fileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return UINT64_MAX;
+  }
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 bool FileSystem::replaceCanLeaveNoFile() {

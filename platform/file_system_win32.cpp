@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "platform/file_security_win32.h"
@@ -523,6 +524,10 @@ bool FileSystem::setMode(FileHandle, std::uint32_t) {
 
 std::uint32_t FileSystem::defaultMode() {
   return 0600;
+}
+
+std::uint64_t FileSystem::fileSizeLimit() {
+  return UINT64_MAX;  // no per-process limit that ends the process
 }
 
 bool FileSystem::replaceCanLeaveNoFile() {

@@ -52,9 +52,12 @@ struct Session {
   std::uint32_t user = 0;
   std::uint32_t space = 0;
   std::uint32_t defaultMode = 0644;
+  // No file this open writes may grow past this (RLIMIT_FSIZE as the open found it): a
+  // write beyond it would end the host by SIGXFSZ.
+  std::uint64_t fileSizeLimit = UINT64_MAX;
   bool replaceCanLeaveNoFile = false;
-  // Whether the folder is sticky and world-writable, and its owner: links in it are
-  // followed only when the process's user or this owner owns them.
+  // Whether the folder is sticky and world-writable, and its owner: links and regular
+  // files in it are used only when the process's user or this owner owns them.
   bool sharedFolder = false;
   std::uint32_t folderOwner = 0;
   std::uint64_t seed = 0;
@@ -63,8 +66,9 @@ struct Session {
   // later save lands.
   std::string keptTemporary;
   // Set when an unreadable file could not be copied aside because a file that this process
-  // may not remove (another user's, in a sticky folder) holds the rejected copy's name: no
-  // save of this open overwrites the unreadable file.
+  // may not remove (another user's, in a sticky folder) holds the rejected copy's name, or
+  // because the copy would pass the file size limit: no save of this open overwrites the
+  // unreadable file.
   bool keepFileAsItIs = false;
 };
 
@@ -81,15 +85,36 @@ struct Target {
   std::string name;
   std::size_t nameLimit = 255;
   Platform::FileInfo info;  // what stands at `path` (never a link but a dangling one)
+  // Why LocateTarget refused the path: kNotTrusted (another user's link or regular file in
+  // a shared folder), kNoPermission or kOther (a look at a name failed otherwise than
+  // "missing", then `lookFailed`; kOther for a loop of links too).
+  ReadFailure refusal = ReadFailure::kNone;
+  bool lookFailed = false;
   // Set where LocateTarget refused a path whose last component names a stream of a file
   // (Windows "name:stream"): refused like a folder at the path, nothing is looked at there.
   bool stream = false;
 };
 
-// Decides the one path that every step of a save or an open uses. False where nothing may
-// be read or written there: another user's link in a shared folder, a loop of links, a
-// stream of a file (then `target.stream`).
+// Decides the one path that every step of a save, an open and a read uses. False (and
+// `target.refusal`, or `target.stream`) where nothing may be read or written there: another
+// user's link or regular file in a shared folder, a loop of links, a name that could not be
+// looked at, a stream of a file.
 bool LocateTarget(const Session& session, Target& target);
+// LocateTarget for a read (an open's, the tool's): where only a look failed, the path as
+// named is read, and the read says what it finds; saves still wait for a look that
+// succeeds. False where nothing may be read: another user's link or file in a shared
+// folder, a loop of links.
+bool LocateForReading(const Session& session, Target& target);
+// Whether `owner` may choose what is read from a sticky world-writable folder owned by
+// `folderOwner` (outside such a folder anyone may): the process's user or the folder's.
+bool TrustedOwner(const Session& session, bool sharedFolder, std::uint32_t folderOwner,
+                  std::uint32_t owner);
+// Whether an entry named like a temporary of the target can be a real save of that file: a
+// regular file owned by the process's user or by the target's owner. Anything else never
+// makes an open wait, never stops the rejected copy, and is never adopted nor removed.
+bool MayBeSave(const Session& session, const Target& target, const Platform::FileInfo& entry);
+// Whether the look at a name found nothing there (not: the look failed).
+bool IsMissing(const Platform::FileInfo& info);
 // Whether what stands at the target may be replaced or written at all: nothing, or a
 // regular file within the size limit (a dangling link counts as nothing).
 bool MayBeSaved(const Target& target);

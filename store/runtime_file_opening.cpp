@@ -41,6 +41,7 @@ Neighbours ListNeighbours(const Protocol::Session& session, const Protocol::Targ
   for (const std::string& entry : files.listFolder(folder, target.name)) {
     Protocol::TemporaryTag tag;
     if (!Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag)) continue;
+    if (!Protocol::MayBeSave(session, target, files.info(target.prefix + entry, false))) continue;
     const bool leftover = tag.space == session.space && (tag.processId == session.processId ||
                                                          !files.processAlive(tag.processId));
     (leftover ? found.leftovers : found.live).push_back(target.prefix + entry);
@@ -48,10 +49,11 @@ Neighbours ListNeighbours(const Protocol::Session& session, const Protocol::Targ
   return found;
 }
 
-bool KnownLiveSaveStands(const Neighbours& neighbours) {
+bool KnownLiveSaveStands(const Protocol::Session& session, const Protocol::Target& target,
+                         const Neighbours& neighbours) {
   FileSystem& files = Platform::fileSystem();
   for (const std::string& path : neighbours.live) {
-    if (files.info(path, false).type != FileType::kMissing) return true;
+    if (Protocol::MayBeSave(session, target, files.info(path, false))) return true;
   }
   return false;
 }
@@ -61,7 +63,7 @@ bool KnownLiveSaveStands(const Neighbours& neighbours) {
 // again and again makes a new temporary each time. Only a torn file costs these listings.
 bool LiveSaveStands(const Protocol::Session& session, const Protocol::Target& target,
                     Neighbours& neighbours, bool relist) {
-  if (KnownLiveSaveStands(neighbours)) return true;
+  if (KnownLiveSaveStands(session, target, neighbours)) return true;
   if (!relist) return false;
   Neighbours fresh = ListNeighbours(session, target);
   neighbours.live = std::move(fresh.live);
@@ -70,8 +72,8 @@ bool LiveSaveStands(const Protocol::Session& session, const Protocol::Target& ta
 
 // Whether what was read can change by a live save finishing: otherwise an open gives up at
 // once.
-bool WorthLookingAgain(const ReadResult& read, const Protocol::Target& target,
-                       Neighbours& neighbours) {
+bool WorthLookingAgain(const Protocol::Session& session, const ReadResult& read,
+                       const Protocol::Target& target, Neighbours& neighbours) {
   switch (read.failure) {
     case ReadFailure::kUnparseable:
     case ReadFailure::kOtherRoot:
@@ -79,11 +81,11 @@ bool WorthLookingAgain(const ReadResult& read, const Protocol::Target& target,
       return true;
     case ReadFailure::kMissing:
       // Looked at again after the folder: a save may have put the file in place meanwhile.
-      return KnownLiveSaveStands(neighbours) ||
+      return KnownLiveSaveStands(session, target, neighbours) ||
              Platform::fileSystem().info(target.path, true).type != FileType::kMissing;
     case ReadFailure::kNoPermission:
       // Windows refuses a file pending deletion as if it were forbidden.
-      return KnownLiveSaveStands(neighbours);
+      return KnownLiveSaveStands(session, target, neighbours);
     default:
       return false;
   }
@@ -92,10 +94,10 @@ bool WorthLookingAgain(const ReadResult& read, const Protocol::Target& target,
 ReadResult ReadSettled(const Protocol::Session& session, const Protocol::Target& target,
                        Neighbours& neighbours, ReadResult read) {
   FileSystem& files = Platform::fileSystem();
-  for (int look = 0; look < kUnsettledFileLooks && WorthLookingAgain(read, target, neighbours);
-       ++look) {
+  for (int look = 0;
+       look < kUnsettledFileLooks && WorthLookingAgain(session, read, target, neighbours); ++look) {
     files.pause(kUnsettledFileWaitMs);
-    ReadResult again = ReadRuntimeFile(target.path);
+    ReadResult again = Protocol::ReadFile(target.path, false);
     // A file that stays unreadable with the same bytes is taken as it is, unless a live
     // process's save stands beside it: its in-place write may be under way.
     const bool sameBrokenFile = read.outcome == Outcome::kRejected &&
@@ -115,13 +117,11 @@ bool MayAdopt(const Protocol::Session& session, const std::string& path) {
          (info.mode & kWritableByOthers) == 0 && info.size <= kMaxRuntimeFileBytes;
 }
 
-void RemoveLeftovers(const Protocol::Session& session, const std::vector<std::string>& paths) {
+void RemoveLeftovers(const Protocol::Session& session, const Protocol::Target& target,
+                     const std::vector<std::string>& paths) {
   FileSystem& files = Platform::fileSystem();
   for (const std::string& path : paths) {
-    const FileInfo info = files.info(path, false);
-    if (info.type == FileType::kRegular && (info.owner == session.user || session.user == 0)) {
-      files.remove(path);
-    }
+    if (Protocol::MayBeSave(session, target, files.info(path, false))) files.remove(path);
   }
 }
 
@@ -151,10 +151,11 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
   session = Protocol::Session();
   if (!Protocol::Learn(path, session)) return opened;
   Protocol::Target target;
-  // Another user's link in a shared folder: never read, never saved over.
-  if (!Protocol::LocateTarget(session, target)) return opened;
+  // Another user's link or file in a shared folder: never read, never saved over (each
+  // save locates again).
+  if (!Protocol::LocateForReading(session, target)) return opened;
 
-  ReadResult read = ReadRuntimeFile(target.path);
+  ReadResult read = Protocol::ReadFile(target.path, false);
   Neighbours neighbours = ListNeighbours(session, target);
   read = ReadSettled(session, target, neighbours, std::move(read));
 
@@ -181,7 +182,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
         opened.root = Adopt(session, target, neighbours, true, opened.size);
       if (opened.root == nullptr && !Protocol::SaveBytes(session, freshBytes, true)) {
         // A file that another process made meanwhile is read, never overwritten.
-        ReadResult late = ReadRuntimeFile(target.path);
+        ReadResult late = Protocol::ReadFile(target.path, false);
         if (late.outcome == Outcome::kAccepted) {
           opened.root = late.root;
           opened.size = late.size;
@@ -191,7 +192,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
     case Outcome::kFailed:
       break;
   }
-  RemoveLeftovers(session, neighbours.leftovers);
+  RemoveLeftovers(session, target, neighbours.leftovers);
   return opened;
 }
 

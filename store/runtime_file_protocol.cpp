@@ -124,6 +124,8 @@ bool WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Targ
 bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
   if (bytes.size() > kMaxRuntimeFileBytes || session.keepFileAsItIs) return false;
+  // Past the file size limit the kernel would end the host (SIGXFSZ): no file is begun.
+  if (bytes.size() > session.fileSizeLimit) return false;
   Target target;
   if (!LocateTarget(session, target) || !MayBeSaved(target)) return false;
   const bool exists = target.info.type == FileType::kRegular;
@@ -139,7 +141,7 @@ bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing)
     case Filled::kNoTemporary:
       // A folder the process may not write: the file itself is written, and a crash during
       // the write tears it.
-      if (onlyIfMissing && files.info(target.path, false).type != FileType::kMissing) {
+      if (onlyIfMissing && !IsMissing(files.info(target.path, false))) {
         return false;
       }
       return WriteInPlace(files, target, bytes, !exists) == InPlace::kDone;
@@ -179,6 +181,12 @@ Session& CurrentSession() {
 
 bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes) {
   try {
+    // A copy past the file size limit would end the host, and no later copy can pass it:
+    // the unreadable file is then never overwritten by this open's saves.
+    if (bytes.size() > session.fileSizeLimit) {
+      session.keepFileAsItIs = true;
+      return false;
+    }
     FileSystem& files = Platform::fileSystem();
     const std::string copy = target.prefix + RejectedName(target.name, target.nameLimit);
     const FileInfo standing = files.info(copy, false);
@@ -223,6 +231,7 @@ bool Learn(const std::string& path, Session& session) {
   learned.user = files.userId();
   learned.space = files.processNamespace();
   learned.defaultMode = files.defaultMode();
+  learned.fileSizeLimit = files.fileSizeLimit();
   learned.replaceCanLeaveNoFile = files.replaceCanLeaveNoFile();
   const FileInfo folderInfo = files.info(folder, true);
   learned.sharedFolder = IsSharedFolder(folderInfo);
@@ -230,6 +239,25 @@ bool Learn(const std::string& path, Session& session) {
   learned.seed = files.randomBits();
   session = std::move(learned);
   return true;
+}
+
+bool TrustedOwner(const Session& session, bool sharedFolder, std::uint32_t folderOwner,
+                  std::uint32_t owner) {
+  return !sharedFolder || owner == session.user || owner == folderOwner;
+}
+
+bool MayBeSave(const Session& session, const Target& target, const FileInfo& entry) {
+  if (entry.type != FileType::kRegular) return false;
+  // kUntrustedOwner stands for every owner that Windows does not trust: two such files need
+  // not share one.
+  return entry.owner == session.user ||
+         (target.info.type == FileType::kRegular && entry.owner == target.info.owner &&
+          entry.owner != Platform::kUntrustedOwner);
+}
+
+bool IsMissing(const FileInfo& info) {
+  return info.type == FileType::kMissing &&
+         (info.error == FileError::kNone || info.error == FileError::kMissing);
 }
 
 bool LocateTarget(const Session& session, Target& target) {
@@ -245,6 +273,30 @@ bool LocateTarget(const Session& session, Target& target) {
       return false;
     }
     const FileInfo at = files.info(current, false);
+    // A look that failed (I/O error, no search permission, a stale handle) says nothing
+    // about what stands there: nothing is written until a look succeeds.
+    if (at.type == FileType::kMissing && !IsMissing(at)) {
+      target.refusal =
+          at.error == FileError::kNoPermission ? ReadFailure::kNoPermission : ReadFailure::kOther;
+      target.lookFailed = true;
+      return false;
+    }
+    // In a sticky world-writable folder only this user's and the folder owner's links lead
+    // on and only their regular files are used, whatever the kernel's settings
+    // (protected_symlinks, protected_regular): anyone may plant an entry there, and no one
+    // but its owner may remove it.
+    bool shared = session.sharedFolder;
+    std::uint32_t folderOwner = session.folderOwner;
+    if (hop > 0 && (at.type == FileType::kLink || at.type == FileType::kRegular)) {
+      const FileInfo folder = files.info(FolderOf(prefix), true);
+      shared = IsSharedFolder(folder);
+      folderOwner = folder.owner;
+    }
+    const bool owned = at.type == FileType::kLink || at.type == FileType::kRegular;
+    if (owned && !TrustedOwner(session, shared, folderOwner, at.owner)) {
+      target.refusal = ReadFailure::kNotTrusted;
+      return false;
+    }
     if (at.type != FileType::kLink) {
       target.path = current;
       target.prefix = prefix;
@@ -253,16 +305,6 @@ bool LocateTarget(const Session& session, Target& target) {
       target.info = at;
       return !name.empty();
     }
-    // A link in a sticky world-writable folder leads on only when its owner is this user
-    // or the folder's owner, whatever the kernel's settings.
-    bool shared = session.sharedFolder;
-    std::uint32_t folderOwner = session.folderOwner;
-    if (hop > 0) {
-      const FileInfo folder = files.info(FolderOf(prefix), true);
-      shared = IsSharedFolder(folder);
-      folderOwner = folder.owner;
-    }
-    if (shared && at.owner != session.user && at.owner != folderOwner) return false;
     const std::string text = files.readLink(current);
     if (text.empty()) {
       // A link whose target cannot be told (a dangling Windows link): the link itself.
@@ -275,7 +317,19 @@ bool LocateTarget(const Session& session, Target& target) {
     }
     current = IsAbsolute(text) ? text : prefix + text;
   }
+  target.refusal = ReadFailure::kOther;
   return false;  // a loop of links: nothing can be made there
+}
+
+bool LocateForReading(const Session& session, Target& target) {
+  if (LocateTarget(session, target)) return true;
+  if (!target.lookFailed) return false;
+  target.path = session.path;
+  target.prefix = session.prefix;
+  target.name = session.name;
+  target.nameLimit = session.nameLimit;
+  target.info = FileInfo{};
+  return true;
 }
 
 bool MayBeSaved(const Target& target) {
@@ -355,7 +409,8 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path) {
       Protocol::TemporaryTag tag;
       if (Protocol::IsRejectedName(entry, target.name, target.nameLimit)) {
         file.kind = ProtocolFile::Kind::kRejectedCopy;
-      } else if (Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag)) {
+      } else if (Protocol::ParseTemporaryName(entry, target.name, target.nameLimit, tag) &&
+                 Protocol::MayBeSave(session, target, files.info(file.path, false))) {
         file.kind = ProtocolFile::Kind::kTemporary;
         file.processId = tag.processId;
         file.sameNamespace = tag.space == session.space;

@@ -37,10 +37,15 @@
 //   this process's is never judged dead (another container, another machine on a shared
 //   folder) and is never removed or adopted. One of this namespace whose process is gone
 //   (or this very process, which saves nothing while it opens) is a leftover.
+// - Only an entry that could be a real save of the file counts as a temporary: a regular
+//   file (not a link) owned by the process's user or by TARGET's owner (MayBeSave). Any
+//   other entry bearing the form (another user's file, a folder, a FIFO) is not the
+//   library's: it never makes an open wait, never stops the .bad copy, and is never adopted,
+//   removed or listed.
 // - An open lists the folder once (and again only while a torn file waits for a live save)
-//   and removes the leftovers owned by its user (any, as root) that are regular files, not
-//   links. A save never lists the folder; after its own failed save it removes its own
-//   temporary by name.
+//   and removes the leftovers among those temporaries (as root too, only root's and
+//   TARGET's owner's). A save never lists the folder; after its own failed save it removes
+//   its own temporary by name.
 // - An open adopts a leftover (makes its content the document and saves it over TARGET)
 //   only when TARGET is torn or, where a replace can leave no file, missing; and only a
 //   leftover that is a regular file, not reached through a link, owned by the process's
@@ -52,17 +57,36 @@
 //   removed. A folder, FIFO or device at NAME.bad gets no copy, and the unreadable file
 //   stays untouched until the first store. A file there that cannot be removed (another
 //   user's, in a sticky folder) gets no copy either, and then no save of that open writes
-//   the unreadable file (Session::keepFileAsItIs): the document lives in memory.
+//   the unreadable file (Session::keepFileAsItIs): the document lives in memory. So it is
+//   where the copy would pass the file size limit.
 // - Paths: Learn takes the path as absolutePath gives it (on Windows normalised once, the
 //   last component of an existing entry as its folder lists it) and every step uses it as it
 //   is. A last component that names a stream of a file (Platform::namesStream: a ':' on
 //   Windows) is refused by LocateTarget like a folder at the path: nothing there is looked
 //   at, listed around, read, written or created, and the document lives in memory.
-// - A link at NAME in a sticky world-writable folder is followed only when the process's
-//   user or the folder's owner owns it (what the kernel's protected_symlinks enforces);
-//   another link there is treated as a file that cannot be read or written: never read,
-//   never saved over, the document lives in memory. So is anything at NAME or at the end
-//   of a link that is not a regular file, and a file larger than kMaxRuntimeFileBytes.
+// - WHO IS TRUSTED in a sticky world-writable folder (anyone may plant an entry there, only
+//   its owner may remove it): the process's user and the folder's owner, root included
+//   (what the kernel's protected_symlinks and protected_regular enforce, whatever they are
+//   set to). A link there leads on, and a regular file there is TARGET, only when one of
+//   them owns it; for a link's target the folder that holds the target counts. Another
+//   user's link or file there is treated as a file that cannot be read or written: never
+//   read, never saved over, the document lives in memory (kNotTrusted), and each save
+//   locates again. So is anything at NAME or at the end of a link that is not a regular
+//   file, and a file larger than kMaxRuntimeFileBytes. Outside sticky folders every owner
+//   is used: whoever may write the folder may rename its files anyway. To share one file,
+//   a service and its users' programs keep it out of world-writable folders, or the
+//   folder's owner (the service's user) makes it there and grants the others access.
+// - A LOOK THAT FAILS (lstat with any error but "no such file": EIO, EACCES, ESTALE) is
+//   not a missing file: LocateTarget refuses, that save writes nothing, the file stays as
+//   it was, and the next save looks again. A read (an open's, the tool's) whose look fails
+//   reads the path as named (LocateForReading): what it finds there is what it reports.
+// - LIMITS OF THE PROCESS. New files get defaultMode (0666 less the umask, 0600 where the
+//   umask cannot be learned); the .bad copy never more than the file it copies. No file is
+//   begun whose bytes would pass RLIMIT_FSIZE as the open found it (read once per open,
+//   never per save): the kernel's SIGXFSZ would end the host; signal dispositions are
+//   never touched. The save or copy is refused before its temporary exists.
+// - THE TOOL reads through the same Learn and LocateForReading (ReadRuntimeFile), so it
+//   reads exactly what an open reads and refuses what an open refuses.
 //
 // A SAVE (SaveBytes), with the system calls it makes on Linux for a plain file:
 //   1 lstat(NAME)        what stands there: a link (then readlink and lstat each hop), a
@@ -131,6 +155,7 @@ enum class ReadFailure {
   kNotRegularFile,  // a folder, FIFO, device or socket at the path or at the end of a link
   kTooLarge,        // larger than kMaxRuntimeFileBytes
   kNoPermission,    // the file may not be read
+  kNotTrusted,      // another user's link or file in a sticky shared folder: never read
   kBusy,            // Windows: held by another handle's sharing mode, or pending deletion
   kUnparseable,     // read, but no XML document (an empty file included)
   kOtherRoot,       // read, but its root element is not "Runtime"
@@ -156,9 +181,11 @@ struct ReadResult {
   std::uint64_t size = 0;
 };
 
-// Reads and parses the file at `path` (following links; never blocking on a FIFO; never more
-// than kMaxRuntimeFileBytes); a runtime document is one whose root element's local name is
-// exactly "Runtime". Writes nothing and never throws.
+// Reads and parses the file at `path` as an open would: through the open's own locate step
+// (LocateForReading: the links it follows, another user's link or file in a sticky shared
+// folder refused as kNotTrusted, the path as named where a look fails), never blocking on
+// a FIFO, never more than kMaxRuntimeFileBytes; a runtime document is one whose root
+// element's local name is exactly "Runtime". Writes nothing and never throws.
 ReadResult ReadRuntimeFile(const std::string& path);
 
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
@@ -168,8 +195,8 @@ bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes);
 
 // Where saves of the runtime file at `path` go: the file at the end of the links that the
 // protocol follows, as an absolute path, whether or not it exists yet. False where no save
-// may go through `path`: another user's link in a sticky shared folder, a loop of links, a
-// path that names no file. Never throws.
+// may go through `path`: another user's link or file in a sticky shared folder, a loop of
+// links, a name that could not be looked at, a path that names no file. Never throws.
 bool LocateSaveTarget(const std::string& path, std::string& target);
 
 // A file beside the runtime file that the library made.
@@ -185,8 +212,10 @@ struct ProtocolFile {
   bool sameNamespace = false;
   bool alive = false;
 };
-// What stands beside the runtime file at `path` that the library made, in folder order.
-// Lists the folder once. Never throws (empty when memory runs out).
+// What stands beside the runtime file at `path` that the library made, in folder order:
+// the rejected copy, and the temporaries that can be saves of the file (regular files of
+// this user or of the file's owner; others only bear the form). Lists the folder once.
+// Never throws (empty when memory runs out).
 std::vector<ProtocolFile> FindProtocolFiles(const std::string& path);
 
 // ---- What the store's lifecycle uses ----

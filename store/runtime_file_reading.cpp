@@ -115,7 +115,24 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
 }  // namespace Protocol
 
 ReadResult ReadRuntimeFile(const std::string& path) {
-  return Protocol::ReadFile(path, false);
+  try {
+    Protocol::Session session;
+    // A path that names no file (empty, a folder's name) has nothing to locate: the read
+    // itself says why it fails.
+    if (!Protocol::Learn(path, session)) return Protocol::ReadFile(path, false);
+    Protocol::Target target;
+    if (!Protocol::LocateForReading(session, target)) {
+      ReadResult refused;
+      refused.failure = target.refusal;
+      return refused;
+    }
+    return Protocol::ReadFile(target.path, false);
+  } catch (...) {
+    ReadResult failed;
+    failed.outcome = ReadResult::Outcome::kFailed;
+    failed.failure = ReadFailure::kOutOfMemory;
+    return failed;
+  }
 }
 
 }  // namespace Store

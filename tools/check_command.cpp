@@ -15,11 +15,12 @@ namespace {
 const char kCheckHelp[] =
     "Prints, one \"name: value\" line each: the file's state (readable, missing, or unreadable\n"
     "and why: not parseable, another root, over the size limit, not a regular file, not\n"
-    "readable), whether a symbolic link is followed (saves replace its target; the link\n"
-    "stays), whether the file may be written, whether a temporary file can be made in its\n"
-    "folder, what a save would therefore do, and each file the library left beside it: the\n"
-    "copy of a file that could not be read (.bad) and the temporary files of saves, with\n"
-    "whether the process that made one still runs. Changes nothing.\n"
+    "readable, not trusted: another user's link or file in a shared folder, which the\n"
+    "library never reads), whether a symbolic link is followed (saves replace its target;\n"
+    "the link stays), whether the file may be written, whether a temporary file can be made\n"
+    "in its folder, what a save would therefore do, and each file the library left beside\n"
+    "it: the copy of a file that could not be read (.bad) and the temporary files of saves,\n"
+    "with whether the process that made one still runs. Changes nothing.\n"
     "Exit codes: 0 a readable runtime file; 1 missing; 4 unreadable (the kind of failure on\n"
     "standard error, in one line).";
 
@@ -66,6 +67,7 @@ ExitCode RunCheck(const Invocation& invocation) {
   const LinkState link = SaveTarget(path, target);
   switch (link) {
     case LinkState::kNone:
+    case LinkState::kNotSaved:
       Line(invocation, "link", "none");
       break;
     case LinkState::kFollowed:
@@ -83,10 +85,14 @@ ExitCode RunCheck(const Invocation& invocation) {
   SplitPath(target, folder, name);
   const bool temporaryPossible = FolderAcceptsNewFiles(folder);
   Line(invocation, "temporary in folder", temporaryPossible ? "possible" : "not possible");
-  Line(invocation, "saves",
-       link == LinkState::kNotFollowed
-           ? "never through this link: the stores change only the document in memory"
-           : SaveVerdict(exists, writable, temporaryPossible));
+  if (link == LinkState::kNotFollowed) {
+    Line(invocation, "saves",
+         "never through this link: the stores change only the document in memory");
+  } else if (link == LinkState::kNotSaved) {
+    Line(invocation, "saves", "never to this file: the stores change only the document in memory");
+  } else {
+    Line(invocation, "saves", SaveVerdict(exists, writable, temporaryPossible));
+  }
 
   const std::vector<ProtocolFile> beside = FindProtocolFiles(path);
   if (beside.empty()) Line(invocation, "beside it", "nothing the library left");

@@ -19,6 +19,8 @@ const char* DescribeReadFailure(ReadFailure failure) {
       return "not a regular file";
     case ReadFailure::kNotReadable:
       return "not readable";
+    case ReadFailure::kNotTrusted:
+      return "not trusted (another user's link or file in a shared folder)";
     case ReadFailure::kTooLarge:
       return "over the size limit";
     case ReadFailure::kNotParseable:
@@ -49,6 +51,8 @@ ReadFailure FailureOf(Store::ReadFailure failure) {
       return ReadFailure::kOtherRoot;
     case Store::ReadFailure::kOutOfMemory:
       return ReadFailure::kOutOfMemory;
+    case Store::ReadFailure::kNotTrusted:
+      return ReadFailure::kNotTrusted;
     case Store::ReadFailure::kNoPermission:
     case Store::ReadFailure::kBusy:
     case Store::ReadFailure::kOther:
@@ -80,8 +84,11 @@ bool SaveRuntimeBytes(const std::string& path, const std::string& bytes) {
 LinkState SaveTarget(const std::string& path, std::string& target) {
   const bool link = Platform::fileSystem().info(path, false).type == Platform::FileType::kLink;
   target = path;
-  if (!link) return LinkState::kNone;
-  return Store::LocateSaveTarget(path, target) ? LinkState::kFollowed : LinkState::kNotFollowed;
+  std::string located;
+  const bool saved = Store::LocateSaveTarget(path, located);
+  if (!link) return saved ? LinkState::kNone : LinkState::kNotSaved;
+  if (saved) target = located;
+  return saved ? LinkState::kFollowed : LinkState::kNotFollowed;
 }
 
 bool FileExists(const std::string& path) {

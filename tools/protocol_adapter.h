@@ -19,6 +19,7 @@ enum class ReadFailure {
   kMissing,         // no file at the path
   kNotRegularFile,  // a folder, a device, a pipe
   kNotReadable,     // there, but it cannot be opened for reading
+  kNotTrusted,      // another user's link or file in a sticky shared folder: never read
   kTooLarge,        // over the size limit of the reading step
   kNotParseable,    // not XML the parser can read
   kOtherRoot,       // XML whose root is no runtime document
@@ -46,6 +47,8 @@ enum class LinkState {
   kFollowed,     // a link the library follows: saves replace the file at its end
   kNotFollowed,  // a link the library never follows (another user's, in a sticky shared
                  // folder; a loop): nothing is saved through it
+  kNotSaved,     // no link, but nothing is saved at `path` (another user's file in a sticky
+                 // shared folder, a name that could not be looked at)
 };
 // Where saves of `path` go, by the library's own rule: `target` receives the file at the end
 // of the followed links (whether or not it exists), or `path` itself.

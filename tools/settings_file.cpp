@@ -21,6 +21,9 @@ std::string UnopenableReason(Store::ReadFailure failure) {
       return "not readable (no permission)";
     case Failure::kBusy:
       return "held by another program, or being deleted";
+    case Failure::kNotTrusted:
+      return "not trusted (another user's link or file in a sticky shared folder, which the "
+             "library never reads)";
     default:
       return "cannot be opened for reading as a file";
   }

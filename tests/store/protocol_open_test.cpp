@@ -128,6 +128,54 @@ TEST_F(ProtocolOpenTest, AMissingFileBesideALiveSaveIsWaitedForAndTheFolderListe
             << counting.listings << " listing\n";
 }
 
+// The real file system, counting waits, where every file whose name ends in ".tmp" belongs
+// to another user (on Windows: a file whose owner is not trusted).
+class ForeignTemporariesFileSystem : public CountingFileSystem {
+ public:
+  Platform::FileInfo info(const std::string& path, bool followLinks) override {
+    Platform::FileInfo found = CountingFileSystem::info(path, followLinks);
+    const std::string suffix = ".tmp";
+    if (path.size() > suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      found.owner = userId() + 1;
+    }
+    return found;
+  }
+  using CountingFileSystem::info;
+};
+
+// Another user's file bearing a temporary's name is no save of this file: beside a missing
+// or an unparseable file it never makes the open wait, never stops the .bad copy, and is
+// neither adopted nor removed, whether its process runs or not.
+TEST_F(ProtocolOpenTest, AnotherUsersFileWithATemporarysNameIsNoSave) {
+  const std::uint32_t live = TestSupport::LiveOtherProcessId();
+  for (const std::uint32_t maker : {live, kDeadProcessId}) {
+    if (maker == 0) continue;
+    for (const bool unparseable : {false, true}) {
+      TestFolder folder;
+      const std::string temporary = TemporaryNameOf("runtime.xml", maker);
+      folder.write(temporary, ProfileRuntimeFileBytes("planted"));
+      if (unparseable) folder.write("runtime.xml", "<Runtime");
+      ForeignTemporariesFileSystem files;
+      {
+        InstalledFileSystem installed(files);
+        Store::OpenRuntimeFile(folder.file("runtime.xml").c_str());
+        EXPECT_TRUE(Store::FindProtocolFiles(folder.file("runtime.xml")).size() ==
+                    (unparseable ? 1u : 0u));
+      }
+      const std::string what = std::to_string(maker) + (unparseable ? " unparseable" : " missing");
+      EXPECT_LE(files.pauses, unparseable ? 1 : 0) << what;
+      EXPECT_EQ(Store::LoadSelectedProfile(), nullptr) << what;
+      Store::CloseRuntimeFile();
+      EXPECT_EQ(folder.read(temporary), ProfileRuntimeFileBytes("planted")) << what;
+      EXPECT_EQ(folder.read("runtime.xml"), FreshRuntimeFileBytes()) << what;
+      EXPECT_EQ(folder.read("runtime.xml.bad"),
+                unparseable ? std::optional<std::string>("<Runtime") : std::nullopt)
+          << what;
+    }
+  }
+}
+
 TEST_F(ProtocolOpenTest, StoresNeverListTheFolderWhateverItHolds) {
   for (int i = 0; i < 50; ++i) folder().write("other" + std::to_string(i) + ".xml", "x");
   CountingFileSystem counting;

@@ -4,7 +4,7 @@
 #
 #   tool_test.sh GROUP WORK_FOLDER TOOL_COMMAND...
 #
-# GROUP is one of usage, read, set, unreadable, text, denied. TOOL_COMMAND is the installed
+# GROUP is one of usage, read, set, unreadable, text, denied, neighbours. TOOL_COMMAND is the installed
 # tool, after the emulator that runs it where it is a Windows program. Every case runs in a
 # fresh folder under WORK_FOLDER with relative paths, which mean the same under Wine.
 set -uo pipefail
@@ -635,6 +635,72 @@ group_denied() {
   cmp -s runtime.xml "$case_folder.copy" || fail "a denied set changed the file"
   expect_listing runtime.xml
   chmod 644 runtime.xml
+
+  # A file size limit (ulimit -f, 1 KiB) below the new document: the save is refused (3),
+  # never ended by SIGXFSZ (153), and the file stays whole with no temporary beside it.
+  if [[ ${TOOL[0]} != *.exe && ${#TOOL[@]} -eq 1 ]]; then
+    new_case file-size-limit
+    runtime_file '<Runtime>' '    <selected_profile value="kept"/>' '</Runtime>' >runtime.xml
+    cp runtime.xml "$case_folder.copy"
+    (
+      ulimit -f 1
+      run set profile "$(printf 'x%.0s' {1..2000})"
+      exit "$status"
+    )
+    status=$?
+    expect_status 3
+    expect_error_line
+    cmp -s runtime.xml "$case_folder.copy" || fail "a set past the file size limit changed the file"
+    expect_listing runtime.xml
+  fi
+}
+
+group_neighbours() {
+  # Another user's file, or another user's link, in a sticky world-writable folder that a
+  # third user owns: every reading command refuses it as the library's open does (4, one
+  # line on stderr naming why), and check never calls it a readable runtime file. POSIX as
+  # root only: root makes the other users' entries.
+  if [[ ${TOOL[0]} == *.exe || ${#TOOL[@]} -gt 1 || $(id -u) -ne 0 ]]; then
+    echo "SKIP [$GROUP]: needs root on POSIX to plant other users' files"
+    return
+  fi
+  local what command
+  for what in file link; do
+    new_case "planted-$what"
+    chown 1600:1600 . && chmod 1777 .
+    runtime_file '<Runtime>' '    <selected_profile value="planted"/>' '</Runtime>' >planted.xml
+    chown 65534:65534 planted.xml && chmod 666 planted.xml
+    if [[ $what == file ]]; then
+      mv planted.xml runtime.xml
+    else
+      ln -s planted.xml runtime.xml && chown -h 65534:65534 runtime.xml
+      chown 1600:1600 planted.xml  # the folder owner's own file, read only through the link
+    fi
+    cp -P runtime.xml "$case_folder.copy" 2>/dev/null
+    for command in "show" "show --json" "get profile" "export" "set profile host"; do
+      # shellcheck disable=SC2086
+      run $command
+      expect_status 4
+      expect_no_out
+      expect_error_line
+      checks=$((checks + 1))
+      grep -q "not trusted" "$case_folder.err" || fail "$command: $(cat "$case_folder.err")"
+    done
+    # watch names the first version's failure as it begins; nothing changes, so 1.
+    run watch --timeout 1
+    expect_status 1
+    checks=$((checks + 1))
+    grep -q 'now not trusted' "$case_folder.err" || fail "watch: $(cat "$case_folder.err")"
+    run check
+    expect_status 4
+    checks=$((checks + 1))
+    grep -q '^state: unreadable: not trusted' "$case_folder.out" &&
+      ! grep -q 'readable runtime file' "$case_folder.out" &&
+      grep -q '^saves: never' "$case_folder.out" || fail "check says: $(cat "$case_folder.out")"
+    checks=$((checks + 1))
+    grep -q 'value="planted"' planted.xml runtime.xml 2>/dev/null || fail "the planted file changed"
+    if [[ $what == file ]]; then expect_listing runtime.xml; else expect_listing planted.xml runtime.xml; fi
+  done
 }
 
 if ! declare -F "group_$GROUP" >/dev/null; then
