@@ -13,6 +13,12 @@
 namespace StoreTest {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+#else
+constexpr const char* kSeparator = "/";
+#endif
+
 class ResultCodesTest : public HostTest {
  protected:
   int result() const { return api().KavixGetLastResult(); }
@@ -124,7 +130,7 @@ TEST_F(ResultCodesTest, ALoadOfASettingNotStoredSaysSo) {
 }
 
 TEST_F(ResultCodesTest, AMissingFolderKeepsTheDocumentInMemoryUntilItExists) {
-  const std::string file = path("later/" + std::string(kFileName));
+  const std::string file = path("later") + kSeparator + kFileName;
   api().OpenRuntimeFile(file.c_str());
   expectResult(KAVIX_RESULT_IN_MEMORY, file);
   api().SaveSelectedProfile("p");
