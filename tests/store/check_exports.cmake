@@ -1,10 +1,11 @@
 # Checks a built runtime library: its export table holds exactly the exported names
-# (EXPORTS, the .def list as a CMake list),
+# (EXPORTS, the .def list as a CMake list), which are exactly the functions that the public
+# header (HEADER) declares with KAVIX_RUNTIME_API,
 # and (Windows) it imports only system DLLs, (Linux) it has no unique symbols, which would
 # keep it loaded after the host unloads it.
 #
-#   cmake -DLIBRARY=<file> "-DEXPORTS=<name;...>" -DKIND=ELF|PE -DTOOL=<nm|objdump>
-#         [-DREADELF=<readelf>] -P check_exports.cmake
+#   cmake -DLIBRARY=<file> "-DEXPORTS=<name;...>" -DHEADER=<kavix_runtime.h> -DKIND=ELF|PE
+#         -DTOOL=<nm|objdump> [-DREADELF=<readelf>] -P check_exports.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,6 +19,23 @@ set(expected ${EXPORTS})
 list(LENGTH expected expected_count)
 if(expected_count EQUAL 0)
   fail("no export names given")
+endif()
+
+# The header's declarations: "KAVIX_RUNTIME_API <type> Name(" on one line.
+file(STRINGS ${HEADER} declarations REGEX "^KAVIX_RUNTIME_API ")
+set(declared "")
+foreach(line IN LISTS declarations)
+  if(line MATCHES "^KAVIX_RUNTIME_API [^(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(")
+    list(APPEND declared ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT declared)
+set(listed ${expected})
+list(SORT listed)
+if(NOT declared STREQUAL listed)
+  string(REPLACE ";" " " got "${listed}")
+  string(REPLACE ";" " " want "${declared}")
+  fail("the .def list [${got}]\ndiffers from the header's functions [${want}]")
 endif()
 
 set(exported "")
