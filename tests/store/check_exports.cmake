@@ -4,8 +4,11 @@
 # and (Windows) it imports only system DLLs, (Linux) it has no unique symbols, which would
 # keep it loaded after the host unloads it.
 #
+# and (Linux, GLIBC_MAX given) it needs no glibc symbol version newer than GLIBC_MAX, the
+# minimum that the README promises.
+#
 #   cmake -DLIBRARY=<file> "-DEXPORTS=<name;...>" -DHEADER=<kavix_runtime.h> -DKIND=ELF|PE
-#         -DTOOL=<nm|objdump> [-DREADELF=<readelf>] -P check_exports.cmake
+#         -DTOOL=<nm|objdump> [-DREADELF=<readelf>] [-DGLIBC_MAX=2.33] -P check_exports.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -59,6 +62,16 @@ if(KIND STREQUAL "ELF")
   endif()
   if(symbols MATCHES "UNIQUE")
     fail("has STB_GNU_UNIQUE symbols, which keep it loaded:\n${symbols}")
+  endif()
+  if(GLIBC_MAX)
+    string(REGEX MATCHALL "@GLIBC_[0-9]+\\.[0-9]+(\\.[0-9]+)?" needed "${symbols}")
+    list(REMOVE_DUPLICATES needed)
+    foreach(version IN LISTS needed)
+      string(REPLACE "@GLIBC_" "" number "${version}")
+      if(number VERSION_GREATER GLIBC_MAX)
+        fail("needs GLIBC_${number}, newer than the promised minimum ${GLIBC_MAX}")
+      endif()
+    endforeach()
   endif()
 elseif(KIND STREQUAL "PE")
   execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
