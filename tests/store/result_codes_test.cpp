@@ -2,8 +2,12 @@
 // result that the platform itself produces: the code, a one-line text naming the file, the
 // file unchanged wherever nothing was saved, and the next successful store back at
 // KAVIX_RESULT_OK.
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -228,6 +232,44 @@ TEST_F(ResultCodesTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
   EXPECT_EQ(Text(api().LoadSelectedProfile()), "kept");
   api().SaveSelectedProfile("small");
   expectResult(KAVIX_RESULT_OK, path());
+}
+
+// A file that cannot be replaced is written where it stands: on POSIX in a folder the host
+// may not write (no temporary can be made there), on Windows while another program holds the
+// file open without delete sharing (as fopen does).
+TEST_F(ResultCodesTest, ASaveWrittenInPlaceSaysSo) {
+  folder().write(kFileName, ProfileRuntimeFileBytes("old"));
+  const std::string file = path();
+  const RuntimeApi& runtime = api();
+  const auto openAndStore = [&] {
+    runtime.OpenRuntimeFile(file.c_str());
+    if (runtime.KavixGetLastResult() != KAVIX_RESULT_OK) return false;
+    runtime.SaveSelectedProfile("new");
+    const std::string line = runtime.KavixGetLastResultText();
+    if (runtime.KavixGetLastResult() != KAVIX_RESULT_SAVED_IN_PLACE ||
+        line.find(file) == std::string::npos) {
+      std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
+      return false;
+    }
+    return true;
+  };
+#ifdef _WIN32
+  const HANDLE holder = CreateFileW(fromUtf8(file).wstring().c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const bool inPlace = openAndStore();
+  CloseHandle(holder);
+  EXPECT_TRUE(inPlace);
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  ASSERT_EQ(chmod(folder().path().c_str(), 0755), 0);
+  ASSERT_EQ(chown(file.c_str(), TestSupport::kHostUser.uid, TestSupport::kHostUser.gid), 0);
+  EXPECT_EQ(TestSupport::RunInChild(openAndStore, TestSupport::kHostUser),
+            TestSupport::ChildResult::kSucceeded);
+#endif
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("new"));
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{kFileName});
 }
 
 #ifndef _WIN32
