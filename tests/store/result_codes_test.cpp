@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #endif
 
 #include <filesystem>
@@ -273,6 +275,32 @@ TEST_F(ResultCodesTest, ASaveWrittenInPlaceSaysSo) {
 }
 
 #ifndef _WIN32
+// A file that may not be read is not read: the open says why, with the system's own text, and
+// the file stays as it is.
+TEST_F(ResultCodesTest, AFileThatMayNotBeReadSaysNoPermission) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  folder().write(kFileName, ProfileRuntimeFileBytes("secret"));
+  ASSERT_EQ(chmod(path().c_str(), 0600), 0);
+  ASSERT_EQ(chmod(folder().path().c_str(), 0755), 0);
+  const std::string file = path();
+  const RuntimeApi& runtime = api();
+  const TestSupport::ChildResult child = TestSupport::RunInChild(
+      [&] {
+        runtime.OpenRuntimeFile(file.c_str());
+        const std::string line = runtime.KavixGetLastResultText();
+        if (runtime.KavixGetLastResult() != KAVIX_RESULT_NO_PERMISSION ||
+            line.find(file) == std::string::npos ||
+            line.find(std::strerror(EACCES)) == std::string::npos) {
+          std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
+          return false;
+        }
+        return runtime.LoadSelectedProfile() == nullptr;
+      },
+      TestSupport::kHostUser);
+  EXPECT_EQ(child, TestSupport::ChildResult::kSucceeded);
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("secret"));
+}
+
 // The process's file size limit (RLIMIT_FSIZE) below the new content: the write fails with
 // EFBIG (SIGXFSZ ignored, as a host that sets such a limit does), the old file stays whole.
 TEST_F(ResultCodesTest, TheProcesssFileSizeLimitSaysSo) {
