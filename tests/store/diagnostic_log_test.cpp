@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "host_fixture.h"
+#ifndef _WIN32
+#include "run_as_user.h"
+#endif
 
 namespace StoreTest {
 namespace {
@@ -239,6 +242,34 @@ TEST_F(DiagnosticLogTest, AFifoWithAReaderGetsNothing) {
   char byte = 0;
   EXPECT_LE(::read(reader, &byte, 1), 0);
   ::close(reader);
+}
+
+// A standard error stream that cannot take a line at once (a full pipe nobody reads) loses
+// the line: the call neither blocks nor fails.
+TEST_F(DiagnosticLogTest, AFullStderrPipeNeverBlocksACall) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int flags = ::fcntl(ends[1], F_GETFL);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK), 0);
+  const std::string filler(4096, 'f');
+  while (::write(ends[1], filler.data(), filler.size()) > 0) {
+  }
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, flags), 0);  // blocking again, as a host's stderr is
+  const RuntimeApi& runtime = api();
+  const std::string file = folder().file(kFileName);
+  const TestSupport::ChildResult child = TestSupport::RunInChild([&] {
+    if (::dup2(ends[1], 2) < 0) return false;
+    SetLogVariable("stderr");
+    runtime.OpenRuntimeFile(file.c_str());
+    for (int i = 0; i < 100; ++i) runtime.SaveSelectedProfile(nullptr);
+    if (runtime.KavixGetLastResult() != KAVIX_RESULT_REFUSED_TEXT) return false;
+    runtime.SaveSelectedProfile("saved");
+    return runtime.KavixGetLastResult() == KAVIX_RESULT_OK;
+  });
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(child, TestSupport::ChildResult::kSucceeded);
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("saved"));
 }
 
 // "stderr" writes the lines to the standard error stream.
