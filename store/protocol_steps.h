@@ -87,7 +87,8 @@ bool LocateTarget(const Session& session, Target& target);
 // Whether what stands at the target may be replaced or written at all: nothing, or a
 // regular file within the size limit (a dangling link counts as nothing).
 bool MayBeSaved(const Target& target);
-// Why a save may not go to the target: the refusal for a target that MayBeSaved rejects.
+// Why a save may not go to the target: the refusal for a target that MayBeSaved rejects (too
+// large; what stands there could not be told, with its error; otherwise not a file).
 FileOutcome RefusalOf(const Target& target);
 
 // A fresh temporary name's random part.

@@ -327,6 +327,13 @@ FileOutcome RefusalOf(const Target& target) {
   if (target.info.type == FileType::kRegular && target.info.size > kMaxRuntimeFileBytes) {
     return OutcomeOf(Kind::kTooLarge);
   }
+  // What stands there could not be told (an lstat error other than a missing entry): that
+  // error is the cause.
+  if (target.info.type == FileType::kMissing && target.info.error != FileError::kNone) {
+    FileOutcome outcome = OutcomeOf(Kind::kFailed);
+    outcome.error = target.info.error;
+    return outcome;
+  }
   return OutcomeOf(Kind::kNotAFile);
 }
 

@@ -12,6 +12,7 @@
 #include "faulty_file_system.h"
 #include "runtime_file.h"
 #include "store/call_result.h"
+#include "store/protocol_steps.h"
 #include "store/runtime_store.h"
 
 namespace StoreTest {
@@ -217,6 +218,33 @@ TEST(ResultMapping, EveryOutcomeHasItsCode) {
     EXPECT_EQ(Store::ResultOf(outcome), c.code)
         << static_cast<int>(c.kind) << " " << static_cast<int>(c.error);
     EXPECT_NE(Store::ResultName(c.code), nullptr);
+  }
+}
+
+// A target that MayBeSaved rejects gets the refusal that names its cause.
+TEST(ResultMapping, ARefusedTargetNamesItsCause) {
+  using Platform::FileType;
+  struct Case {
+    FileType type;
+    std::uint64_t size;
+    FileError error;
+    KavixResult code;
+  };
+  const Case cases[] = {
+      {FileType::kRegular, Store::kMaxRuntimeFileBytes + 1, FileError::kNone,
+       KAVIX_RESULT_TOO_LARGE},
+      {FileType::kFolder, 0, FileError::kNone, KAVIX_RESULT_NOT_A_FILE},
+      {FileType::kOther, 0, FileError::kNone, KAVIX_RESULT_NOT_A_FILE},
+      {FileType::kMissing, 0, FileError::kNoPermission, KAVIX_RESULT_NO_PERMISSION},
+      {FileType::kMissing, 0, FileError::kIo, KAVIX_RESULT_IO_ERROR},
+  };
+  for (const Case& c : cases) {
+    Store::Protocol::Target target;
+    target.info.type = c.type;
+    target.info.size = c.size;
+    target.info.error = c.error;
+    EXPECT_EQ(Store::ResultOf(Store::Protocol::RefusalOf(target)), c.code)
+        << static_cast<int>(c.type) << " " << static_cast<int>(c.error);
   }
 }
 
