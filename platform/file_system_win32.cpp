@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/file_security_win32.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
@@ -106,6 +107,11 @@ FileError errorOf(DWORD code) {
       return FileError::kBusy;
     case ERROR_DIRECTORY:
       return FileError::kNotRegularFile;
+    case ERROR_FILE_TOO_LARGE:
+      return FileError::kFileSizeLimit;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+      return FileError::kIo;
     default:
       return FileError::kOther;
   }
@@ -231,6 +237,10 @@ std::uint32_t computeNamespace() {
 }
 
 }  // namespace
+
+FileError fileErrorOf(int code) {
+  return errorOf(static_cast<DWORD>(code));
+}
 
 std::size_t nameLength(const std::string& name) {
   if (name.empty()) return 0;
