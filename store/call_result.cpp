@@ -255,6 +255,7 @@ KavixResult ResultOf(ReadFailure failure) {
     case ReadFailure::kMissing:
       return KAVIX_RESULT_NO_FOLDER;
     case ReadFailure::kNotRegularFile:
+    case ReadFailure::kNotTrusted:
       return KAVIX_RESULT_NOT_A_FILE;
     case ReadFailure::kTooLarge:
       return KAVIX_RESULT_TOO_LARGE;
