@@ -1,8 +1,9 @@
 // Holds the library's parser and writer to the reference copy in reference_parser/ (the
-// byte-at-a-time reader they replaced): for any input, both parsers must build the same tree
-// or raise the same kind of exception with the same message, leave the cursor at the same
-// place and keep the same partly read element; both writers must write the same bytes; the
-// line-end normalisation and the writability rules must agree. Any difference aborts.
+// byte-at-a-time reader they replaced, on the library's own character cursor, which was never
+// rewritten): for any input, both parsers must build the same tree or raise the same kind of
+// exception with the same message, leave their cursors at the same place and keep the same
+// partly read element; both writers must write the same bytes; the line-end normalisation and
+// the writability rules must agree. Any difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "reference_parser/parser.h"
 #include "reference_parser/string_util.h"
 #include "reference_parser/xml_element.h"
 #include "xml/parser.h"
@@ -64,12 +64,12 @@ Outcome run(Parse&& parse) {
   return outcome;
 }
 
-// Catches the cursor's exception of either library, which the element parser lets through.
-template <typename ParserType, typename Element, typename Parse>
+// Catches the cursor's exception, which either element parser lets through.
+template <typename Element, typename Parse>
 Outcome runCatchingCursor(Parse&& parse) {
   try {
     return run<Element>(parse);
-  } catch (const typename ParserType::Exception& e) {
+  } catch (const Orlo::Parser::Exception& e) {
     return {Outcome::Kind::kParser, e.what()};
   }
 }
@@ -78,9 +78,9 @@ Outcome runCatchingCursor(Parse&& parse) {
 void compareWholeText(const std::string& text) {
   std::unique_ptr<Ref::XmlElement> reference;
   std::unique_ptr<Orlo::XmlElement> element;
-  const Outcome expected = runCatchingCursor<Ref::Parser, Ref::XmlElement>(
+  const Outcome expected = runCatchingCursor<Ref::XmlElement>(
       [&] { reference.reset(Ref::XmlElement::parseText(text)); });
-  const Outcome got = runCatchingCursor<Orlo::Parser, Orlo::XmlElement>(
+  const Outcome got = runCatchingCursor<Orlo::XmlElement>(
       [&] { element.reset(Orlo::XmlElement::parseText(text)); });
   check(expected == got);
   check((reference == nullptr) == (element == nullptr));
@@ -98,7 +98,7 @@ void compareWholeText(const std::string& text) {
 // cursor's end position and what the element keeps must agree, on success and on failure.
 void compareInPlace(const std::string& text, std::size_t start) {
   const auto length = static_cast<std::uint32_t>(text.size());
-  Ref::Parser referenceCursor(text.data(), length);
+  Orlo::Parser referenceCursor(text.data(), length);
   Orlo::Parser cursor(text.data(), length);
   referenceCursor.seek(text.data() + start);
   cursor.seek(text.data() + start);
@@ -107,9 +107,8 @@ void compareInPlace(const std::string& text, std::size_t start) {
   reference.appendAttribute(new Ref::XmlAttribute("a", "1", ""));
   element.appendAttribute(new Orlo::XmlAttribute("a", "1", ""));
   const Outcome expected =
-      runCatchingCursor<Ref::Parser, Ref::XmlElement>([&] { reference.parse(referenceCursor); });
-  const Outcome got =
-      runCatchingCursor<Orlo::Parser, Orlo::XmlElement>([&] { element.parse(cursor); });
+      runCatchingCursor<Ref::XmlElement>([&] { reference.parse(referenceCursor); });
+  const Outcome got = runCatchingCursor<Orlo::XmlElement>([&] { element.parse(cursor); });
   check(expected == got);
   check(referenceCursor.current - referenceCursor.begin == cursor.current - cursor.begin);
   checkSameTree(&reference, &element);

@@ -1,4 +1,5 @@
-// The two string helpers of the reference parser, as the library had them.
+// The line-end normalisation as the library had it before it was rewritten to copy whole
+// runs. Trimming was never rewritten: the reference uses the library's.
 #pragma once
 
 #include <string>
@@ -7,8 +8,6 @@ namespace OrloReference {
 
 class StringUtil {
  public:
-  // `text` without its leading and trailing bytes of " \t\r\n".
-  static std::string trim(const std::string& text);
   // `text` with every CR LF pair replaced by a single LF; lone CRs stay.
   static std::string normalizeLineEnds(const std::string& text);
 };

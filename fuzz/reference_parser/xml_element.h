@@ -1,5 +1,6 @@
-// Reference copy of the element tree of the Orlo XML library, kept only for the
-// differential fuzz target. Element tree: an element owns its attribute records and its child
+// Reference copy of the element tree of the Orlo XML library as it was before the library's
+// tree moved to slot pools, kept for the differential fuzz target and the benchmarks' "old"
+// column. Element tree: an element owns its attribute records and its child
 // elements; the writer turns a tree into indented text and the element parser reads it back.
 // Names, values and texts are raw byte strings: nothing is escaped, decoded or normalised.
 // A tree is used by one thread at a time.
@@ -11,9 +12,14 @@
 #include <list>
 #include <string>
 
+namespace Orlo {
+class Parser;
+}  // namespace Orlo
+
 namespace OrloReference {
 
-class Parser;
+// The character cursor was never rewritten: the reference reads through the library's own.
+using Orlo::Parser;
 
 // One attribute of an element. `prefix` is always empty: attribute names are never split.
 class XmlAttribute {

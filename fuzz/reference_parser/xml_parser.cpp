@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "reference_parser/parser.h"
-#include "reference_parser/string_util.h"
 #include "reference_parser/xml_element.h"
+#include "xml/parser.h"
+#include "xml/string_util.h"
 
 namespace OrloReference {
 namespace {
@@ -113,7 +113,7 @@ void XmlElement::parseAt(Parser& parser, int depth) {
   if (parser.current == parser.end) return;  // complete without a close tag
   const char* textStart = parser.current;
   const char* textEnd = parser.skipTo('<');
-  text = StringUtil::trim(std::string(textStart, textEnd));
+  text = Orlo::StringUtil::trim(std::string(textStart, textEnd));
   parser.advance();
 
   while (parser.peek() != '/') {
