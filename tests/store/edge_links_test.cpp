@@ -1,6 +1,8 @@
 // Links that someone else plants at the names the library writes: at the rejected copy's
 // name, and at the runtime path in a folder that every local user may write. A link there
-// never makes the library write a file that the host did not name.
+// never makes the library write a file that the host did not name, nor a planted "complete
+// save" choose the settings. Each case is checked through the exported functions and at the
+// store's protocol in this process.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +12,11 @@
 #include <vector>
 
 #include "edge_files.h"
+#include "faulty_file_system.h"
 #include "host_fixture.h"
+#include "protocol_fixture.h"
 #include "run_as_user.h"
+#include "store/runtime_store.h"
 
 namespace StoreTest {
 
@@ -134,6 +139,72 @@ TEST_F(EdgeLinksTest, AnotherUsersLinkInAStickyFolderIsNeverFollowed) {
     EXPECT_EQ(inHome, std::vector<std::string>{"runtime.xml"});
 
     fs::remove(link);
+  }
+}
+
+// One level down: the store's protocol in this process, as root and as nobody.
+constexpr uid_t kNobody = kOtherUser.uid;
+constexpr uid_t kThirdUser = kHostUser.uid;  // a user that is neither root nor nobody
+const std::string kUnreadable = "<Runtime><selected_profile value=\"old\"/>";
+
+TEST_F(ProtocolEdgeTest, ALinkPlantedAtTheBadNameIsReplacedNeverWrittenThrough) {
+  folder_.write("victim", "victim's bytes");
+  folder_.write("runtime.xml", kUnreadable);
+  fs::create_symlink(Path("victim"), folder_.filePath("runtime.xml.bad"));
+  Store::OpenRuntimeFile(Path("runtime.xml").c_str());
+  EXPECT_EQ(folder_.read("victim"), "victim's bytes");
+  EXPECT_TRUE(StatusOf(Path("runtime.xml.bad")).type == S_IFREG);
+  EXPECT_EQ(folder_.read("runtime.xml.bad"), kUnreadable);
+  EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
+}
+
+// In a sticky world-writable folder a link that neither this user nor the folder's owner
+// owns is not followed, whatever fs.protected_symlinks says: the file it names is untouched.
+TEST_F(ProtocolEdgeTest, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
+  const fs::path shared = folder_.filePath("shared");
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), kThirdUser, kThirdUser), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  folder_.write("victim.xml", RuntimeFileBytes({"<Runtime/>"}));
+  ASSERT_EQ(::chmod(Path("victim.xml").c_str(), 0666), 0);
+  const std::string link = Path("shared/runtime.xml");
+  for (const uid_t owner : {kNobody, ::geteuid()}) {
+    fs::remove(link);
+    fs::create_symlink(Path("victim.xml"), link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    Store::OpenRuntimeFile(link.c_str());
+    Store::SaveSelectedProfile("p");
+    EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
+    const bool followed = owner == ::geteuid();
+    EXPECT_EQ(folder_.read("victim.xml") != RuntimeFileBytes({"<Runtime/>"}), followed) << owner;
+    EXPECT_TRUE(fs::is_symlink(link)) << owner;
+    Store::CloseRuntimeFile();
+  }
+}
+
+// A torn file beside a "complete save" that someone else could have planted: a temporary
+// that others may write, or a link at a temporary's name, never chooses the settings.
+TEST_F(ProtocolEdgeTest, APlantedCompleteSaveIsNeverAdopted) {
+  const std::string planted =
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"planted\"/>", "</Runtime>"});
+  const std::string leftover =
+      TestSupport::TemporaryNameOf("runtime.xml", TestSupport::kDeadProcessId);
+  for (const char* how : {"writable by others", "a link"}) {
+    TestFolder folder;
+    folder.write("runtime.xml", "<Runtime");
+    if (std::string(how) == "a link") {
+      folder.write("elsewhere.xml", planted);
+      ASSERT_EQ(::chmod(folder.file("elsewhere.xml").c_str(), 0600), 0);
+      fs::create_symlink(folder.file("elsewhere.xml"), folder.filePath(leftover));
+    } else {
+      folder.write(leftover, planted);
+      ASSERT_EQ(::chmod(folder.file(leftover).c_str(), 0666), 0);
+    }
+    Store::OpenRuntimeFile(folder.file("runtime.xml").c_str());
+    EXPECT_EQ(Store::LoadSelectedProfile(), nullptr) << how;
+    EXPECT_EQ(folder.read("runtime.xml.bad"), "<Runtime") << how;
+    EXPECT_EQ(folder.read("runtime.xml"), FreshRuntimeFileBytes()) << how;
+    Store::CloseRuntimeFile();
   }
 }
 

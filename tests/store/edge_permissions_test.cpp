@@ -1,7 +1,8 @@
 // Who may read what the library writes: the rejected copy of a private file, a copy that
 // another user has planted a file for, and a runtime file with an access list and extended
 // attributes. Nothing the library writes is readable by more users than the file it came
-// from, and nothing is written into a file that someone else owns.
+// from, and nothing is written into a file that someone else owns. Each case is checked
+// through the exported functions and at the store's protocol in this process.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -17,7 +18,9 @@
 
 #include "edge_files.h"
 #include "host_fixture.h"
+#include "protocol_fixture.h"
 #include "run_as_user.h"
+#include "store/runtime_store.h"
 
 namespace StoreTest {
 
@@ -237,6 +240,87 @@ TEST_F(EdgePermissionsTest, SavingKeepsTheAccessListAndExtendedAttributes) {
     EXPECT_FALSE(MayWrite(path, kGroupMember)) << "the file's group gained write access";
     fs::remove_all(home);
   }
+}
+
+// One level down: the store's protocol in this process, as root and as nobody.
+constexpr uid_t kNobody = kOtherUser.uid;
+constexpr uid_t kThirdUser = kHostUser.uid;  // a user that is neither root nor nobody
+const std::string kUnreadable = "<Runtime><selected_profile value=\"old\"/>";
+
+TEST_F(ProtocolEdgeTest, TheBadCopyIsNeverReadableByMoreUsersThanTheFileItCopies) {
+  const mode_t previousMask = ::umask(022);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}}) {
+    TestFolder folder;
+    folder.write("runtime.xml", kUnreadable);
+    ASSERT_EQ(::chmod(folder.file("runtime.xml").c_str(), mode), 0);
+    Store::OpenRuntimeFile(folder.file("runtime.xml").c_str());
+    EXPECT_EQ(StatusOf(folder.file("runtime.xml.bad")).permissions, mode) << std::oct << mode;
+    EXPECT_EQ(StatusOf(folder.file("runtime.xml.bad")).owner, ::geteuid());
+  }
+  ::umask(previousMask);
+}
+
+// In a sticky shared folder another user leaves an empty file at the .bad name: the host's
+// private unreadable file is never copied into it nor given to that user; it stays as it is.
+TEST_F(ProtocolEdgeTest, AnotherUsersFileAtTheBadNameInAStickyFolderNeverGetsTheBytes) {
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 01777), 0);
+  folder_.write("runtime.xml", kUnreadable);
+  ASSERT_EQ(::chown(Path("runtime.xml").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(Path("runtime.xml").c_str(), 0600), 0);
+  folder_.write("runtime.xml.bad", "");
+  ASSERT_EQ(::chown(Path("runtime.xml.bad").c_str(), kThirdUser, kThirdUser), 0);
+  ASSERT_EQ(::chmod(Path("runtime.xml.bad").c_str(), 0666), 0);
+  const std::string path = Path("runtime.xml");
+  const ChildResult result = RunInChild(
+      [&] {
+        Store::OpenRuntimeFile(path.c_str());
+        const bool opened = Store::RuntimeRoot() != nullptr;
+        Store::CloseRuntimeFile();
+        return opened;
+      },
+      kOtherUser);
+  if (result == ChildResult::kSetupFailed) GTEST_SKIP() << "no child process could run as nobody";
+  EXPECT_EQ(result, ChildResult::kSucceeded);
+  EXPECT_EQ(folder_.read("runtime.xml.bad"), "");
+  EXPECT_EQ(StatusOf(Path("runtime.xml.bad")).owner, kThirdUser);
+  EXPECT_EQ(folder_.read("runtime.xml"), kUnreadable);
+}
+
+// The access list (a user entry) and another extended attribute survive every save, and the
+// group keeps exactly its permissions.
+TEST_F(ProtocolEdgeTest, ASaveKeepsTheFilesAccessListAndExtendedAttributes) {
+  const std::string path = Path("runtime.xml");
+  folder_.write("runtime.xml", RuntimeFileBytes({"<Runtime/>"}));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  // system.posix_acl_access: version 2, then (tag, permissions, id) entries sorted by tag.
+  struct Entry {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  };
+  const std::uint32_t kNone = 0xFFFFFFFF;
+  const Entry entries[] = {{0x01, 6, kNone},
+                           {0x02, 6, kThirdUser},
+                           {0x04, 4, kNone},
+                           {0x10, 6, kNone},
+                           {0x20, 0, kNone}};
+  std::string acl("\x02\x00\x00\x00", 4);
+  for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+  if (::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      ::setxattr(path.c_str(), "user.kavix", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the test folder's file system takes no access list: " << std::strerror(errno);
+  }
+  const mode_t modeWithAcl = StatusOf(path).permissions;
+
+  Store::OpenRuntimeFile(path.c_str());
+  Store::SaveSelectedProfile("p");
+  EXPECT_EQ(folder_.read("runtime.xml"),
+            RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"p\"/>", "</Runtime>"}));
+  char value[256] = {};
+  const ssize_t aclSize = ::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<std::size_t>(aclSize > 0 ? aclSize : 0)), acl);
+  EXPECT_EQ(::getxattr(path.c_str(), "user.kavix", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value, 4), "kept");
+  EXPECT_EQ(StatusOf(path).permissions, modeWithAcl);
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 
 #include "edge_files.h"
 #include "host_fixture.h"
+#include "protocol_fixture.h"
+#include "read_failure.h"
 #include "run_as_user.h"
+#include "store/runtime_store.h"
 
 namespace StoreTest {
 
@@ -181,6 +184,30 @@ TEST_F(EdgeSpecialFilesTest, AHugeSparseFileIsNeitherReadNorCopiedNorReplaced) {
   EXPECT_EQ(after.blocks, before.blocks);
   EXPECT_EQ(folder().entries(), std::vector<std::string>{kFileName})
       << "a copy of the huge file was made";
+}
+
+// One level down: the store's protocol in this process.
+const std::string kUnreadable = "<Runtime><selected_profile value=\"old\"/>";
+
+// A FIFO at the runtime path or at the .bad name is never opened for reading or writing (an
+// open would block forever or read without end): the open returns at once.
+TEST_F(ProtocolEdgeTest, AFifoAtTheRuntimePathOrTheBadNameIsNeverWaitedForNorWritten) {
+  ASSERT_EQ(::mkfifo(Path("runtime.xml").c_str(), 0600), 0);
+  Store::OpenRuntimeFile(Path("runtime.xml").c_str());
+  ASSERT_NE(Store::RuntimeRoot(), nullptr);
+  Store::SaveSelectedProfile("p");
+  EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
+  EXPECT_TRUE(StatusOf(Path("runtime.xml")).type == S_IFIFO);
+  EXPECT_EQ(StoreTest::ReadFailureOf(Path("runtime.xml")), Store::ReadFailure::kNotRegularFile);
+  Store::CloseRuntimeFile();
+
+  TestFolder other;
+  other.write("runtime.xml", kUnreadable);
+  ASSERT_EQ(::mkfifo(other.file("runtime.xml.bad").c_str(), 0600), 0);
+  Store::OpenRuntimeFile(other.file("runtime.xml").c_str());
+  ASSERT_NE(Store::RuntimeRoot(), nullptr);
+  EXPECT_TRUE(StatusOf(other.file("runtime.xml.bad")).type == S_IFIFO);
+  EXPECT_EQ(other.read("runtime.xml"), kUnreadable);  // left as it was until the first store
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// The fixture of the tests that check, one level below the exported functions, the store's
+// protocol in this process: an empty folder for the runtime file, and no document left open
+// after the test. One type for every file that uses it, as GoogleTest wants of one suite.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime_file.h"
+#include "store/runtime_store.h"
+
+namespace StoreTest {
+
+class ProtocolEdgeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Store::CloseRuntimeFile(); }
+  std::string Path(const std::string& name) const { return folder_.file(name); }
+  TestFolder folder_;
+};
+
+}  // namespace StoreTest
