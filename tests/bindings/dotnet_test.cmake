@@ -1,0 +1,65 @@
+# The C# binding under Mono: builds the test program from the shipped KavixRuntime.cs (STEP
+# build), runs every case (STEP cases), or, as root, the read-only case as the non-root USER
+# in a folder that user owns (STEP read-only; skipped with a message when not root).
+#
+#   cmake -DSTEP=build|cases|read-only -DMCS=<mcs> -DMONO=<mono> -DSETPRIV=<setpriv>
+#         -DBINDING=<KavixRuntime.cs> -DTESTS=<RuntimeFileTests.cs> -DLIBRARY_DIR=<folder>
+#         -DBINARY=<folder> -DUSER=<uid> -P dotnet_test.cmake
+cmake_minimum_required(VERSION 3.25)
+set(program ${BINARY}/RuntimeFileTests.exe)
+
+# Mono's DllImport("kavix_runtime") finds libkavix_runtime.so through the loader's path.
+function(run_program)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${LIBRARY_DIR} ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 300)
+  message("${output}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN}: ${status}")
+  endif()
+endfunction()
+
+if(STEP STREQUAL "build")
+  file(REMOVE_RECURSE ${BINARY})
+  file(MAKE_DIRECTORY ${BINARY})
+  # The language version that the binding promises, every warning an error.
+  execute_process(COMMAND ${MCS} -langversion:7.2 -warn:4 -warnaserror+ -nologo
+      -out:${program} ${BINDING} ${TESTS}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "mcs failed:\n${output}")
+  endif()
+  message(STATUS "built ${program} from ${BINDING}")
+elseif(STEP STREQUAL "cases")
+  file(REMOVE_RECURSE ${BINARY}/cases)
+  run_program(${MONO} ${program} cases ${BINARY}/cases)
+elseif(STEP STREQUAL "read-only")
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT uid STREQUAL "0")
+    message(STATUS "skipped: not root, so no other user to act as (root may write any file)")
+    return()
+  endif()
+  # A folder of the user's own in /tmp, where it may make files, holding a runtime file that
+  # is the user's but read-only.
+  string(RANDOM LENGTH 8 suffix)
+  set(folder /tmp/kavix-dotnet-${suffix})
+  file(MAKE_DIRECTORY ${folder})
+  file(WRITE ${folder}/runtime.xml
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime>\r\n    <selected_profile value=\"Movie\"/>\r\n</Runtime>\r\n")
+  execute_process(COMMAND chown -R ${USER}:${USER} ${folder} RESULT_VARIABLE status)
+  file(CHMOD ${folder}/runtime.xml PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  if(NOT status EQUAL 0)
+    file(REMOVE_RECURSE ${folder})
+    message(FATAL_ERROR "cannot give ${folder} to user ${USER}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${LIBRARY_DIR} HOME=${folder}
+      ${SETPRIV} --reuid=${USER} --regid=${USER} --clear-groups
+      ${MONO} ${program} read-only ${folder}/runtime.xml
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
+  file(REMOVE_RECURSE ${folder})
+  message("${output}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the read-only case as user ${USER}: ${status}")
+  endif()
+else()
+  message(FATAL_ERROR "unknown STEP '${STEP}'")
+endif()
