@@ -284,6 +284,7 @@ typedef enum KavixResult {
   KAVIX_RESULT_REPAIRED = 6,          /* the open repaired the file from a dead save's copy */
   KAVIX_RESULT_IN_MEMORY = 7,         /* the open made a fresh document in memory: no folder yet,
                                          or an empty path; the first store saves it */
+  KAVIX_RESULT_LEFTOVER_REMOVED = 8,  /* the open removed a dead process's temporary file */
   /* Failures: the call did not do what it was asked. */
   KAVIX_RESULT_NO_DOCUMENT = 100,     /* no document is open */
   KAVIX_RESULT_REFUSED_TEXT = 101,    /* a NULL argument, or a text the file cannot carry */
@@ -299,7 +300,8 @@ typedef enum KavixResult {
   KAVIX_RESULT_CANNOT_CREATE = 113,   /* not saved: a name or temporary could not be made */
   KAVIX_RESULT_FILE_SIZE_LIMIT = 114, /* not saved: the process's file size limit */
   KAVIX_RESULT_IO_ERROR = 115,        /* not saved (or not read): an input/output error */
-  KAVIX_RESULT_NO_FOLDER = 116        /* not saved: the file's folder does not exist */
+  KAVIX_RESULT_NO_FOLDER = 116,       /* not saved: the file's folder does not exist */
+  KAVIX_RESULT_NO_FILE = 117          /* not saved: the open named no file (an empty path) */
 } KavixResult;
 
 /*

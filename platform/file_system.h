@@ -38,6 +38,8 @@ enum class FileError {
   kNameTooLong,     // a name or the path is longer than the file system takes
   kBusy,            // Windows: another handle's sharing mode, or a file pending deletion
   kOther,
+  kFileSizeLimit,  // the process's file size limit (RLIMIT_FSIZE), or the file system's
+  kIo,             // an input/output error of the device
 };
 
 enum class FileType { kMissing, kRegular, kFolder, kLink, kOther };

@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/diagnostics.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
 
@@ -58,6 +59,10 @@ FileError errorOf(int code) {
     case EBUSY:
     case ETXTBSY:
       return FileError::kBusy;
+    case EFBIG:
+      return FileError::kFileSizeLimit;
+    case EIO:
+      return FileError::kIo;
     default:
       return FileError::kOther;
   }
@@ -168,6 +173,10 @@ std::uint32_t computeNamespace() {
 }
 
 }  // namespace
+
+FileError fileErrorOf(int code) {
+  return errorOf(code);
+}
 
 std::size_t nameLength(const std::string& name) {
   return name.size();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
 
@@ -116,6 +117,11 @@ FileError errorOf(DWORD code) {
       return FileError::kBusy;
     case ERROR_DIRECTORY:
       return FileError::kNotRegularFile;
+    case ERROR_FILE_TOO_LARGE:
+      return FileError::kFileSizeLimit;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+      return FileError::kIo;
     default:
       return FileError::kOther;
   }
@@ -241,6 +247,10 @@ std::uint32_t computeNamespace() {
 }
 
 }  // namespace
+
+FileError fileErrorOf(int code) {
+  return errorOf(static_cast<DWORD>(code));
+}
 
 std::size_t nameLength(const std::string& name) {
   if (name.empty()) return 0;

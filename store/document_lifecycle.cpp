@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "store/call_result.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
@@ -16,13 +17,14 @@ void OpenUnsavedFreshDocument() {
     SetRuntimeFileSize(0);
   } catch (...) {
     DropRuntimeDocument();
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
 }
 
 }  // namespace
 
 void OpenRuntimeFile(const char* path) {
-  if (path == nullptr) return;
+  if (path == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   std::string freshBytes;
   try {
     // Copied first: the text may live inside the document that is dropped next.
@@ -33,6 +35,7 @@ void OpenRuntimeFile(const char* path) {
   } catch (...) {
     // Out of memory copying the path: no document stays open under the wrong path.
     DropRuntimeDocument();
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
     return;
   }
   const OpenedRuntimeFile opened = OpenRuntimeFileOnDisk(RuntimeFilePath(), freshBytes);

@@ -1,91 +1,147 @@
-// The eleven exported functions: each enters one store operation and lets nothing escape to
-// the host, whatever is thrown.
+// The exported functions. Each of the eleven begins a call's result, enters one store
+// operation and lets nothing escape to the host, whatever is thrown; inside the host's log
+// function each does nothing and answers as with no document open.
 #include "kavix_runtime.h"
+#include "store/call_result.h"
 #include "store/runtime_store.h"
+
+namespace {
+
+// Begins a call of the eleven; false inside the host's log function, where calls do nothing.
+bool Enter() {
+  if (Store::InsideLogHandler()) return false;
+  Store::BeginCall();
+  return true;
+}
+
+void Failed() {
+  Store::SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
+}
+
+}  // namespace
 
 extern "C" {
 
 void OpenRuntimeFile(const char* path) {
+  if (!Enter()) return;
   try {
     Store::OpenRuntimeFile(path);
   } catch (...) {
+    Failed();
   }
 }
 
 void CloseRuntimeFile(void) {
+  if (!Enter()) return;
   try {
     Store::CloseRuntimeFile();
   } catch (...) {
+    Failed();
   }
 }
 
 void SaveKavixEnable(int enable) {
+  if (!Enter()) return;
   try {
     Store::SaveKavixEnable(enable);
   } catch (...) {
+    Failed();
   }
 }
 
 int LoadKavixEnable(void) {
+  if (!Enter()) return 1;
   try {
     return Store::LoadKavixEnable();
   } catch (...) {
+    Failed();
     return 1;
   }
 }
 
 void SaveSelectedProfile(const char* profile) {
+  if (!Enter()) return;
   try {
     Store::SaveSelectedProfile(profile);
   } catch (...) {
+    Failed();
   }
 }
 
 const char* LoadSelectedProfile(void) {
+  if (!Enter()) return nullptr;
   try {
     return Store::LoadSelectedProfile();
   } catch (...) {
+    Failed();
     return nullptr;
   }
 }
 
 void SaveSystemID(const char* system_id) {
+  if (!Enter()) return;
   try {
     Store::SaveSystemID(system_id);
   } catch (...) {
+    Failed();
   }
 }
 
 void SaveProfileInfo(const char* type, const char* element_name, const char* attribute_name,
                      const char* value) {
+  if (!Enter()) return;
   try {
     Store::SaveProfileInfo(type, element_name, attribute_name, value);
   } catch (...) {
+    Failed();
   }
 }
 
 const char* LoadProfileInfo(const char* type, const char* element_name,
                             const char* attribute_name) {
+  if (!Enter()) return nullptr;
   try {
     return Store::LoadProfileInfo(type, element_name, attribute_name);
   } catch (...) {
+    Failed();
     return nullptr;
   }
 }
 
 void SaveSelectedPeripheral(const char* endpoint_id, const char* tuning_file) {
+  if (!Enter()) return;
   try {
     Store::SaveSelectedPeripheral(endpoint_id, tuning_file);
   } catch (...) {
+    Failed();
   }
 }
 
 const char* LoadSelectedPeripheral(const char* endpoint_id) {
+  if (!Enter()) return nullptr;
   try {
     return Store::LoadSelectedPeripheral(endpoint_id);
   } catch (...) {
+    Failed();
     return nullptr;
   }
+}
+
+int KavixGetLastResult(void) {
+  return Store::LastResult();
+}
+
+const char* KavixGetLastResultText(void) {
+  return Store::LastResultText();
+}
+
+const char* KavixGetVersion(void) {
+  return KAVIX_RUNTIME_VERSION_STRING;
+}
+
+void KavixSetLogHandler(KavixLogFn handler, void* context) {
+  if (Store::InsideLogHandler()) return;
+  Store::SetLogHandler(handler, context);
 }
 
 }  // extern "C"

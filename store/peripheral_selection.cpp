@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "store/call_result.h"
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
 
@@ -33,17 +34,21 @@ void AppendAttribute(Orlo::XmlElement* element, const char* name, const std::str
 }  // namespace
 
 void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileText) {
-  if (endpointIdText == nullptr || tuningFileText == nullptr) return;
+  if (endpointIdText == nullptr || tuningFileText == nullptr) {
+    return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+  }
   Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) return;
+  if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
   try {
     // Copied first: the tuning file text may live inside the endpoint this save replaces.
     const std::string endpointId(endpointIdText);
     const std::string tuningFile(tuningFileText);
     if (!Orlo::isWritableAttributeValue(endpointId) ||
-        !Orlo::isWritableAttributeValue(tuningFile) ||
-        WouldPassSizeLimit(endpointId.size() + tuningFile.size())) {
-      return;
+        !Orlo::isWritableAttributeValue(tuningFile)) {
+      return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+    }
+    if (WouldPassSizeLimit(endpointId.size() + tuningFile.size())) {
+      return SetResult(KAVIX_RESULT_TOO_LARGE);
     }
 
     Orlo::XmlElement* peripheral = root->findChild(kPeripheralElement);
@@ -65,23 +70,33 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
     WriteRuntimeFile();
   } catch (...) {
     // Out of memory: the save ends unwritten; what it had done stays for the next save.
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
 }
 
 const char* LoadSelectedPeripheral(const char* endpointIdText) {
-  if (endpointIdText == nullptr) return nullptr;
+  if (endpointIdText == nullptr) {
+    SetResult(KAVIX_RESULT_REFUSED_TEXT);
+    return nullptr;
+  }
   const Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) return nullptr;
+  if (root == nullptr) {
+    SetResult(KAVIX_RESULT_NO_DOCUMENT);
+    return nullptr;
+  }
   try {
     const Orlo::XmlElement* peripheral = root->findChild(kPeripheralElement);
-    if (peripheral == nullptr) return nullptr;
-    const Orlo::XmlElement* endpoint = FindEndpoint(peripheral, endpointIdText);
-    if (endpoint == nullptr) return nullptr;
-    const Orlo::XmlAttribute* tuningFile = endpoint->findAttribute(kTuningFileAttribute);
-    return tuningFile == nullptr ? nullptr : tuningFile->value.c_str();
+    const Orlo::XmlElement* endpoint =
+        peripheral == nullptr ? nullptr : FindEndpoint(peripheral, endpointIdText);
+    const Orlo::XmlAttribute* tuningFile =
+        endpoint == nullptr ? nullptr : endpoint->findAttribute(kTuningFileAttribute);
+    if (tuningFile != nullptr) return tuningFile->value.c_str();
   } catch (...) {
     // Out of memory: nothing can be answered.
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
+    return nullptr;
   }
+  SetResult(KAVIX_RESULT_NOT_STORED);
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "store/call_result.h"
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
 
@@ -33,20 +34,22 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
                      const char* attributeNameText, const char* valueText) {
   if (typeText == nullptr || elementNameText == nullptr || attributeNameText == nullptr ||
       valueText == nullptr) {
-    return;
+    return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   }
   Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) return;
+  if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
   try {
     // Copied first: a text may live inside the info element that this save replaces.
     const std::string type(typeText);
     const std::string elementName(elementNameText);
     const std::string attributeName(attributeNameText);
     const std::string value(valueText);
-    if (!IsWritableProfileInfo(type, elementName, attributeName, value) ||
-        WouldPassSizeLimit(type.size() + elementName.size() + attributeName.size() +
+    if (!IsWritableProfileInfo(type, elementName, attributeName, value)) {
+      return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+    }
+    if (WouldPassSizeLimit(type.size() + elementName.size() + attributeName.size() +
                            value.size())) {
-      return;
+      return SetResult(KAVIX_RESULT_TOO_LARGE);
     }
 
     Orlo::XmlElement* profile = nullptr;
@@ -81,16 +84,21 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
     WriteRuntimeFile();
   } catch (...) {
     // Out of memory: the save ends unwritten; what it had done stays for the next save.
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
 }
 
 const char* LoadProfileInfo(const char* typeText, const char* elementNameText,
                             const char* attributeNameText) {
   if (typeText == nullptr || elementNameText == nullptr || attributeNameText == nullptr) {
+    SetResult(KAVIX_RESULT_REFUSED_TEXT);
     return nullptr;
   }
   const Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) return nullptr;
+  if (root == nullptr) {
+    SetResult(KAVIX_RESULT_NO_DOCUMENT);
+    return nullptr;
+  }
   try {
     const std::string type(typeText);
     const std::string elementName(elementNameText);
@@ -101,11 +109,15 @@ const char* LoadProfileInfo(const char* typeText, const char* elementNameText,
       const Orlo::XmlElement* info = child->findChild(elementName);
       if (info == nullptr) continue;
       const Orlo::XmlAttribute* attribute = info->findAttribute(attributeNameText);
-      return attribute == nullptr ? nullptr : attribute->value.c_str();
+      if (attribute != nullptr) return attribute->value.c_str();
+      break;
     }
   } catch (...) {
     // Out of memory: nothing can be answered.
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
+    return nullptr;
   }
+  SetResult(KAVIX_RESULT_NOT_STORED);
   return nullptr;
 }
 

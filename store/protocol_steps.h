@@ -87,13 +87,15 @@ bool LocateTarget(const Session& session, Target& target);
 // Whether what stands at the target may be replaced or written at all: nothing, or a
 // regular file within the size limit (a dangling link counts as nothing).
 bool MayBeSaved(const Target& target);
+// Why a save may not go to the target: the refusal for a target that MayBeSaved rejects.
+FileOutcome RefusalOf(const Target& target);
 
 // A fresh temporary name's random part.
 std::uint64_t NextRandom(Session& session);
 
 // Saves `bytes` over the target by replacing it, or in place (see the protocol). With
 // `onlyIfMissing`, the file is made only while nothing stands there, never replaced.
-bool SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing);
+FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing);
 // Keeps `bytes` (the unreadable file at the target) as the rejected copy beside it, a new
 // private file of this process (see the protocol). Returns whether the copy was made.
 bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kavix_runtime.h"
+#include "store/call_result.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 #include "xml/tree_reserve.h"
@@ -89,11 +90,13 @@ bool WorthLookingAgain(const ReadResult& read, const Protocol::Target& target,
   }
 }
 
+// Looks again while a live save can explain what was read; a wait is the open's note.
 ReadResult ReadSettled(const Protocol::Session& session, const Protocol::Target& target,
                        Neighbours& neighbours, ReadResult read) {
   FileSystem& files = Platform::fileSystem();
   for (int look = 0; look < kUnsettledFileLooks && WorthLookingAgain(read, target, neighbours);
        ++look) {
+    if (look == 0) SetResult(KAVIX_RESULT_WAITED);
     files.pause(kUnsettledFileWaitMs);
     ReadResult again = ReadRuntimeFile(target.path);
     // A file that stays unreadable with the same bytes is taken as it is, unless a live
@@ -119,8 +122,9 @@ void RemoveLeftovers(const Protocol::Session& session, const std::vector<std::st
   FileSystem& files = Platform::fileSystem();
   for (const std::string& path : paths) {
     const FileInfo info = files.info(path, false);
-    if (info.type == FileType::kRegular && (info.owner == session.user || session.user == 0)) {
-      files.remove(path);
+    if (info.type == FileType::kRegular && (info.owner == session.user || session.user == 0) &&
+        files.remove(path)) {
+      SetResult(KAVIX_RESULT_LEFTOVER_REMOVED);
     }
   }
 }
@@ -134,9 +138,10 @@ Orlo::XmlElement* Adopt(Protocol::Session& session, const Protocol::Target& targ
     ReadResult candidate = Protocol::ReadFile(*it, !missing);
     if (candidate.outcome != Outcome::kAccepted) continue;
     std::unique_ptr<Orlo::XmlElement> root(candidate.root);
-    const bool placed = missing ? Platform::fileSystem().placeNew(*it, target.path)
-                                : Protocol::SaveBytes(session, candidate.bytes, false);
-    if (!placed) return nullptr;
+    if (missing ? !Platform::fileSystem().placeNew(*it, target.path)
+                : !Protocol::SaveBytes(session, candidate.bytes, false)) {
+      return nullptr;
+    }
     if (!missing) Platform::fileSystem().remove(*it);
     size = candidate.size;
     neighbours.leftovers.erase(it);
@@ -149,10 +154,18 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
   OpenedRuntimeFile opened;
   Protocol::Session& session = Protocol::CurrentSession();
   session = Protocol::Session();
-  if (!Protocol::Learn(path, session)) return opened;
+  if (!Protocol::Learn(path, session)) {
+    // An empty path opens memory only; a folder's name, or a current folder that cannot be
+    // read, names no file.
+    SetResult(path.empty() ? KAVIX_RESULT_IN_MEMORY : KAVIX_RESULT_NOT_A_FILE);
+    return opened;
+  }
   Protocol::Target target;
   // Another user's link in a shared folder: never read, never saved over.
-  if (!Protocol::LocateTarget(session, target)) return opened;
+  if (!Protocol::LocateTarget(session, target)) {
+    SetResult(KAVIX_RESULT_NOT_A_FILE);
+    return opened;
+  }
 
   ReadResult read = ReadRuntimeFile(target.path);
   Neighbours neighbours = ListNeighbours(session, target);
@@ -168,27 +181,53 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
       if (read.failure == ReadFailure::kUnparseable) {
         opened.root = Adopt(session, target, neighbours, false, opened.size);
       }
-      // Still torn beside a live save once the wait is over: the file stays until the first
-      // store, since that save may yet complete it.
-      if (opened.root == nullptr && !LiveSaveStands(session, target, neighbours, true) &&
-          Protocol::KeepRejectedCopy(session, target, read.bytes)) {
-        Protocol::SaveBytes(session, freshBytes, false);
+      if (opened.root != nullptr) {
+        SetResult(KAVIX_RESULT_REPAIRED);
+      } else if (!LiveSaveStands(session, target, neighbours, true) &&
+                 Protocol::KeepRejectedCopy(session, target, read.bytes)) {
+        SetResult(KAVIX_RESULT_KEPT_BAD);
+        SetResult(Protocol::SaveBytes(session, freshBytes, false));
+      } else {
+        // Still torn beside a live save once the wait is over (that save may yet complete
+        // it), or no copy could be made: the file stays until the first store, or for good
+        // where keepFileAsItIs says so.
+        SetResult(KAVIX_RESULT_UNREADABLE_KEPT);
       }
       break;
     case Outcome::kUnopenable:
-      if (read.failure != ReadFailure::kMissing) break;  // it stays until the first store
+      if (read.failure != ReadFailure::kMissing) {
+        SetResult(ResultOf(read.failure));
+        break;  // it stays until the first store
+      }
       if (session.replaceCanLeaveNoFile)
         opened.root = Adopt(session, target, neighbours, true, opened.size);
-      if (opened.root == nullptr && !Protocol::SaveBytes(session, freshBytes, true)) {
+      if (opened.root != nullptr) {
+        SetResult(KAVIX_RESULT_REPAIRED);
+        break;
+      }
+      {
+        const FileOutcome created = Protocol::SaveBytes(session, freshBytes, true);
+        if (created) {
+          SetResult(KAVIX_RESULT_CREATED);
+          break;
+        }
         // A file that another process made meanwhile is read, never overwritten.
         ReadResult late = ReadRuntimeFile(target.path);
         if (late.outcome == Outcome::kAccepted) {
           opened.root = late.root;
           opened.size = late.size;
+        } else if (created.kind == FileOutcome::Kind::kExists) {
+          SetResult(late.outcome == Outcome::kUnopenable ? ResultOf(late.failure)
+                                                         : KAVIX_RESULT_UNREADABLE_KEPT);
+        } else if (ResultOf(created) == KAVIX_RESULT_NO_FOLDER) {
+          SetResult(KAVIX_RESULT_IN_MEMORY);  // saved by the first store that finds the folder
+        } else {
+          SetResult(created);
         }
       }
       break;
     case Outcome::kFailed:
+      SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
       break;
   }
   RemoveLeftovers(session, neighbours.leftovers);
@@ -201,6 +240,7 @@ OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::stri
   try {
     return OpenOrThrow(path, freshBytes);
   } catch (...) {
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
     return OpenedRuntimeFile{};  // out of memory: the file stays as it is
   }
 }

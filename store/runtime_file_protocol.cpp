@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "store/protocol_steps.h"
 
 namespace Store {
@@ -26,31 +27,67 @@ constexpr int kMaxLinkHops = 40;
 constexpr std::uint32_t kStickyBit = 01000;
 constexpr std::uint32_t kOthersWrite = 0002;
 
+using Kind = FileOutcome::Kind;
+
+// The outcome of a step that just failed with `error` (kNone: the system's error tells). The
+// system's code is kept only where it means that error, so that a text never names a cause
+// that did not happen.
+FileOutcome FailedStep(Kind kind, FileError error) {
+  FileOutcome outcome;
+  outcome.kind = kind;
+  const int code = Platform::lastSystemError();
+  if (error == FileError::kNone)
+    error = code != 0 ? Platform::fileErrorOf(code) : FileError::kOther;
+  outcome.error = error;
+  outcome.systemError = code != 0 && Platform::fileErrorOf(code) == error ? code : 0;
+  return outcome;
+}
+
+FileOutcome Refused(Kind kind) {
+  FileOutcome outcome;
+  outcome.kind = kind;
+  return outcome;
+}
+
 bool IsSharedFolder(const FileInfo& folder) {
   return folder.type == FileType::kFolder && (folder.mode & kStickyBit) != 0 &&
          (folder.mode & kOthersWrite) != 0;
 }
 
 // Writes all of `bytes` from the file's start, flushes and closes; closed whatever fails.
-bool FillAndClose(FileSystem& files, FileHandle file, const std::string& bytes, FileError& error) {
-  const bool written = files.write(file, bytes.data(), bytes.size(), error) && files.flush(file);
+// `failure` gets the first step that failed.
+bool FillAndClose(FileSystem& files, FileHandle file, const std::string& bytes,
+                  FileOutcome& failure) {
+  FileError error = FileError::kNone;
+  bool written = files.write(file, bytes.data(), bytes.size(), error);
+  if (!written) {
+    failure = FailedStep(Kind::kFailed, error);
+  } else if (!files.flush(file)) {
+    written = false;
+    failure = FailedStep(Kind::kFailed, FileError::kNone);
+  }
   const bool closed = files.close(file);
+  if (written && !closed) failure = FailedStep(Kind::kFailed, FileError::kNone);
   return written && closed;
 }
 
 enum class InPlace { kUntouched, kTorn, kDone };
 
-// The file at the target, emptied and written where it stands.
-InPlace WriteInPlace(FileSystem& files, const Target& target, const std::string& bytes,
-                     bool create) {
+// The file at the target, emptied and written where it stands. `failure` gets why not.
+InPlace WriteInPlace(FileSystem& files, const Target& target, const std::string& bytes, bool create,
+                     FileOutcome& failure) {
   FileError error = FileError::kNone;
   const FileHandle file = files.openForWriting(target.path, create, error);
-  if (file == kInvalidFile) return InPlace::kUntouched;
+  if (file == kInvalidFile) {
+    failure = FailedStep(create ? Kind::kCannotCreate : Kind::kFailed, error);
+    return InPlace::kUntouched;
+  }
   if (!files.setSize(file, 0)) {
+    failure = FailedStep(Kind::kFailed, FileError::kNone);
     files.close(file);
     return InPlace::kTorn;  // perhaps part way
   }
-  return FillAndClose(files, file, bytes, error) ? InPlace::kDone : InPlace::kTorn;
+  return FillAndClose(files, file, bytes, failure) ? InPlace::kDone : InPlace::kTorn;
 }
 
 // Removes the temporary that an earlier in-place write that failed part way kept.
@@ -79,11 +116,13 @@ enum class Filled { kNoTemporary, kFull, kFailed, kPrivate, kLikeTarget };
 
 // Makes and fills the temporary: given the target's access where one exists (kLikeTarget),
 // or kept private where it could not be given (kPrivate: the save must write in place).
+// `failure` gets why none could be made or filled.
 Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
-                     const std::string& bytes, std::string& path) {
+                     const std::string& bytes, std::string& path, FileOutcome& failure) {
   FileError error = FileError::kNone;
   const FileHandle file = CreateTemporary(files, session, target, path, error);
   if (file == kInvalidFile) {
+    failure = FailedStep(Kind::kCannotCreate, error);
     // A full disk or quota is a failed write: writing in place would tear the good file.
     return error == FileError::kNoSpace ? Filled::kFull : Filled::kNoTemporary;
   }
@@ -96,7 +135,7 @@ Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
   } else {
     files.setMode(file, session.defaultMode);
   }
-  if (!FillAndClose(files, file, bytes, error)) {
+  if (!FillAndClose(files, file, bytes, failure)) {
     files.remove(path);
     return Filled::kFailed;
   }
@@ -107,42 +146,48 @@ Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
 // goes only once the target holds the new content, so a crash between leaves a document
 // that the next open reads or adopts. One that a failed write left torn keeps its temporary
 // until the next save lands (or, should this process end first, the next open adopts it).
-bool WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Target& target,
-                                 const std::string& bytes, const std::string& temporary,
-                                 bool create) {
-  const InPlace written = WriteInPlace(files, target, bytes, create);
+FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Target& target,
+                                        const std::string& bytes, const std::string& temporary,
+                                        bool create) {
+  FileOutcome outcome = Refused(Kind::kSavedInPlace);
+  const InPlace written = WriteInPlace(files, target, bytes, create, outcome);
   if (written == InPlace::kTorn) {
     RemoveKeptTemporary(files, session);
     session.keptTemporary = temporary;
-    return false;
+    return outcome;
   }
   files.remove(temporary);
   if (written == InPlace::kDone) RemoveKeptTemporary(files, session);
-  return written == InPlace::kDone;
+  return outcome;
 }
 
-bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
-  if (bytes.size() > kMaxRuntimeFileBytes || session.keepFileAsItIs) return false;
+  if (bytes.size() > kMaxRuntimeFileBytes) return Refused(Kind::kTooLarge);
+  if (session.keepFileAsItIs) return Refused(Kind::kKeptAsItIs);
   Target target;
-  if (!LocateTarget(session, target) || !MayBeSaved(target)) return false;
+  if (!LocateTarget(session, target)) return Refused(Kind::kRefusedLink);
+  if (!MayBeSaved(target)) return RefusalOf(target);
   const bool exists = target.info.type == FileType::kRegular;
-  if (exists && onlyIfMissing) return false;
+  if (exists && onlyIfMissing) return Refused(Kind::kExists);
   // A rename would get past a file's read-only mode; writing in place respects it.
-  if (exists && !files.mayWrite(target.path)) return false;
+  if (exists && !files.mayWrite(target.path)) return Refused(Kind::kReadOnly);
 
   std::string temporary;
-  switch (FillTemporary(files, session, target, bytes, temporary)) {
+  FileOutcome outcome;
+  switch (FillTemporary(files, session, target, bytes, temporary, outcome)) {
     case Filled::kFull:
     case Filled::kFailed:
-      return false;
+      return outcome;
     case Filled::kNoTemporary:
       // A folder the process may not write: the file itself is written, and a crash during
       // the write tears it.
       if (onlyIfMissing && files.info(target.path, false).type != FileType::kMissing) {
-        return false;
+        return Refused(Kind::kExists);
       }
-      return WriteInPlace(files, target, bytes, !exists) == InPlace::kDone;
+      outcome = Refused(Kind::kSavedInPlace);
+      WriteInPlace(files, target, bytes, !exists, outcome);
+      return outcome;
     case Filled::kPrivate:
       // Another user's file that this one may write, but not give back to its owner, or
       // one whose access list cannot be copied: written where it stands, it keeps both.
@@ -156,14 +201,14 @@ bool SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing)
   if (!moved) {
     if (onlyIfMissing) {
       files.remove(temporary);
-      return false;
+      return Refused(Kind::kExists);
     }
     // A rename that another handle or a mount point refuses: in place, temporary kept.
     return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, !exists);
   }
   files.syncFolder(FolderOf(target.prefix));
   RemoveKeptTemporary(files, session);
-  return true;
+  return outcome;
 }
 
 }  // namespace
@@ -191,7 +236,8 @@ bool KeepRejectedCopy(Session& session, const Target& target, const std::string&
     const std::uint32_t sourceMode =
         target.info.type == FileType::kRegular ? target.info.mode : 0600;
     files.setMode(file, sourceMode & session.defaultMode & 0666);
-    bool kept = FillAndClose(files, file, bytes, error);
+    FileOutcome failure;
+    bool kept = FillAndClose(files, file, bytes, failure);
     // What stands at the name (an older copy, a link, another user's file) is removed, not
     // written into; one that cannot be removed keeps the name.
     if (kept && standing.type != FileType::kMissing && !files.remove(copy)) {
@@ -272,6 +318,13 @@ bool LocateTarget(const Session& session, Target& target) {
   return false;  // a loop of links: nothing can be made there
 }
 
+FileOutcome RefusalOf(const Target& target) {
+  if (target.info.type == FileType::kRegular && target.info.size > kMaxRuntimeFileBytes) {
+    return Refused(Kind::kTooLarge);
+  }
+  return Refused(Kind::kNotAFile);
+}
+
 bool MayBeSaved(const Target& target) {
   switch (target.info.type) {
     case FileType::kMissing:
@@ -292,11 +345,11 @@ std::uint64_t NextRandom(Session& session) {
   return z ^ (z >> 31);
 }
 
-bool SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing) {
   try {
     return SaveOrThrow(session, bytes, onlyIfMissing);
   } catch (...) {
-    return false;  // out of memory
+    return Refused(Kind::kOutOfMemory);
   }
 }
 
@@ -305,7 +358,7 @@ bool SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing) {
 bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes) {
   try {
     Protocol::Session session;
-    return Protocol::Learn(path, session) && Protocol::SaveBytes(session, bytes, false);
+    return Protocol::Learn(path, session) && Protocol::SaveBytes(session, bytes, false).saved();
   } catch (...) {
     return false;
   }
@@ -325,9 +378,14 @@ bool LocateSaveTarget(const std::string& path, std::string& target) {
   }
 }
 
-bool SaveOpenRuntimeFile(const std::string& bytes) {
+FileOutcome SaveOpenRuntimeFile(const std::string& bytes) {
   Protocol::Session& session = Protocol::CurrentSession();
-  return !session.path.empty() && Protocol::SaveBytes(session, bytes, false);
+  if (session.path.empty()) {
+    FileOutcome none;
+    none.kind = FileOutcome::Kind::kNoFile;
+    return none;
+  }
+  return Protocol::SaveBytes(session, bytes, false);
 }
 
 const std::string& OpenRuntimeFilePath() {

@@ -93,6 +93,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "xml/xml_element.h"
 
 namespace Store {
@@ -138,6 +139,34 @@ struct ReadResult {
 // than kMaxRuntimeFileBytes); a runtime document is one whose root element's local name is
 // exactly "Runtime". Writes nothing and never throws.
 ReadResult ReadRuntimeFile(const std::string& path);
+
+// What a save did, or why its bytes did not land: what the protocol tells the result of the
+// call (store/call_result.cpp turns it into the host's result code, in one place). A new
+// refusal of the protocol returns the Kind that says it (or kFailed with its FileError);
+// a new Kind or FileError gets its code in ResultOf there.
+struct FileOutcome {
+  enum class Kind {
+    kSaved,         // the bytes landed by a replace
+    kSavedInPlace,  // the bytes landed, written in place
+    kNoFile,        // the open named no file (an empty path or a folder's name): memory only
+    kKeptAsItIs,    // an unreadable file that could not be kept aside is never overwritten
+    kRefusedLink,   // another user's link in a shared folder, or a loop of links
+    kNotAFile,      // a folder, FIFO, device or socket at the target
+    kTooLarge,      // the bytes, or the file at the target, pass kMaxRuntimeFileBytes
+    kReadOnly,      // the existing file may not be written (its mode or access list)
+    kExists,        // a file stands where only a missing one was to be made
+    kCannotCreate,  // no temporary and no file could be made: `error` says why
+    kFailed,        // writing, flushing or putting the file in place failed: `error` says why
+    kOutOfMemory,
+  };
+  Kind kind = Kind::kSaved;
+  Platform::FileError error = Platform::FileError::kNone;
+  // The system's error code of the failure (errno, GetLastError), 0 where none is known.
+  int systemError = 0;
+
+  bool saved() const { return kind == Kind::kSaved || kind == Kind::kSavedInPlace; }
+  explicit operator bool() const { return saved(); }
+};
 
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
 // (the durable save that stores use, learning the folder's facts on each call). Returns
@@ -185,8 +214,8 @@ struct OpenedRuntimeFile {
 OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::string& freshBytes);
 
 // Saves `bytes` to the runtime file that the last OpenRuntimeFileOnDisk opened, with what it
-// learned. Returns whether the bytes landed. Never throws.
-bool SaveOpenRuntimeFile(const std::string& bytes);
+// learned. Never throws.
+FileOutcome SaveOpenRuntimeFile(const std::string& bytes);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();

@@ -5,6 +5,7 @@
 #include <streambuf>
 #include <string>
 
+#include "store/call_result.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
@@ -62,10 +63,12 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root) {
 void WriteRuntimeFile() {
   const Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return;
-  // The outcome is not reported: a file that cannot be written keeps its last content while
-  // the document in memory goes on changing, and every later store tries again.
+  // A file that cannot be written keeps its last content while the document in memory goes
+  // on changing, and every later store tries again; the call's result says why.
   const std::string bytes = RenderRuntimeFile(*root);
-  if (SaveOpenRuntimeFile(bytes)) SetRuntimeFileSize(bytes.size());
+  const FileOutcome saved = SaveOpenRuntimeFile(bytes);
+  if (saved) SetRuntimeFileSize(bytes.size());
+  SetResult(saved);
 }
 
 bool WouldPassSizeLimit(std::size_t addedBytes) {

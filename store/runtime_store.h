@@ -66,9 +66,9 @@ void ProcessDetach() noexcept;
 // Throws std::bad_alloc when memory runs out.
 std::string RenderRuntimeFile(const Orlo::XmlElement& root);
 // Saves the whole runtime document over the runtime file by the protocol of
-// store/runtime_file_protocol.h. Does nothing while no document is open. A file that cannot
-// be written keeps its content and nothing is reported. Throws std::bad_alloc when memory
-// runs out while rendering.
+// store/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
+// (store/call_result.h). Does nothing while no document is open. A file that cannot be
+// written keeps its content. Throws std::bad_alloc when memory runs out while rendering.
 void WriteRuntimeFile();
 // Whether a store that adds texts of `addedBytes` bytes in all could render a document past
 // kMaxRuntimeFileBytes (each byte escapes to at most six); such a store is refused.
@@ -97,6 +97,8 @@ std::int32_t ParseFlagValue(const std::string& text);
 // The stores and loads behind the exported functions of the same names; include/kavix_runtime.h
 // states their contracts. Each store copies its texts before it changes the document, and
 // refuses (changing and writing nothing) a text that would not read back as it was given.
+// Each sets the call's result (store/call_result.h) for what it met: no document, a refused
+// text, the size limit, memory, a setting not stored, or the save's outcome.
 void SaveKavixEnable(int enable);
 int LoadKavixEnable();
 void SaveSelectedProfile(const char* profile);

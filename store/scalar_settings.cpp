@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "store/call_result.h"
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
 
@@ -21,8 +22,9 @@ constexpr const char* kValueAttribute = "value";
 // nothing, a value that would not read back as written, or when no document is open.
 void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr || !Orlo::isWritableAttributeValue(value)) return;
-  if (WouldPassSizeLimit(value.size())) return;
+  if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
+  if (!Orlo::isWritableAttributeValue(value)) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+  if (WouldPassSizeLimit(value.size())) return SetResult(KAVIX_RESULT_TOO_LARGE);
   try {
     Orlo::XmlElement* element = root->findChild(elementName);
     if (element == nullptr) {
@@ -40,6 +42,7 @@ void StoreSetting(const char* elementName, const std::string& value) {
     attribute.release();
   } catch (...) {
     // Out of memory part way: what was done stays, and the document is saved as it is.
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
   WriteRuntimeFile();
 }
@@ -90,13 +93,17 @@ void SaveKavixEnable(int enable) {
 }
 
 int LoadKavixEnable() {
-  if (RuntimeRoot() == nullptr) return 1;
+  if (RuntimeRoot() == nullptr) {
+    SetResult(KAVIX_RESULT_NO_DOCUMENT);
+    return 1;
+  }
   try {
     if (const Orlo::XmlAttribute* value = FindSetting(kEnabledElement)) {
       return ParseFlagValue(value->value);
     }
   } catch (...) {
     // Out of memory: take the default as for an absent flag.
+    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
   // An absent flag reads as enabled and is stored that way.
   SaveKavixEnable(1);
@@ -104,17 +111,25 @@ int LoadKavixEnable() {
 }
 
 void SaveSelectedProfile(const char* profile) {
-  if (profile == nullptr) return;
+  if (profile == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   StoreSetting(kProfileElement, profile);
 }
 
 const char* LoadSelectedProfile() {
+  if (RuntimeRoot() == nullptr) {
+    SetResult(KAVIX_RESULT_NO_DOCUMENT);
+    return nullptr;
+  }
   const Orlo::XmlAttribute* value = FindSetting(kProfileElement);
-  return value == nullptr ? nullptr : value->value.c_str();
+  if (value == nullptr) {
+    SetResult(KAVIX_RESULT_NOT_STORED);
+    return nullptr;
+  }
+  return value->value.c_str();
 }
 
 void SaveSystemID(const char* systemId) {
-  if (systemId == nullptr) return;
+  if (systemId == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   StoreSetting(kSystemIdElement, systemId);
 }
 

@@ -50,6 +50,9 @@ TEST_F(EdgeDiskTest, NoRoomForTheTemporaryFileKeepsTheOldFileWhole) {
       ASSERT_GE(inodes, 0);
 
       api().SaveSelectedProfile(newValue.c_str());
+      EXPECT_EQ(api().KavixGetLastResult(), KAVIX_RESULT_NO_SPACE)
+          << api().KavixGetLastResultText();
+      EXPECT_NE(std::string(api().KavixGetLastResultText()).find(path), std::string::npos);
       EXPECT_EQ(Text(api().LoadSelectedProfile()), newValue);
       EXPECT_EQ(fileBytes("disk/runtime.xml"), saved) << "the save wrote the file in place";
       api().CloseRuntimeFile();

@@ -24,6 +24,10 @@ bool RuntimeApi::bind(const SharedLibrary& library) {
   all = Bind(library, "LoadProfileInfo", LoadProfileInfo) && all;
   all = Bind(library, "SaveSelectedPeripheral", SaveSelectedPeripheral) && all;
   all = Bind(library, "LoadSelectedPeripheral", LoadSelectedPeripheral) && all;
+  all = Bind(library, "KavixGetLastResult", KavixGetLastResult) && all;
+  all = Bind(library, "KavixGetLastResultText", KavixGetLastResultText) && all;
+  all = Bind(library, "KavixGetVersion", KavixGetVersion) && all;
+  all = Bind(library, "KavixSetLogHandler", KavixSetLogHandler) && all;
   return all;
 }
 

@@ -1,4 +1,4 @@
-// The eleven exported functions of the runtime library, looked up by name in a loaded copy.
+// The exported functions of the runtime library, looked up by name in a loaded copy.
 #pragma once
 
 #include <memory>
@@ -21,6 +21,10 @@ struct RuntimeApi {
   decltype(&::LoadProfileInfo) LoadProfileInfo = nullptr;
   decltype(&::SaveSelectedPeripheral) SaveSelectedPeripheral = nullptr;
   decltype(&::LoadSelectedPeripheral) LoadSelectedPeripheral = nullptr;
+  decltype(&::KavixGetLastResult) KavixGetLastResult = nullptr;
+  decltype(&::KavixGetLastResultText) KavixGetLastResultText = nullptr;
+  decltype(&::KavixGetVersion) KavixGetVersion = nullptr;
+  decltype(&::KavixSetLogHandler) KavixSetLogHandler = nullptr;
 
   // Looks every function up in `library`; false when any is missing.
   bool bind(const SharedLibrary& library);
@@ -30,7 +34,7 @@ struct RuntimeApi {
 class LoadedRuntime {
  public:
   LoadedRuntime();
-  // Whether the library loaded and exports all eleven functions.
+  // Whether the library loaded and exports all its functions.
   bool ok() const { return ok_; }
   const RuntimeApi& api() const { return api_; }
   // Unloads the library; returns whether the system reported success.

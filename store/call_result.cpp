@@ -1,0 +1,343 @@
+// The result of the last call, its text, and the diagnostic log (call_result.h).
+#include "store/call_result.h"
+
+#include <string>
+
+#include "platform/diagnostics.h"
+#include "store/runtime_store.h"
+
+namespace Store {
+namespace {
+
+using Platform::FileError;
+using Kind = FileOutcome::Kind;
+
+// The environment variable that names the diagnostic log: "stderr" or a file path.
+constexpr const char* kLogVariable = "KAVIX_RUNTIME_LOG";
+
+struct CodeText {
+  int code;
+  const char* name;
+  const char* sentence;  // the cause; the path and the system's text follow it
+};
+
+constexpr CodeText kCodeTexts[] = {
+    {KAVIX_RESULT_OK, "KAVIX_RESULT_OK", "The call did what it was asked"},
+    {KAVIX_RESULT_NOT_STORED, "KAVIX_RESULT_NOT_STORED", "The setting is not stored"},
+    {KAVIX_RESULT_SAVED_IN_PLACE, "KAVIX_RESULT_SAVED_IN_PLACE",
+     "Saved, but written in place rather than replaced in one step"},
+    {KAVIX_RESULT_CREATED, "KAVIX_RESULT_CREATED",
+     "No runtime file stood at the path: a fresh one was saved"},
+    {KAVIX_RESULT_WAITED, "KAVIX_RESULT_WAITED",
+     "The open waited for another process's save of the runtime file"},
+    {KAVIX_RESULT_KEPT_BAD, "KAVIX_RESULT_KEPT_BAD",
+     "The runtime file could not be read: its bytes were kept aside as .bad and a fresh "
+     "document opened"},
+    {KAVIX_RESULT_REPAIRED, "KAVIX_RESULT_REPAIRED",
+     "The runtime file was repaired from the complete copy that a dead process's save left"},
+    {KAVIX_RESULT_IN_MEMORY, "KAVIX_RESULT_IN_MEMORY",
+     "A fresh document opened in memory: the file's folder does not exist yet, or no path was "
+     "given"},
+    {KAVIX_RESULT_LEFTOVER_REMOVED, "KAVIX_RESULT_LEFTOVER_REMOVED",
+     "The open removed a temporary file that a dead process's save left"},
+    {KAVIX_RESULT_NO_DOCUMENT, "KAVIX_RESULT_NO_DOCUMENT", "No runtime document is open"},
+    {KAVIX_RESULT_REFUSED_TEXT, "KAVIX_RESULT_REFUSED_TEXT",
+     "Refused, nothing changed: a NULL argument, or a text the runtime file cannot carry"},
+    {KAVIX_RESULT_TOO_LARGE, "KAVIX_RESULT_TOO_LARGE",
+     "The runtime file or the document would pass the size limit of 256 MiB"},
+    {KAVIX_RESULT_OUT_OF_MEMORY, "KAVIX_RESULT_OUT_OF_MEMORY", "Memory ran out"},
+    {KAVIX_RESULT_UNREADABLE_KEPT, "KAVIX_RESULT_UNREADABLE_KEPT",
+     "The runtime file could not be read and was not kept aside as .bad: the document lives "
+     "in memory and the file stays as it is"},
+    {KAVIX_RESULT_NO_SPACE, "KAVIX_RESULT_NO_SPACE",
+     "Not saved: the disk is full or the quota is reached"},
+    {KAVIX_RESULT_NO_PERMISSION, "KAVIX_RESULT_NO_PERMISSION",
+     "Not saved or not read: the file or its folder may not be written or read, or another "
+     "program locks the file"},
+    {KAVIX_RESULT_NOT_A_FILE, "KAVIX_RESULT_NOT_A_FILE",
+     "Not read nor saved: no regular file of this user's may stand at the path (a folder, "
+     "device, FIFO, stream, a link that is not followed, or another user's file)"},
+    {KAVIX_RESULT_CANNOT_CREATE, "KAVIX_RESULT_CANNOT_CREATE",
+     "Not saved: the file or its temporary file could not be made"},
+    {KAVIX_RESULT_FILE_SIZE_LIMIT, "KAVIX_RESULT_FILE_SIZE_LIMIT",
+     "Not saved: the file would pass the file size limit of the process or the file system"},
+    {KAVIX_RESULT_IO_ERROR, "KAVIX_RESULT_IO_ERROR",
+     "Not saved or not read: an input/output error"},
+    {KAVIX_RESULT_NO_FOLDER, "KAVIX_RESULT_NO_FOLDER",
+     "Not saved: the file's folder does not exist"},
+    {KAVIX_RESULT_NO_FILE, "KAVIX_RESULT_NO_FILE",
+     "Not saved: the open named no file, so the document lives in memory only"},
+};
+
+const CodeText* Find(int code) {
+  for (const CodeText& entry : kCodeTexts) {
+    if (entry.code == code) return &entry;
+  }
+  return nullptr;
+}
+
+// Among notes, the more telling one is the call's result; a failure outranks every note.
+int RankOfNote(int code) {
+  switch (code) {
+    case KAVIX_RESULT_NOT_STORED:
+      return 1;
+    case KAVIX_RESULT_LEFTOVER_REMOVED:
+      return 2;
+    case KAVIX_RESULT_CREATED:
+      return 3;
+    case KAVIX_RESULT_SAVED_IN_PLACE:
+      return 4;
+    case KAVIX_RESULT_WAITED:
+      return 5;
+    case KAVIX_RESULT_IN_MEMORY:
+      return 6;
+    case KAVIX_RESULT_REPAIRED:
+      return 7;
+    case KAVIX_RESULT_KEPT_BAD:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+bool IsFailure(int code) {
+  return code >= 100;
+}
+
+// Every failure, and the notes a support engineer needs to see, go to the log.
+bool IsLogged(int code) {
+  switch (code) {
+    case KAVIX_RESULT_SAVED_IN_PLACE:
+    case KAVIX_RESULT_KEPT_BAD:
+    case KAVIX_RESULT_REPAIRED:
+    case KAVIX_RESULT_LEFTOVER_REMOVED:
+    case KAVIX_RESULT_WAITED:
+      return true;
+    default:
+      return IsFailure(code);
+  }
+}
+
+struct LastCall {
+  int code = KAVIX_RESULT_OK;
+  int systemError = 0;
+  bool textMade = false;
+  std::string text;
+};
+
+// The log's state: the file named by the variable, read at the first event, and the host's
+// function.
+class DiagnosticLog {
+ public:
+  DiagnosticLog() = default;
+  ~DiagnosticLog() { close(); }
+  DiagnosticLog(const DiagnosticLog&) = delete;
+  DiagnosticLog& operator=(const DiagnosticLog&) = delete;
+
+  void close() {
+    Platform::closeLog(file);
+    file = Platform::kInvalidFile;
+  }
+
+  bool settingRead = false;
+  Platform::FileHandle file = Platform::kInvalidFile;
+  KavixLogFn handler = nullptr;
+  void* context = nullptr;
+  bool insideHandler = false;
+};
+
+LastCall last;
+DiagnosticLog diagnosticLog;
+
+// The runtime file's path as the host's texts name it.
+const std::string& PathOfFile() {
+  const std::string& absolute = OpenRuntimeFilePath();
+  return absolute.empty() ? RuntimeFilePath() : absolute;
+}
+
+// One line: the cause, the path, and the system's own text where there is one.
+std::string TextOf(int code, int systemError) {
+  const CodeText* entry = Find(code);
+  std::string text = entry != nullptr ? entry->sentence : "Unknown result";
+  const std::string& path = PathOfFile();
+  text += path.empty() ? std::string(" (no path)") : " (" + path + ")";
+  const std::string system = Platform::systemErrorText(systemError);
+  if (!system.empty()) text += ": " + system;
+  // One line whatever a path or the system's text holds.
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+void Log(int code, const std::string& text) {
+  try {
+    if (!diagnosticLog.settingRead) {
+      diagnosticLog.settingRead = true;
+      diagnosticLog.file = Platform::openLog(Platform::environmentValue(kLogVariable));
+    }
+    const std::string& path = PathOfFile();
+    const std::string line =
+        Platform::utcTime() + " " + std::to_string(Platform::fileSystem().processId()) + " " +
+        (path.empty() ? std::string("-") : path) + " " + ResultName(code) + " " + text + "\n";
+    Platform::writeLog(diagnosticLog.file, line);
+    Platform::debugOutput(line);
+  } catch (...) {
+    // A log that cannot be written is skipped.
+  }
+  if (diagnosticLog.handler != nullptr && !diagnosticLog.insideHandler) {
+    diagnosticLog.insideHandler = true;
+    try {
+      diagnosticLog.handler(code, text.c_str(), diagnosticLog.context);
+    } catch (...) {
+    }
+    diagnosticLog.insideHandler = false;
+  }
+}
+
+}  // namespace
+
+KavixResult ResultOf(const FileOutcome& outcome) {
+  switch (outcome.kind) {
+    case Kind::kSaved:
+      return KAVIX_RESULT_OK;
+    case Kind::kSavedInPlace:
+      return KAVIX_RESULT_SAVED_IN_PLACE;
+    case Kind::kNoFile:
+      return KAVIX_RESULT_NO_FILE;
+    case Kind::kKeptAsItIs:
+      return KAVIX_RESULT_UNREADABLE_KEPT;
+    case Kind::kRefusedLink:
+    case Kind::kNotAFile:
+      return KAVIX_RESULT_NOT_A_FILE;
+    case Kind::kTooLarge:
+      return KAVIX_RESULT_TOO_LARGE;
+    case Kind::kReadOnly:
+      return KAVIX_RESULT_NO_PERMISSION;
+    case Kind::kExists:
+      return KAVIX_RESULT_CANNOT_CREATE;
+    case Kind::kOutOfMemory:
+      return KAVIX_RESULT_OUT_OF_MEMORY;
+    case Kind::kCannotCreate:
+    case Kind::kFailed:
+      break;
+  }
+  switch (outcome.error) {
+    case FileError::kNoSpace:
+      return KAVIX_RESULT_NO_SPACE;
+    case FileError::kNoPermission:
+    case FileError::kBusy:
+      return KAVIX_RESULT_NO_PERMISSION;
+    case FileError::kMissing:
+      return KAVIX_RESULT_NO_FOLDER;
+    case FileError::kNotRegularFile:
+      return KAVIX_RESULT_NOT_A_FILE;
+    case FileError::kFileSizeLimit:
+      return KAVIX_RESULT_FILE_SIZE_LIMIT;
+    case FileError::kIo:
+      return KAVIX_RESULT_IO_ERROR;
+    case FileError::kExists:
+    case FileError::kNameTooLong:
+      return KAVIX_RESULT_CANNOT_CREATE;
+    case FileError::kNone:
+    case FileError::kOther:
+      break;
+  }
+  return outcome.kind == Kind::kCannotCreate ? KAVIX_RESULT_CANNOT_CREATE : KAVIX_RESULT_IO_ERROR;
+}
+
+KavixResult ResultOf(ReadFailure failure) {
+  switch (failure) {
+    case ReadFailure::kNone:
+      return KAVIX_RESULT_OK;
+    case ReadFailure::kMissing:
+      return KAVIX_RESULT_NO_FOLDER;
+    case ReadFailure::kNotRegularFile:
+      return KAVIX_RESULT_NOT_A_FILE;
+    case ReadFailure::kTooLarge:
+      return KAVIX_RESULT_TOO_LARGE;
+    case ReadFailure::kNoPermission:
+    case ReadFailure::kBusy:
+      return KAVIX_RESULT_NO_PERMISSION;
+    case ReadFailure::kUnparseable:
+    case ReadFailure::kOtherRoot:
+      return KAVIX_RESULT_UNREADABLE_KEPT;
+    case ReadFailure::kOutOfMemory:
+      return KAVIX_RESULT_OUT_OF_MEMORY;
+    case ReadFailure::kOther:
+      break;
+  }
+  return KAVIX_RESULT_IO_ERROR;
+}
+
+void BeginCall() {
+  last.code = KAVIX_RESULT_OK;
+  last.systemError = 0;
+  last.textMade = false;
+}
+
+void SetResult(KavixResult code, int systemError) {
+  if (code == KAVIX_RESULT_OK) return;
+  const bool becomesResult =
+      IsFailure(code) ? !IsFailure(last.code)
+                      : !IsFailure(last.code) && RankOfNote(code) > RankOfNote(last.code);
+  if (becomesResult) {
+    last.code = code;
+    last.systemError = systemError;
+    last.textMade = false;
+  }
+  if (!IsLogged(code)) return;
+  try {
+    std::string text = TextOf(code, systemError);
+    Log(code, text);
+    if (becomesResult) {
+      last.text = std::move(text);
+      last.textMade = true;
+    }
+  } catch (...) {
+    // Out of memory: the event goes unlogged; the text is made again when asked for.
+  }
+}
+
+void SetResult(const FileOutcome& outcome) {
+  if (outcome.kind == Kind::kSaved) return;
+  SetResult(ResultOf(outcome), outcome.systemError);
+}
+
+int LastResult() {
+  return last.code;
+}
+
+const char* LastResultText() {
+  if (!last.textMade) {
+    try {
+      last.text = TextOf(last.code, last.systemError);
+      last.textMade = true;
+    } catch (...) {
+      const CodeText* entry = Find(last.code);
+      return entry != nullptr ? entry->sentence : "Memory ran out";
+    }
+  }
+  return last.text.c_str();
+}
+
+void SetLogHandler(KavixLogFn handler, void* context) {
+  diagnosticLog.handler = handler;
+  diagnosticLog.context = handler != nullptr ? context : nullptr;
+}
+
+bool InsideLogHandler() {
+  return diagnosticLog.insideHandler;
+}
+
+void CloseDiagnosticLog() {
+  diagnosticLog.close();
+  diagnosticLog.settingRead = false;
+}
+
+const char* ResultName(int code) {
+  const CodeText* entry = Find(code);
+  return entry != nullptr ? entry->name : nullptr;
+}
+
+}  // namespace Store

@@ -1,0 +1,196 @@
+// What KavixGetLastResult and KavixGetLastResultText tell a host after each call, for every
+// result that the platform itself produces: the code, a one-line text naming the file, the
+// file unchanged wherever nothing was saved, and the next successful store back at
+// KAVIX_RESULT_OK.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "write_denial.h"
+
+namespace StoreTest {
+namespace {
+
+class ResultCodesTest : public HostTest {
+ protected:
+  int result() const { return api().KavixGetLastResult(); }
+  std::string text() const {
+    const char* line = api().KavixGetLastResultText();
+    return line == nullptr ? std::string("<null>") : std::string(line);
+  }
+  // The last call's code is `code`, and its text is one line that names `path`.
+  void expectResult(int code, const std::string& path) const {
+    EXPECT_EQ(result(), code) << text();
+    const std::string line = text();
+    EXPECT_NE(line.find(path), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+  }
+  std::string path(const std::string& name = kFileName) const { return folder().file(name); }
+};
+
+TEST_F(ResultCodesTest, BeforeAnyCallTheResultIsOkAndTheVersionIsTheHeaders) {
+  EXPECT_EQ(result(), KAVIX_RESULT_OK);
+  EXPECT_FALSE(text().empty());
+  EXPECT_STREQ(api().KavixGetVersion(), KAVIX_RUNTIME_VERSION_STRING);
+  EXPECT_STREQ(api().KavixGetVersion(), "1.1.0");
+}
+
+// Every store and load before any open: nothing is written anywhere.
+TEST_F(ResultCodesTest, EveryCallWithoutADocumentSaysSo) {
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"SaveKavixEnable", [&] { api().SaveKavixEnable(0); }},
+      {"LoadKavixEnable", [&] { EXPECT_EQ(api().LoadKavixEnable(), 1); }},
+      {"SaveSelectedProfile", [&] { api().SaveSelectedProfile("p"); }},
+      {"LoadSelectedProfile", [&] { EXPECT_EQ(api().LoadSelectedProfile(), nullptr); }},
+      {"SaveSystemID", [&] { api().SaveSystemID("id"); }},
+      {"SaveProfileInfo", [&] { api().SaveProfileInfo("t", "e", "a", "v"); }},
+      {"LoadProfileInfo", [&] { EXPECT_EQ(api().LoadProfileInfo("t", "e", "a"), nullptr); }},
+      {"SaveSelectedPeripheral", [&] { api().SaveSelectedPeripheral("g", "f"); }},
+      {"LoadSelectedPeripheral", [&] { EXPECT_EQ(api().LoadSelectedPeripheral("g"), nullptr); }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.first);
+    call.second();
+    EXPECT_EQ(result(), KAVIX_RESULT_NO_DOCUMENT) << text();
+  }
+  EXPECT_TRUE(folder().entries().empty());
+  api().OpenRuntimeFile(path().c_str());
+  expectResult(KAVIX_RESULT_CREATED, path());
+  api().SaveSelectedProfile("p");
+  expectResult(KAVIX_RESULT_OK, path());
+  api().CloseRuntimeFile();
+  EXPECT_EQ(result(), KAVIX_RESULT_OK);
+  api().SaveSelectedProfile("q");
+  EXPECT_EQ(result(), KAVIX_RESULT_NO_DOCUMENT);
+}
+
+TEST_F(ResultCodesTest, ARefusedTextChangesNothingAndSaysSo) {
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"NULL profile", [&] { api().SaveSelectedProfile(nullptr); }},
+      {"both quotes", [&] { api().SaveSelectedProfile("a\"b'c"); }},
+      {"NULL system id", [&] { api().SaveSystemID(nullptr); }},
+      {"empty element name", [&] { api().SaveProfileInfo("t", "", "a", "v"); }},
+      {"element name with a space", [&] { api().SaveProfileInfo("t", "e f", "a", "v"); }},
+      {"attribute name with '='", [&] { api().SaveProfileInfo("t", "e", "a=b", "v"); }},
+      {"NULL value", [&] { api().SaveProfileInfo("t", "e", "a", nullptr); }},
+      {"NULL tuning file", [&] { api().SaveSelectedPeripheral("g", nullptr); }},
+      {"identifier with both quotes", [&] { api().SaveSelectedPeripheral("\"'", "f"); }},
+      {"NULL type to a load",
+       [&] { EXPECT_EQ(api().LoadProfileInfo(nullptr, "e", "a"), nullptr); }},
+      {"NULL identifier to a load",
+       [&] { EXPECT_EQ(api().LoadSelectedPeripheral(nullptr), nullptr); }},
+      {"NULL path", [&] { api().OpenRuntimeFile(nullptr); }},
+  };
+  openWith(ProfileRuntimeFileBytes("kept"));
+  const std::optional<std::string> before = fileBytes();
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.first);
+    call.second();
+    expectResult(KAVIX_RESULT_REFUSED_TEXT, path());
+    EXPECT_EQ(fileBytes(), before);
+  }
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "kept");
+  EXPECT_EQ(result(), KAVIX_RESULT_OK);
+  api().SaveSelectedProfile("new");
+  expectResult(KAVIX_RESULT_OK, path());
+}
+
+TEST_F(ResultCodesTest, ALoadOfASettingNotStoredSaysSo) {
+  open();
+  const std::vector<std::pair<const char*, std::function<const char*()>>> loads = {
+      {"profile", [&] { return api().LoadSelectedProfile(); }},
+      {"profile info", [&] { return api().LoadProfileInfo("t", "e", "a"); }},
+      {"peripheral", [&] { return api().LoadSelectedPeripheral("g"); }},
+  };
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.first);
+    EXPECT_EQ(load.second(), nullptr);
+    expectResult(KAVIX_RESULT_NOT_STORED, path());
+  }
+  api().SaveSelectedProfile("p");
+  api().SaveProfileInfo("t", "e", "a", "v");
+  api().SaveSelectedPeripheral("g", "f");
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.first);
+    EXPECT_NE(load.second(), nullptr);
+    EXPECT_EQ(result(), KAVIX_RESULT_OK) << text();
+  }
+  // The flag's default is stored: a successful save, not a missing setting.
+  EXPECT_EQ(api().LoadKavixEnable(), 1);
+  EXPECT_EQ(result(), KAVIX_RESULT_OK) << text();
+}
+
+TEST_F(ResultCodesTest, AMissingFolderKeepsTheDocumentInMemoryUntilItExists) {
+  const std::string file = path("later/" + std::string(kFileName));
+  api().OpenRuntimeFile(file.c_str());
+  expectResult(KAVIX_RESULT_IN_MEMORY, file);
+  api().SaveSelectedProfile("p");
+  expectResult(KAVIX_RESULT_NO_FOLDER, file);
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "p");
+  EXPECT_FALSE(std::filesystem::exists(fromUtf8(path("later"))));
+  std::filesystem::create_directory(fromUtf8(path("later")));
+  api().SaveSelectedProfile("q");
+  expectResult(KAVIX_RESULT_OK, file);
+  EXPECT_EQ(fileBytes("later/" + std::string(kFileName)), ProfileRuntimeFileBytes("q"));
+}
+
+TEST_F(ResultCodesTest, AFolderAtThePathIsNeitherReadNorSaved) {
+  std::filesystem::create_directory(fromUtf8(path()));
+  open();
+  expectResult(KAVIX_RESULT_NOT_A_FILE, path());
+  api().SaveSelectedProfile("p");
+  expectResult(KAVIX_RESULT_NOT_A_FILE, path());
+  EXPECT_TRUE(std::filesystem::is_directory(fromUtf8(path())));
+  std::filesystem::remove(fromUtf8(path()));
+  api().SaveSelectedProfile("q");
+  expectResult(KAVIX_RESULT_OK, path());
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("q"));
+}
+
+TEST_F(ResultCodesTest, AnEmptyPathLivesInMemoryAndNoStoreIsSaved) {
+  api().OpenRuntimeFile("");
+  EXPECT_EQ(result(), KAVIX_RESULT_IN_MEMORY) << text();
+  api().SaveSelectedProfile("p");
+  EXPECT_EQ(result(), KAVIX_RESULT_NO_FILE) << text();
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "p");
+}
+
+TEST_F(ResultCodesTest, AnUnreadableFileIsKeptAsideAndAFreshOneSaved) {
+  const std::string garbage = "not a runtime file";
+  openWith(garbage);
+  expectResult(KAVIX_RESULT_KEPT_BAD, path());
+  EXPECT_EQ(fileBytes(std::string(kFileName) + ".bad"), garbage);
+  EXPECT_EQ(fileBytes(), FreshRuntimeFileBytes());
+}
+
+TEST_F(ResultCodesTest, AFileThatMayNotBeWrittenSaysNoPermission) {
+  folder().write(kFileName, ProfileRuntimeFileBytes("old"));
+  const std::string file = path();
+  const RuntimeApi& runtime = api();
+  const DenialResult denied = RunWithWriteDenied(folder(), kFileName, [&] {
+    runtime.OpenRuntimeFile(file.c_str());
+    if (runtime.KavixGetLastResult() != KAVIX_RESULT_OK) return false;
+    runtime.SaveSelectedProfile("new");
+    const std::string line = runtime.KavixGetLastResultText();
+    return runtime.KavixGetLastResult() == KAVIX_RESULT_NO_PERMISSION &&
+           line.find(file) != std::string::npos &&
+           Text(runtime.LoadSelectedProfile()) == std::optional<std::string>("new");
+  });
+  ASSERT_NE(denied, DenialResult::kSetupFailed);
+  ASSERT_NE(denied, DenialResult::kNotDenied);
+  EXPECT_EQ(denied, DenialResult::kActionSucceeded);
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("old"));
+  // Writable again: the next store saves and says so.
+  std::filesystem::permissions(fromUtf8(file), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  open();
+  api().SaveSelectedProfile("new");
+  expectResult(KAVIX_RESULT_OK, file);
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("new"));
+}
+
+}  // namespace
+}  // namespace StoreTest
