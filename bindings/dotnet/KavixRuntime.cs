@@ -26,6 +26,7 @@ namespace Kavix.Runtime
         KeptBad = 5,
         Repaired = 6,
         InMemory = 7,
+        LeftoverRemoved = 8,
         // Failures: the call did not do what it was asked.
         NoDocument = 100,
         RefusedText = 101,
@@ -39,6 +40,7 @@ namespace Kavix.Runtime
         FileSizeLimit = 114,
         IoError = 115,
         NoFolder = 116,
+        NoFile = 117,
     }
 
     /// <summary>A call that the library did not carry out: the file was not read or not

@@ -22,6 +22,7 @@ class ResultCode(enum.IntEnum):
     KEPT_BAD = 5
     REPAIRED = 6
     IN_MEMORY = 7
+    LEFTOVER_REMOVED = 8
     # Failures: the call did not do what it was asked.
     NO_DOCUMENT = 100
     REFUSED_TEXT = 101
@@ -35,6 +36,7 @@ class ResultCode(enum.IntEnum):
     FILE_SIZE_LIMIT = 114
     IO_ERROR = 115
     NO_FOLDER = 116
+    NO_FILE = 117
 
     @classmethod
     def _missing_(cls, value: object) -> "ResultCode | None":

@@ -59,7 +59,7 @@ def set_log_handler(handler: Optional[LogHandler]) -> None:
         raise TypeError(f"the log handler must be callable, not {type(handler).__name__}")
     with _lock:
         if handler is None:
-            _library.KavixSetLogHandler(None, None)
+            _library.KavixSetLogHandler(_native.LogFn(), None)  # a NULL pointer
             _log_callback = None
             return
 

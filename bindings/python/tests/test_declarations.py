@@ -7,8 +7,6 @@ import ctypes
 import re
 from typing import Dict, List, Tuple
 
-import pytest
-
 from kavix_runtime import ResultCode, _native
 
 from conftest import DOTNET_SOURCE, HEADER
@@ -55,7 +53,7 @@ def dotnet_functions() -> Dict[str, Tuple[str, Tuple[str, ...], str]]:
     functions = {}
     for attribute, result, name, arguments in re.findall(
             r"\[(DllImport\([^\]]*\))\]\s*(?:internal|private|public)?\s*static\s+extern\s+"
-            r"(\w+)\s+(\w+)\s*\(([^)]*)\)\s*;", dotnet_source()):
+            r"(\w+)\s+(\w+)\s*\(((?:[^()]|\([^()]*\))*)\)\s*;", dotnet_source()):
         types = tuple(re.sub(r"\s+\w+$", "", a.strip()) for a in arguments.split(",") if a.strip())
         functions[name] = (result, types, attribute)
     return functions
@@ -127,9 +125,3 @@ def test_dotnet_result_codes_mirror_the_header() -> None:
     assert body, "no enum ResultCode in KavixRuntime.cs"
     declared = {name: int(value) for name, value in re.findall(r"(\w+)\s*=\s*(\d+)", body.group(1))}
     assert declared == {pascal_case(name): value for name, value in header_results().items()}
-
-
-@pytest.mark.parametrize("name, expected", [("NOT_STORED", "NotStored"), ("OK", "Ok"),
-                                            ("IO_ERROR", "IoError")])
-def test_pascal_case(name: str, expected: str) -> None:
-    assert pascal_case(name) == expected

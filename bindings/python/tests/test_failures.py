@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import gc
 import os
+import sys
 import warnings
 from pathlib import Path
 from typing import List, Tuple
@@ -109,15 +110,19 @@ def test_the_log_handler_receives_failures_until_removed(tmp_path: Path) -> None
     assert len(events) == count
 
 
-def test_an_exception_in_the_log_handler_goes_no_further(tmp_path: Path) -> None:
+def test_an_exception_in_the_log_handler_goes_no_further(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
     def failing(code: ResultCode, text: str) -> None:
         raise KeyError("from the handler")
 
+    reported: List[BaseException] = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda info: reported.append(info.exc_value))
     kavix_runtime.set_log_handler(failing)
     with RuntimeFile(tmp_path / "missing" / "runtime.xml") as runtime:
         with pytest.raises(RuntimeFileError) as raised:
             runtime.profile = "Movie"
         assert raised.value.code == ResultCode.NO_FOLDER
+    assert reported and all(isinstance(error, KeyError) for error in reported)
 
 
 def test_a_log_handler_must_be_callable() -> None:

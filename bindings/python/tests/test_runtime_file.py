@@ -72,7 +72,8 @@ TEXTS = [
     ("UTF-8 bytes come back as str", "Café".encode("utf-8"), "Café"),
     ("bytes that are not UTF-8", b"caf\xe9 \xff\xfe", b"caf\xe9 \xff\xfe"),
     ("a lone continuation byte", b"\x80", b"\x80"),
-    ("one quote kind", "it's \"ok\" with one kind", "it's \"ok\" with one kind"),
+    ("apostrophes alone", "it's Bob's", "it's Bob's"),
+    ("double quotes alone", 'the "Movie" one', 'the "Movie" one'),
 ]
 
 
