@@ -1,10 +1,11 @@
 # The C# binding under Mono: builds the test program from the shipped KavixRuntime.cs (STEP
-# build), runs every case (STEP cases), or, as root, the read-only case as the non-root USER
+# build), runs every case (STEP cases), builds and runs the README's example EXAMPLE (STEP
+# example), or, as root, the read-only case as the non-root USER
 # in a folder that user owns (STEP read-only; skipped with a message when not root).
 #
 #   cmake -DSTEP=build|cases|read-only -DMCS=<mcs> -DMONO=<mono> -DSETPRIV=<setpriv>
 #         -DBINDING=<KavixRuntime.cs> -DTESTS=<RuntimeFileTests.cs> -DLIBRARY_DIR=<folder>
-#         -DBINARY=<folder> -DUSER=<uid> -P dotnet_test.cmake
+#         -DBINARY=<folder> -DUSER=<uid> [-DEXAMPLE=<Settings.cs>] -P dotnet_test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(program ${BINARY}/RuntimeFileTests.exe)
 
@@ -16,6 +17,7 @@ function(run_program)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${ARGN}: ${status}")
   endif()
+  set(output "${output}" PARENT_SCOPE)
 endfunction()
 
 if(STEP STREQUAL "build")
@@ -29,6 +31,21 @@ if(STEP STREQUAL "build")
     message(FATAL_ERROR "mcs failed:\n${output}")
   endif()
   message(STATUS "built ${program} from ${BINDING}")
+elseif(STEP STREQUAL "example")
+  # The README's example host, built from the shipped binding and run.
+  set(example ${BINARY}-example/Settings.exe)
+  file(REMOVE_RECURSE ${BINARY}-example)
+  file(MAKE_DIRECTORY ${BINARY}-example)
+  execute_process(COMMAND ${MCS} -langversion:7.2 -warn:4 -warnaserror+ -nologo
+      -out:${example} ${BINDING} ${EXAMPLE}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "mcs failed:\n${output}")
+  endif()
+  run_program(${MONO} ${example} ${BINARY}-example/runtime.xml)
+  if(NOT output MATCHES "^library 1\\.[0-9]+\\.[0-9]+\nselected profile: Movie\n")
+    message(FATAL_ERROR "the example printed something else")
+  endif()
 elseif(STEP STREQUAL "cases")
   file(REMOVE_RECURSE ${BINARY}/cases)
   run_program(${MONO} ${program} cases ${BINARY}/cases)
