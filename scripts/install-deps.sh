@@ -6,7 +6,7 @@
 # llvm-dlltool, llvm-nm for the MSVC import library; lld's lld-link links a test program
 # against that library as an MSVC-ABI linker would. CLI11 and nlohmann-json are header-only
 # and used by the command-line tool alone; pkgconf runs the pkg-config host test. The Python
-# binding's tests run with Debian's python3 and its pytest, build, venv and wheel packages;
+# binding's tests run with Debian's python3 and its pytest, build, venv, wheel and mypy packages;
 # the C# binding's with Mono's compiler and runtime.
 set -euo pipefail
 
@@ -38,6 +38,7 @@ readonly PACKAGES=(
   python3-build
   python3-venv
   python3-wheel
+  python3-mypy
   mono-mcs
   mono-runtime
 )

@@ -59,12 +59,14 @@ def set_log_handler(handler: Optional[LogHandler]) -> None:
         raise TypeError(f"the log handler must be callable, not {type(handler).__name__}")
     with _lock:
         if handler is None:
-            _library.KavixSetLogHandler(_native.LogFn(), None)  # a NULL pointer
+            _library.KavixSetLogHandler(_native.LogFn(0), None)  # NULL: the default
             _log_callback = None
             return
 
+        chosen: LogHandler = handler
+
         def receive(code: int, text: Optional[bytes], _context: Any) -> None:
-            handler(ResultCode(code), (text or b"").decode("utf-8", "backslashreplace"))
+            chosen(ResultCode(code), (text or b"").decode("utf-8", "backslashreplace"))
 
         callback = _native.LogFn(receive)
         _library.KavixSetLogHandler(callback, None)
@@ -161,7 +163,7 @@ class RuntimeFile:
     def enabled(self) -> bool:
         """The effect flag: True when the stored flag is 1. Reading it stores (and saves)
         the default, enabled, when no flag is stored yet."""
-        return self._call(_library.LoadKavixEnable) == 1
+        return bool(self._call(_library.LoadKavixEnable) == 1)
 
     @enabled.setter
     def enabled(self, value: bool) -> None:

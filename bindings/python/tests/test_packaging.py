@@ -61,3 +61,27 @@ def version() -> str:
     import kavix_runtime
 
     return kavix_runtime.library_version()
+
+
+MISUSE = """
+import kavix_runtime
+
+with kavix_runtime.RuntimeFile("runtime.xml") as runtime:
+    runtime.enabled = "yes"
+    runtime.set_peripheral("{guid}", 7)
+    length: int = runtime.profile
+"""
+
+
+def test_the_type_hints_check_strictly_and_catch_misuse(tmp_path: Path) -> None:
+    source = source_copy(tmp_path)
+    # One cache for the three runs, so that the standard library's stubs are read once.
+    mypy = (sys.executable, "-m", "mypy", "--cache-dir", str(tmp_path / "mypy-cache"))
+    example = PACKAGE_SOURCE.parents[1] / "examples" / "python" / "settings.py"
+    run(*mypy, "--strict", "-p", "kavix_runtime", cwd=source)
+    run(*mypy, "--strict", str(example), cwd=source)
+    (source / "misuse.py").write_text(MISUSE)
+    result = subprocess.run([*mypy, "misuse.py"], cwd=source, capture_output=True, text=True)
+    assert result.returncode == 1, result.stdout
+    for line in (5, 6, 7):
+        assert f"misuse.py:{line}: error" in result.stdout, result.stdout
