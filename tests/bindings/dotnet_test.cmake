@@ -1,11 +1,13 @@
 # The C# binding under Mono: builds the test program from the shipped KavixRuntime.cs (STEP
 # build), runs every case (STEP cases), builds and runs the README's example EXAMPLE (STEP
-# example), or, as root, the read-only case as the non-root USER
-# in a folder that user owns (STEP read-only; skipped with a message when not root).
+# example), or, as root, runs one case as the non-root USER in a folder that user owns:
+# a read-only file of its own (STEP read-only), or a writable file of OTHER_USER (STEP
+# in-place). Those two are skipped with a message when not root.
 #
-#   cmake -DSTEP=build|cases|read-only -DMCS=<mcs> -DMONO=<mono> -DSETPRIV=<setpriv>
-#         -DBINDING=<KavixRuntime.cs> -DTESTS=<RuntimeFileTests.cs> -DLIBRARY_DIR=<folder>
-#         -DBINARY=<folder> -DUSER=<uid> [-DEXAMPLE=<Settings.cs>] -P dotnet_test.cmake
+#   cmake -DSTEP=build|cases|example|read-only|in-place -DMCS=<mcs> -DMONO=<mono>
+#         -DSETPRIV=<setpriv> -DBINDING=<KavixRuntime.cs> -DTESTS=<RuntimeFileTests.cs>
+#         -DLIBRARY_DIR=<folder> -DBINARY=<folder> -DUSER=<uid> -DOTHER_USER=<uid>
+#         [-DEXAMPLE=<Settings.cs>] -P dotnet_test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(program ${BINARY}/RuntimeFileTests.exe)
 
@@ -49,33 +51,42 @@ elseif(STEP STREQUAL "example")
 elseif(STEP STREQUAL "cases")
   file(REMOVE_RECURSE ${BINARY}/cases)
   run_program(${MONO} ${program} cases ${BINARY}/cases)
-elseif(STEP STREQUAL "read-only")
+elseif(STEP STREQUAL "read-only" OR STEP STREQUAL "in-place")
   execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT uid STREQUAL "0")
     message(STATUS "skipped: not root, so no other user to act as (root may write any file)")
     return()
   endif()
-  # A folder of the user's own in /tmp, where it may make files, holding a runtime file that
-  # is the user's but read-only.
+  # A folder of the user's own in /tmp, where it may make files, holding a runtime file: for
+  # read-only the user's own, read-only; for in-place another user's, writable by all.
   string(RANDOM LENGTH 8 suffix)
   set(folder /tmp/kavix-dotnet-${suffix})
   file(MAKE_DIRECTORY ${folder})
   file(WRITE ${folder}/runtime.xml
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime>\r\n    <selected_profile value=\"Movie\"/>\r\n</Runtime>\r\n")
-  execute_process(COMMAND chown -R ${USER}:${USER} ${folder} RESULT_VARIABLE status)
-  file(CHMOD ${folder}/runtime.xml PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
-  if(NOT status EQUAL 0)
+  if(STEP STREQUAL "read-only")
+    set(file_owner ${USER})
+    file(CHMOD ${folder}/runtime.xml PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  else()
+    set(file_owner ${OTHER_USER})
+    file(CHMOD ${folder}/runtime.xml PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE
+      WORLD_READ WORLD_WRITE)
+  endif()
+  execute_process(COMMAND chown ${USER}:${USER} ${folder} RESULT_VARIABLE folder_status)
+  execute_process(COMMAND chown ${file_owner}:${file_owner} ${folder}/runtime.xml
+    RESULT_VARIABLE file_status)
+  if(NOT folder_status EQUAL 0 OR NOT file_status EQUAL 0)
     file(REMOVE_RECURSE ${folder})
     message(FATAL_ERROR "cannot give ${folder} to user ${USER}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${LIBRARY_DIR} HOME=${folder}
       ${SETPRIV} --reuid=${USER} --regid=${USER} --clear-groups
-      ${MONO} ${program} read-only ${folder}/runtime.xml
+      ${MONO} ${program} ${STEP} ${folder}/runtime.xml
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
   file(REMOVE_RECURSE ${folder})
   message("${output}")
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the read-only case as user ${USER}: ${status}")
+    message(FATAL_ERROR "the ${STEP} case as user ${USER}: ${status}")
   endif()
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")

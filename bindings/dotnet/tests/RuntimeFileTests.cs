@@ -4,6 +4,8 @@
 //   RuntimeFileTests.exe cases FOLDER     every case, each in its own file in FOLDER
 //   RuntimeFileTests.exe read-only FILE   a store into FILE, which this user may not write,
 //                                         must throw RuntimeFileException(NoPermission)
+//   RuntimeFileTests.exe in-place FILE    a store into FILE, another user's file that this
+//                                         user may write, is saved with SavedInPlace
 //
 // Prints one line per case and exits with 1 when any failed.
 
@@ -42,9 +44,13 @@ internal static class RuntimeFileTests
         {
             Run("a read-only file throws NoPermission", () => ReadOnly(arguments[1]));
         }
+        else if (arguments.Length == 2 && arguments[0] == "in-place")
+        {
+            Run("another user's writable file is saved in place", () => InPlace(arguments[1]));
+        }
         else
         {
-            Console.Error.WriteLine("usage: RuntimeFileTests.exe cases FOLDER | read-only FILE");
+            Console.Error.WriteLine("usage: RuntimeFileTests.exe cases FOLDER | read-only FILE | in-place FILE");
             return 2;
         }
         Console.WriteLine(failures == 0 ? "all passed" : failures + " failed");
@@ -343,6 +349,16 @@ internal static class RuntimeFileTests
         string[] parts = RuntimeFile.LibraryVersion.Split('.');
         Equal(3, parts.Length, "parts of " + RuntimeFile.LibraryVersion);
         Equal("1", parts[0], "the major version");
+    }
+
+    private static void InPlace(string path)
+    {
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            runtime.Profile = "Music";
+            Equal(ResultCode.SavedInPlace, runtime.LastResultCode, "the store's result");
+        }
+        Expect(File.ReadAllText(path).Contains("<selected_profile value=\"Music\"/>"), "the store in the file");
     }
 
     private static void ReadOnly(string path)

@@ -29,6 +29,16 @@ _library = _native.load()
 # Serialises every call into the library. Reentrant, so that a log handler (called inside a
 # library call, on the same thread) cannot deadlock the thread that holds it.
 _lock = threading.RLock()
+
+if hasattr(os, "register_at_fork"):
+    # A child forked while another thread held the lock gets a fresh one: the thread that
+    # held it does not exist in the child.
+    def _new_lock_after_fork() -> None:
+        global _lock
+        _lock = threading.RLock()
+
+    os.register_at_fork(after_in_child=_new_lock_after_fork)
+
 # The open RuntimeFile, if any: the library's one document belongs to it.
 _open_file: Optional["weakref.ReferenceType[RuntimeFile]"] = None
 # The ctypes callback of the installed log handler, kept alive while the library may call it.
@@ -255,8 +265,11 @@ class RuntimeFile:
     def __del__(self) -> None:
         # A file dropped without close() would keep every later RuntimeFile out.
         if getattr(self, "_open", False):
-            warnings.warn(f"unclosed RuntimeFile {self.path!r}", ResourceWarning, stacklevel=2)
-            self.close()
+            try:
+                warnings.warn(f"unclosed RuntimeFile {self.path!r}", ResourceWarning, stacklevel=2)
+                self.close()
+            except Exception:  # noqa: B902  (at interpreter exit the module may be gone)
+                pass
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else "open"

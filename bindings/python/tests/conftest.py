@@ -15,7 +15,7 @@ import signal
 import tempfile
 import time
 from pathlib import Path
-from typing import Any, Callable, Iterator, Tuple
+from typing import Any, Callable, Iterator, Optional, Tuple
 
 import pytest
 
@@ -77,20 +77,22 @@ def user_folder() -> Iterator[Path]:
         shutil.rmtree(folder)
 
 
-def run_as_user(action: Callable[[], Any], user: Tuple[int, int] = HOST_USER) -> Any:
-    """Runs action in a forked child as user and returns what it returned (or raises what it
-    raised, as a RuntimeError with its repr). What the action changes in memory, the library's
-    document included, is lost with the child."""
-    require_root()
+def run_as_user(action: Callable[[], Any], user: Optional[Tuple[int, int]] = HOST_USER) -> Any:
+    """Runs action in a forked child, as user unless that is None, and returns what it
+    returned (or raises what it raised, as a RuntimeError with its repr). What the action
+    changes in memory, the library's document included, is lost with the child."""
+    if user is not None:
+        require_root()
     reader, writer = os.pipe()
     pid = os.fork()
     if pid == 0:  # the child
         status = 0
         try:
             os.close(reader)
-            os.setgroups([])
-            os.setresgid(user[1], user[1], user[1])
-            os.setresuid(user[0], user[0], user[0])
+            if user is not None:
+                os.setgroups([])
+                os.setresgid(user[1], user[1], user[1])
+                os.setresuid(user[0], user[0], user[0])
             try:
                 outcome = ("returned", action())
             except BaseException as error:  # noqa: B902  (reported to the parent)
@@ -119,8 +121,8 @@ def run_as_user(action: Callable[[], Any], user: Tuple[int, int] = HOST_USER) ->
         os.close(reader)
     _, status = os.waitpid(pid, 0)
     if status != 0 or not data:
-        raise RuntimeError(f"the child as uid {user[0]} ended with status {status:#x}")
+        raise RuntimeError(f"the child ended with status {status:#x}")
     kind, value = pickle.loads(data)
     if kind == "raised":
-        raise RuntimeError(f"the child as uid {user[0]} raised {value}")
+        raise RuntimeError(f"the child raised {value}")
     return value

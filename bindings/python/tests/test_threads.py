@@ -9,7 +9,10 @@ from typing import Any, Callable, List
 
 import pytest
 
+import kavix_runtime
 from kavix_runtime import RuntimeFile, RuntimeFileError, _runtime_file
+
+from conftest import run_as_user
 
 THREADS = 8
 ROUNDS = 150
@@ -103,3 +106,28 @@ def test_a_second_file_from_another_thread_is_refused(tmp_path: Path) -> None:
         thread.join()
     assert len(errors) == 1 and isinstance(errors[0], RuntimeError)
     assert not isinstance(errors[0], RuntimeFileError)
+
+
+def test_a_child_forked_while_another_thread_holds_the_lock_can_call(tmp_path: Path) -> None:
+    held = threading.Event()
+    release = threading.Event()
+
+    def holder() -> None:
+        with _runtime_file._lock:
+            held.set()
+            release.wait()
+
+    def child() -> str:
+        with RuntimeFile(tmp_path / "child.xml") as runtime:
+            runtime.profile = "Movie"
+            return f"{kavix_runtime.library_version()} {runtime.profile}"
+
+    expected = f"{kavix_runtime.library_version()} Movie"
+    thread = threading.Thread(target=holder)
+    thread.start()
+    try:
+        held.wait()
+        assert run_as_user(child, user=None) == expected
+    finally:
+        release.set()
+        thread.join()
