@@ -138,3 +138,27 @@ def test_every_version_of_the_same_major_is_accepted(version: str) -> None:
 def test_other_versions_are_refused(version: str) -> None:
     with pytest.raises(ImportError):
         _native.check_version(version, "the library")
+
+
+@pytest.mark.parametrize("platform", ["linux", "win32"])
+def test_the_search_order_of_an_installed_tree(
+        monkeypatch: pytest.MonkeyPatch, tmp_path: Path, platform: str) -> None:
+    monkeypatch.setattr(sys, "platform", platform)
+    monkeypatch.setenv("KAVIX_RUNTIME_LIBRARY", "named.so")
+    lib = tmp_path / "lib"
+    package = lib / "python3" / "dist-packages" / "kavix_runtime"
+    expected = {
+        "linux": [package / "libkavix_runtime.so.1", package / "libkavix_runtime.so",
+                  lib / "libkavix_runtime.so.1", lib / "libkavix_runtime.so", "named.so",
+                  "libkavix_runtime.so.1"],
+        "win32": [package / "kavix_runtime.dll", tmp_path / "bin" / "kavix_runtime.dll",
+                  "named.so", "kavix_runtime.dll"],
+    }[platform]
+    assert [c for _, c in _native.candidates(package)] == [str(e) for e in expected]
+
+
+@pytest.mark.parametrize("folders", [("lib", "site"), ("lib", "python3", "packages"),
+                                     ("lib", "python3")])
+def test_a_package_outside_an_installed_tree_looks_in_no_tree(tmp_path: Path, folders) -> None:
+    package = tmp_path.joinpath(*folders) / "kavix_runtime"
+    assert _native.installed_tree_folder(package) is None
