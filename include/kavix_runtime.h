@@ -8,11 +8,14 @@
 **   - A returned text points into the document: it is never freed by the host, and stays
 **     valid until its setting is stored again or the document is dropped.
 **   - Every text, paths included, is UTF-8 bytes.
-**   - Nothing is ever reported as an error: stores return nothing, and a refused text or a
-**     file that cannot be written leaves the file as it was.
-** The version is in the macros of kavix_runtime_version.h, included below; no function
-** reports it. Hosts that load the library at run time use the function-pointer types at the
-** end of this file.
+**   - Every call leaves a result: KavixGetLastResult says whether it did what it was asked
+**     (codes below 100) or not (100 and up) and why, KavixGetLastResultText says it in one
+**     line. A refused text or a file that cannot be written leaves the file as it was.
+**   - A save writes the settings, not the file as it was read: comments, formatting and
+**     anything the file format does not carry are dropped (see Saving).
+** The version is in the macros of kavix_runtime_version.h, included below; KavixGetVersion
+** reports the version of the library actually loaded. Hosts that load the library at run
+** time use the function-pointer types at the end of this file.
 **
 ** The library keeps a small set of settings in one XML file, the runtime file. A host opens
 ** the file with OpenRuntimeFile, stores and loads settings, and closes it with
@@ -28,8 +31,16 @@
 ** that a killed process left is removed by the next open). A file that may not be written
 ** (read-only, or locked against writing) is left byte for byte unchanged; the stores then
 ** change only the document in memory, and every later store tries to save again. So is a
-** file on a full disk or over its quota: the old file stays whole. No function reports
-** whether a save succeeded.
+** file on a full disk or over its quota: the old file stays whole. The store's result says
+** whether the save landed (KAVIX_RESULT_OK, or KAVIX_RESULT_SAVED_IN_PLACE) and, when it did
+** not, why (a failure code naming the cause; see Results).
+**   What a save drops. The file is rendered from the document, not copied: comments,
+** processing instructions, the declaration's own spelling, indentation and line breaks
+** between elements, the quoting and spacing of attributes, the white space around an
+** element's text and any text after its first child are not kept; line ends become CR LF.
+** Every element and attribute is kept, in its order, with its name and value as read.
+** LoadKavixEnable stores (and saves) its default "1" when no flag is stored, so a first load
+** of the flag writes the file.
 **   Where the replace cannot be made, the file is written in place, keeping its owner and
 ** access: another user's file that this process may write but not give back, a file whose
 ** access list or extended attributes cannot be copied, or, on Windows, a file that another
@@ -83,11 +94,26 @@
 **
 ** No open file. Before OpenRuntimeFile, after CloseRuntimeFile, and in the rare case that
 ** OpenRuntimeFile runs out of memory before it could make a fresh document, no document is
-** open: every store does nothing and
-** writes nothing, LoadKavixEnable returns 1, and every other load returns NULL.
+** open: every store does nothing and writes nothing, LoadKavixEnable returns 1, every other
+** load returns NULL, and the result is KAVIX_RESULT_NO_DOCUMENT.
 **
-** Failures. No function reports an error, and none lets an exception or any other failure
-** reach the host.
+** Failures. No function lets an exception or any other failure reach the host. Each of the
+** eleven functions below leaves its result (see Results, after them): a store whose text is
+** refused, whose document is past the limit or that runs out of memory, and a store that
+** changed the document but could not save it, say so there and nowhere else.
+**
+** Diagnostic log. With the environment variable KAVIX_RUNTIME_LOG set to "stderr" or to a
+** file path, each event goes there as one line: the UTC time, the process id, the runtime
+** file's path, the code's name (such as KAVIX_RESULT_NO_SPACE) and its text. The events are
+** every failed call (every store that was not saved, with why; every refused text), a save
+** made in place, a file kept aside as ".bad", a leftover temporary adopted (a repair) or
+** removed, and an open that waited for another process. Successful calls log nothing. On
+** Windows each event also goes to OutputDebugStringW (a debugger, DebugView). The variable is
+** read once, at the first event, with secure_getenv: a set-user-id host ignores it. The file
+** is opened for appending, never through a link at its name, without blocking, close-on-exec
+** and created readable by its user alone; anything but a regular file there (a FIFO, a
+** device, a folder) is never written. Logging never fails, blocks or throws: a line that
+** cannot be written is lost. KavixSetLogHandler gives the same events to a host function.
 **
 ** Threads. The library takes no lock and starts no thread. The host must call it from one
 ** thread at a time, and must not use a returned text while another thread may store.
@@ -183,8 +209,16 @@ extern "C" {
 ** - A symbolic link: what it leads to is read and saved (see Saving for shared folders).
 ** - A path that is not valid UTF-8: the file of that name (see Paths), read and saved.
 **
-** NULL changes nothing: the open document, if any, and its path stay. An empty path leaves a
-** fresh document open in memory only.
+** NULL changes nothing: the open document, if any, and its path stay (the result is
+** KAVIX_RESULT_REFUSED_TEXT). An empty path leaves a fresh document open in memory only.
+**
+** Results: KAVIX_RESULT_OK for a runtime file read; KAVIX_RESULT_CREATED for a fresh file
+** saved; KAVIX_RESULT_KEPT_BAD, _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names
+** say; KAVIX_RESULT_IN_MEMORY for a missing folder or an empty path. Failures, with a fresh
+** document open in memory: KAVIX_RESULT_NOT_A_FILE (a folder, FIFO, device or socket, a
+** refused link, a path naming no file), _TOO_LARGE, _NO_PERMISSION (may not be read, or
+** locked), _UNREADABLE_KEPT (unreadable and not kept aside, or still torn beside a live save),
+** _OUT_OF_MEMORY, and, when the fresh file could not be saved, the save's code.
 */
 KAVIX_RUNTIME_API void OpenRuntimeFile(const char* path);
 
@@ -197,7 +231,8 @@ KAVIX_RUNTIME_API void CloseRuntimeFile(void);
 
 /*
 ** Stores the effect flag: "1" when enable is exactly 1, "0" for every other value (2 and
-** -1 included), in the attribute "value" of the element "kavix_enabled", and saves.
+** -1 included), in the attribute "value" of the element "kavix_enabled", and saves. The
+** result is the save's (every store's results are listed under Results below).
 */
 KAVIX_RUNTIME_API void SaveKavixEnable(int enable);
 
@@ -205,7 +240,8 @@ KAVIX_RUNTIME_API void SaveKavixEnable(int enable);
 ** Returns the stored effect flag as a number: the text read like atoi (leading white space
 ** skipped, an optional sign, decimal digits up to the first other character, 0 without
 ** digits), limited to the range of a 32-bit int. When no flag is stored yet it stores "1"
-** (and saves) and returns 1. Returns 1 when no document is open, without storing anything.
+** (and saves) and returns 1: the result is then that store's. Returns 1 when no document is
+** open, without storing anything.
 */
 KAVIX_RUNTIME_API int LoadKavixEnable(void);
 
@@ -271,7 +307,16 @@ KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
 ** Results. Every call of the eleven functions above leaves a result that KavixGetLastResult
 ** returns until the next of those calls. Codes below 100 say that the call did what it was
 ** asked, with a note; codes from 100 up say that it did not. The numbers are part of the
-** ABI: each is written once and never renumbered, and a later 1.x release may add codes.
+** ABI: each is written once and never renumbered, and a later 1.x release may add codes, so
+** a host treats an unknown code below 100 as success and one from 100 up as failure.
+**   A call that meets several things reports its first failure, or else its most telling
+** note. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
+** _TOO_LARGE (nothing changed), _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK,
+** _SAVED_IN_PLACE, or a code from 104 up saying why the changed document was not saved (the
+** file keeps its last saved content; every later store tries again). A load reports
+** KAVIX_RESULT_OK, _NOT_STORED when it returns NULL with a document open, _NO_DOCUMENT,
+** _REFUSED_TEXT for a NULL argument, or _OUT_OF_MEMORY. CloseRuntimeFile reports
+** KAVIX_RESULT_OK.
 */
 typedef enum KavixResult {
   KAVIX_RESULT_OK = 0,
@@ -282,8 +327,9 @@ typedef enum KavixResult {
   KAVIX_RESULT_WAITED = 4,            /* the open waited for another process's save */
   KAVIX_RESULT_KEPT_BAD = 5,          /* the open kept an unreadable file aside as ".bad" */
   KAVIX_RESULT_REPAIRED = 6,          /* the open repaired the file from a dead save's copy */
-  KAVIX_RESULT_IN_MEMORY = 7,         /* the open made a fresh document in memory: no folder yet,
-                                         or an empty path; the first store saves it */
+  KAVIX_RESULT_IN_MEMORY = 7,         /* the open made a fresh document in memory: no folder yet
+                                         (the first store that finds it saves), or an empty
+                                         path (never saved) */
   KAVIX_RESULT_LEFTOVER_REMOVED = 8,  /* the open removed a dead process's temporary file */
   /* Failures: the call did not do what it was asked. */
   KAVIX_RESULT_NO_DOCUMENT = 100,     /* no document is open */
@@ -291,12 +337,16 @@ typedef enum KavixResult {
   KAVIX_RESULT_TOO_LARGE = 102,       /* the file or the document would pass the size limit */
   KAVIX_RESULT_OUT_OF_MEMORY = 103,   /* memory ran out */
   KAVIX_RESULT_UNREADABLE_KEPT = 104, /* an unreadable file that could not be kept aside as
-                                         ".bad": the document lives in memory */
+                                         ".bad", or is still torn beside a live save: the
+                                         document lives in memory, and the file stays until
+                                         the first store (for good where another user's file
+                                         holds the ".bad" name, which every store reports) */
   KAVIX_RESULT_NO_SPACE = 110,        /* not saved: the disk is full or the quota reached */
   KAVIX_RESULT_NO_PERMISSION = 111,   /* not saved (or not read): a read-only file or folder,
                                          no permission, or a file locked by another program */
   KAVIX_RESULT_NOT_A_FILE = 112,      /* not read nor saved: a folder, device, FIFO, stream or
-                                         refused link at the path, or another user's file */
+                                         refused link at the path, another user's file, or a
+                                         path that names no file */
   KAVIX_RESULT_CANNOT_CREATE = 113,   /* not saved: a name or temporary could not be made */
   KAVIX_RESULT_FILE_SIZE_LIMIT = 114, /* not saved: the process's file size limit */
   KAVIX_RESULT_IO_ERROR = 115,        /* not saved (or not read): an input/output error */
@@ -306,7 +356,8 @@ typedef enum KavixResult {
 
 /*
 ** Returns the KavixResult of the most recent call of the eleven functions above (0,
-** KAVIX_RESULT_OK, before the first). Calling it changes nothing.
+** KAVIX_RESULT_OK, before the first). Calling it changes nothing; it may be called from
+** inside a log handler.
 */
 KAVIX_RUNTIME_API int KavixGetLastResult(void);
 
@@ -314,7 +365,7 @@ KAVIX_RUNTIME_API int KavixGetLastResult(void);
 ** Returns one line of UTF-8 for that result: an English sentence naming the cause and the
 ** path, followed by the system's own error text where there is one (which Windows may give
 ** in its own language). Never NULL. The text stays valid until the next call into the
-** library.
+** library. Making it is the only cost of a result: successful calls make no text.
 */
 KAVIX_RUNTIME_API const char* KavixGetLastResultText(void);
 
@@ -331,10 +382,14 @@ KAVIX_RUNTIME_API const char* KavixGetVersion(void);
 typedef void (*KavixLogFn)(int code, const char* text, void* context);
 
 /*
-** Installs handler to receive every logged event, on the calling thread during the call
-** that causes it; NULL restores the default (the KAVIX_RUNTIME_LOG log only). The handler
-** must not throw or unwind; a call into the library from inside it does nothing and returns
-** as with no document open.
+** Installs handler to receive every event of the diagnostic log (see Diagnostic log above),
+** with its code and one-line text, on the calling thread during the call that causes it, as
+** sqlite3's log callback does; context is handed back unchanged. NULL restores the default:
+** no handler. The KAVIX_RUNTIME_LOG log and OutputDebugStringW get the events whatever
+** handler is installed. The handler must not throw or unwind. A call of the eleven functions
+** or of KavixSetLogHandler from inside it does nothing and returns as with no document open
+** (LoadKavixEnable 1, every other load NULL), leaving the result as it is; KavixGetLastResult,
+** KavixGetLastResultText and KavixGetVersion answer as usual.
 */
 KAVIX_RUNTIME_API void KavixSetLogHandler(KavixLogFn handler, void* context);
 

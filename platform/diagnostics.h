@@ -13,6 +13,8 @@ namespace Platform {
 // The system's error code of the last failed call on this thread (errno, or GetLastError on
 // Windows); read it at once after the failure.
 int lastSystemError();
+// Sets that code to 0, before a call that reports failure with no code of its own.
+void clearSystemError();
 // The system's own text for `code`, as one line of UTF-8 (strerror, or FormatMessageW in the
 // user's language on Windows); empty for 0 or a code the system cannot name.
 std::string systemErrorText(int code);

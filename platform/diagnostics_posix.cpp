@@ -24,6 +24,10 @@ int lastSystemError() {
   return errno;
 }
 
+void clearSystemError() {
+  errno = 0;
+}
+
 std::string systemErrorText(int code) {
   if (code == 0) return std::string();
   char buffer[256] = {};

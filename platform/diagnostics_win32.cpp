@@ -29,6 +29,10 @@ int lastSystemError() {
   return static_cast<int>(GetLastError());
 }
 
+void clearSystemError() {
+  SetLastError(0);
+}
+
 std::string systemErrorText(int code) {
   if (code == 0) return std::string();
   wchar_t* text = nullptr;

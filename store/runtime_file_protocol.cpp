@@ -62,10 +62,14 @@ bool FillAndClose(FileSystem& files, FileHandle file, const std::string& bytes,
   bool written = files.write(file, bytes.data(), bytes.size(), error);
   if (!written) {
     failure = FailedStep(Kind::kFailed, error);
-  } else if (!files.flush(file)) {
-    written = false;
-    failure = FailedStep(Kind::kFailed, FileError::kNone);
+  } else {
+    Platform::clearSystemError();
+    if (!files.flush(file)) {
+      written = false;
+      failure = FailedStep(Kind::kFailed, FileError::kNone);
+    }
   }
+  if (written) Platform::clearSystemError();
   const bool closed = files.close(file);
   if (written && !closed) failure = FailedStep(Kind::kFailed, FileError::kNone);
   return written && closed;
@@ -82,6 +86,7 @@ InPlace WriteInPlace(FileSystem& files, const Target& target, const std::string&
     failure = FailedStep(create ? Kind::kCannotCreate : Kind::kFailed, error);
     return InPlace::kUntouched;
   }
+  Platform::clearSystemError();
   if (!files.setSize(file, 0)) {
     failure = FailedStep(Kind::kFailed, FileError::kNone);
     files.close(file);

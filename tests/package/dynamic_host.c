@@ -46,6 +46,17 @@ static const KavixSaveProfileInfoFn kSaveInfo = &SaveProfileInfo;
 static const KavixLoadProfileInfoFn kLoadInfo = &LoadProfileInfo;
 static const KavixSaveSelectedPeripheralFn kSavePeripheral = &SaveSelectedPeripheral;
 static const KavixLoadSelectedPeripheralFn kLoadPeripheral = &LoadSelectedPeripheral;
+static const KavixGetLastResultFn kLastResult = &KavixGetLastResult;
+static const KavixGetLastResultTextFn kLastResultText = &KavixGetLastResultText;
+static const KavixGetVersionFn kVersion = &KavixGetVersion;
+static const KavixSetLogHandlerFn kSetLogHandler = &KavixSetLogHandler;
+
+static int loggedEvents = 0;
+static void CountEvent(int code, const char* text, void* context) {
+  (void)code;
+  (void)text;
+  ++*(int*)context;
+}
 
 static int failures = 0;
 
@@ -66,7 +77,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   check(kOpen && kClose && kSaveEnable && kLoadEnable && kSaveProfile && kLoadProfile &&
-            kSaveSystemId && kSaveInfo && kLoadInfo && kSavePeripheral && kLoadPeripheral,
+            kSaveSystemId && kSaveInfo && kLoadInfo && kSavePeripheral && kLoadPeripheral &&
+            kLastResult && kLastResultText && kVersion && kSetLogHandler,
         "a linked function is missing");
   library = OpenLibrary(argv[1]);
   if (library == NULL) {
@@ -85,14 +97,27 @@ int main(int argc, char** argv) {
     LOOK_UP(KavixLoadProfileInfoFn, LoadProfileInfo);
     LOOK_UP(KavixSaveSelectedPeripheralFn, SaveSelectedPeripheral);
     LOOK_UP(KavixLoadSelectedPeripheralFn, LoadSelectedPeripheral);
+    LOOK_UP(KavixGetLastResultFn, KavixGetLastResult);
+    LOOK_UP(KavixGetLastResultTextFn, KavixGetLastResultText);
+    LOOK_UP(KavixGetVersionFn, KavixGetVersion);
+    LOOK_UP(KavixSetLogHandlerFn, KavixSetLogHandler);
     if (!OpenRuntimeFile_ || !CloseRuntimeFile_ || !SaveKavixEnable_ || !LoadKavixEnable_ ||
         !SaveSelectedProfile_ || !LoadSelectedProfile_ || !SaveSystemID_ || !SaveProfileInfo_ ||
-        !LoadProfileInfo_ || !SaveSelectedPeripheral_ || !LoadSelectedPeripheral_) {
+        !LoadProfileInfo_ || !SaveSelectedPeripheral_ || !LoadSelectedPeripheral_ ||
+        !KavixGetLastResult_ || !KavixGetLastResultText_ || !KavixGetVersion_ ||
+        !KavixSetLogHandler_) {
       fprintf(stderr, "dynamic_host: an export is missing\n");
       return 1;
     }
+    check(strcmp(KavixGetVersion_(), KAVIX_RUNTIME_VERSION_STRING) == 0, "the version");
+    KavixSetLogHandler_(CountEvent, &loggedEvents);
     remove(argv[2]);
+    SaveSelectedProfile_("before any open");
+    check(KavixGetLastResult_() == KAVIX_RESULT_NO_DOCUMENT, "a store without a document");
+    check(KavixGetLastResultText_()[0] != '\0', "the result's text");
+    check(loggedEvents == 1, "the logged failure");
     OpenRuntimeFile_(argv[2]);
+    check(KavixGetLastResult_() == KAVIX_RESULT_CREATED, "the open that made the file");
     SaveKavixEnable_(0);
     check(LoadKavixEnable_() == 0, "the stored flag");
     SaveSelectedProfile_("dynamic");
@@ -105,6 +130,9 @@ int main(int argc, char** argv) {
     SaveSelectedPeripheral_("{A}", "a.bin");
     text = LoadSelectedPeripheral_("{A}");
     check(text != NULL && strcmp(text, "a.bin") == 0, "the stored tuning file");
+    check(KavixGetLastResult_() == KAVIX_RESULT_OK, "the last load's result");
+    check(loggedEvents == 1, "no event for successful calls");
+    KavixSetLogHandler_(NULL, NULL);
     CloseRuntimeFile_();
     check(LoadSelectedProfile_() == NULL, "a profile after closing");
     remove(argv[2]);

@@ -1,11 +1,12 @@
 # Builds the example host project (examples/host) outside the tree against the installed
-# package, as a product's build would, then runs it: it must store and load a setting
-# through the installed library. On Windows the wide-path host stores through a non-ASCII
+# package, as a product's build would, then runs it: it must name the installed library's
+# version (KavixGetVersion) and store and load a setting through it. On Windows the wide-path host stores through a non-ASCII
 # path, which must name that file.
 #
 #   cmake -DSOURCE=<host project> -DBINARY=<folder> -DPREFIX=<installed tree>
 #         -DGENERATOR=<generator> [-DTOOLCHAIN=<file>] [-DPACKAGE_DIR=<folder>]
-#         [-DC_COMPILER=<cc>] [-DC_FLAGS=<flags>] [-DEMULATOR=<command|argument|...>] -P host_project.cmake
+#         -DVERSION=<x.y.z> [-DC_COMPILER=<cc>] [-DC_FLAGS=<flags>]
+#         [-DEMULATOR=<command|argument|...>] -P host_project.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
@@ -40,7 +41,8 @@ if(TOOLCHAIN)
   set(suffix .exe)
 endif()
 run_or_fail("running the host" ${EMULATOR} ${BINARY}/kavix_host${suffix} host_runtime.xml)
-if(NOT last_output MATCHES "^selected profile: Movie\r?\n$")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(NOT last_output MATCHES "^kavix_runtime ${version_pattern}\r?\nselected profile: Movie\r?\n$")
   message(FATAL_ERROR "the host printed '${last_output}'")
 endif()
 file(READ ${BINARY}/host_runtime.xml stored)

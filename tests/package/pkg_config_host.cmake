@@ -1,5 +1,6 @@
 # Compiles and links the example host with the flags that pkg-config gives for the installed
-# tree (no CMake on the host's side), then runs it.
+# tree (no CMake on the host's side), then runs it: the library it loads names the version
+# that pkg-config gives.
 #
 #   cmake -DSOURCE=<host.c> -DBINARY=<folder> -DPREFIX=<installed tree> -DLIBDIR=lib
 #         -DPKG_CONFIG=<pkg-config> -DC_COMPILER=<cc> [-DC_FLAGS=<flags>] -P pkg_config_host.cmake
@@ -26,7 +27,7 @@ separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
 run_or_fail(ignored "compiling the host" ${C_COMPILER} ${c_flags} ${SOURCE} ${flags}
   -Wl,-rpath,${libdir} -o ${BINARY}/pkg_config_host)
 run_or_fail(output "running the host" ${BINARY}/pkg_config_host pkg_config_runtime.xml)
-if(NOT output STREQUAL "selected profile: Movie")
+if(NOT output STREQUAL "kavix_runtime ${version}\nselected profile: Movie")
   message(FATAL_ERROR "the host printed '${output}'")
 endif()
 message(STATUS "pkg-config gives kavix_runtime ${version}; the host links and runs")

@@ -1,10 +1,14 @@
 # Checks a built runtime library: its export table holds exactly the exported names
-# (EXPORTS, the .def list as a CMake list),
+# (EXPORTS, the .def list as a CMake list), which are exactly the functions that the public
+# header (HEADER) declares with KAVIX_RUNTIME_API,
 # and (Windows) it imports only system DLLs, (Linux) it has no unique symbols, which would
 # keep it loaded after the host unloads it.
 #
-#   cmake -DLIBRARY=<file> "-DEXPORTS=<name;...>" -DKIND=ELF|PE -DTOOL=<nm|objdump>
-#         [-DREADELF=<readelf>] -P check_exports.cmake
+# and (Linux, GLIBC_MAX given) it needs no glibc symbol version newer than GLIBC_MAX, the
+# minimum that the README promises.
+#
+#   cmake -DLIBRARY=<file> "-DEXPORTS=<name;...>" -DHEADER=<kavix_runtime.h> -DKIND=ELF|PE
+#         -DTOOL=<nm|objdump> [-DREADELF=<readelf>] [-DGLIBC_MAX=2.33] -P check_exports.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -18,6 +22,23 @@ set(expected ${EXPORTS})
 list(LENGTH expected expected_count)
 if(expected_count EQUAL 0)
   fail("no export names given")
+endif()
+
+# The header's declarations: "KAVIX_RUNTIME_API <type> Name(" on one line.
+file(STRINGS ${HEADER} declarations REGEX "^KAVIX_RUNTIME_API ")
+set(declared "")
+foreach(line IN LISTS declarations)
+  if(line MATCHES "^KAVIX_RUNTIME_API [^(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(")
+    list(APPEND declared ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT declared)
+set(listed ${expected})
+list(SORT listed)
+if(NOT declared STREQUAL listed)
+  string(REPLACE ";" " " got "${listed}")
+  string(REPLACE ";" " " want "${declared}")
+  fail("the .def list [${got}]\ndiffers from the header's functions [${want}]")
 endif()
 
 set(exported "")
@@ -41,6 +62,16 @@ if(KIND STREQUAL "ELF")
   endif()
   if(symbols MATCHES "UNIQUE")
     fail("has STB_GNU_UNIQUE symbols, which keep it loaded:\n${symbols}")
+  endif()
+  if(GLIBC_MAX)
+    string(REGEX MATCHALL "@GLIBC_[0-9]+\\.[0-9]+(\\.[0-9]+)?" needed "${symbols}")
+    list(REMOVE_DUPLICATES needed)
+    foreach(version IN LISTS needed)
+      string(REPLACE "@GLIBC_" "" number "${version}")
+      if(number VERSION_GREATER GLIBC_MAX)
+        fail("needs GLIBC_${number}, newer than the promised minimum ${GLIBC_MAX}")
+      endif()
+    endforeach()
   endif()
 elseif(KIND STREQUAL "PE")
   execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)

@@ -107,8 +107,12 @@ TEST_F(EdgeLinksTest, AnotherUsersLinkInAStickyFolderIsNeverFollowed) {
     const ChildResult host = RunInChild(
         [&] {
           api().OpenRuntimeFile(link.c_str());
+          const int opened = api().KavixGetLastResult();
           api().SaveSelectedProfile("stored");
-          return Text(api().LoadSelectedProfile()) == "stored";
+          const int stored = api().KavixGetLastResult();
+          const int expected = c.followed ? KAVIX_RESULT_OK : KAVIX_RESULT_NOT_A_FILE;
+          return opened == expected && stored == expected &&
+                 Text(api().LoadSelectedProfile()) == "stored";
         },
         kHostUser);
     EXPECT_EQ(host, ChildResult::kSucceeded);

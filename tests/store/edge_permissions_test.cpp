@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,14 @@ TEST_F(EdgePermissionsTest, AFileThatAnotherUserLeftAtTheCopysNameNeverReceivesT
     const char* what;
     LocalUser host;
     mode_t plantedMode;  // what the other user gave the planted file
+    int result;          // of the open and of the store
   };
   const std::vector<Case> cases = {
-      {"a root host, the planted file readable by all", {0, 0}, 0644},
-      {"an unprivileged host, the planted file writable by all", kHostUser, 0666},
+      // Root may remove the planted file: the copy is made.
+      {"a root host, the planted file readable by all", {0, 0}, 0644, KAVIX_RESULT_OK},
+      // No copy, and the file is never overwritten: the document lives in memory.
+      {"an unprivileged host, the planted file writable by all", kHostUser, 0666,
+       KAVIX_RESULT_UNREADABLE_KEPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,8 +96,14 @@ TEST_F(EdgePermissionsTest, AFileThatAnotherUserLeftAtTheCopysNameNeverReceivesT
     const ChildResult host = RunInChild(
         [&] {
           api().OpenRuntimeFile(path.c_str());
+          const int opened = api().KavixGetLastResult();
           api().SaveSelectedProfile("p");
-          return Text(api().LoadSelectedProfile()) == "p";
+          const int stored = api().KavixGetLastResult();
+          const bool results = c.result == KAVIX_RESULT_OK
+                                   ? opened == KAVIX_RESULT_KEPT_BAD && stored == KAVIX_RESULT_OK
+                                   : opened == c.result && stored == c.result;
+          if (!results) std::cerr << "open " << opened << ", store " << stored << "\n";
+          return results && Text(api().LoadSelectedProfile()) == "p";
         },
         c.host);
     EXPECT_EQ(host, ChildResult::kSucceeded);

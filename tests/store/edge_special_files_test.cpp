@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,11 +65,21 @@ class FifoHolder {
 
 // A host that opens the path and stores, in a child that is stopped if it hangs; succeeds
 // when the open returned and the stores kept the setting in memory.
-ChildResult OpenAndStore(const RuntimeApi& api, const std::string& path) {
+// Opens and stores in a child; succeeds when the document answers and the open and the last
+// store had the results given.
+ChildResult OpenAndStore(const RuntimeApi& api, const std::string& path, int openResult,
+                         int storeResult) {
   return RunInChild([&] {
     api.OpenRuntimeFile(path.c_str());
+    const int opened = api.KavixGetLastResult();
     api.SaveSelectedProfile("in memory");
     api.SaveSystemID("id");
+    const int stored = api.KavixGetLastResult();
+    if (opened != openResult || stored != storeResult) {
+      std::cerr << "open " << opened << ", store " << stored << ": " << api.KavixGetLastResultText()
+                << "\n";
+      return false;
+    }
     return Text(api.LoadSelectedProfile()) == "in memory";
   });
 }
@@ -105,7 +116,8 @@ TEST_F(EdgeSpecialFilesTest, AFifoAtTheRuntimePathIsNeverOpenedForReading) {
         ASSERT_TRUE(writer->feed(kPendingBytes));
       }
 
-      EXPECT_EQ(OpenAndStore(api(), path), ChildResult::kSucceeded);
+      EXPECT_EQ(OpenAndStore(api(), path, KAVIX_RESULT_NOT_A_FILE, KAVIX_RESULT_NOT_A_FILE),
+                ChildResult::kSucceeded);
 
       if (c.fed) {
         EXPECT_EQ(writer->drain(), kPendingBytes) << "the open read the FIFO";
@@ -124,7 +136,8 @@ TEST_F(EdgeSpecialFilesTest, ADeviceAtTheRuntimePathIsNeverReadNorReplaced) {
   if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
     GTEST_SKIP() << "no device can be made in the test folder: " << std::strerror(errno);
   }
-  EXPECT_EQ(OpenAndStore(api(), path), ChildResult::kSucceeded);
+  EXPECT_EQ(OpenAndStore(api(), path, KAVIX_RESULT_NOT_A_FILE, KAVIX_RESULT_NOT_A_FILE),
+            ChildResult::kSucceeded);
   EXPECT_EQ(StatusOf(path).type, S_IFCHR);
   EXPECT_EQ(folder().entries(), std::vector<std::string>{kFileName});
 }
@@ -136,7 +149,10 @@ TEST_F(EdgeSpecialFilesTest, AFifoAtTheRejectedCopysNameIsNeverWrittenNorReplace
   ASSERT_EQ(::mkfifo(rejected.c_str(), 0600), 0);
   {
     FifoHolder reader(rejected);
-    EXPECT_EQ(OpenAndStore(api(), folder().file(kFileName)), ChildResult::kSucceeded);
+    // No copy: the file stays until the first store, which saves over it.
+    EXPECT_EQ(OpenAndStore(api(), folder().file(kFileName), KAVIX_RESULT_UNREADABLE_KEPT,
+                           KAVIX_RESULT_OK),
+              ChildResult::kSucceeded);
     EXPECT_EQ(reader.drain(), "") << "the copy was written into the FIFO";
   }
   EXPECT_EQ(StatusOf(rejected).type, S_IFIFO);
@@ -153,7 +169,9 @@ TEST_F(EdgeSpecialFilesTest, AHugeSparseFileIsNeitherReadNorCopiedNorReplaced) {
   const EntryStatus before = StatusOf(path);
 
   api().OpenRuntimeFile(path.c_str());
+  EXPECT_EQ(api().KavixGetLastResult(), KAVIX_RESULT_TOO_LARGE) << api().KavixGetLastResultText();
   api().SaveSelectedProfile("in memory");
+  EXPECT_EQ(api().KavixGetLastResult(), KAVIX_RESULT_TOO_LARGE) << api().KavixGetLastResultText();
   EXPECT_EQ(Text(api().LoadSelectedProfile()), "in memory");
   api().CloseRuntimeFile();
 

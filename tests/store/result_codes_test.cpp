@@ -2,16 +2,32 @@
 // result that the platform itself produces: the code, a one-line text naming the file, the
 // file unchanged wherever nothing was saved, and the next successful store back at
 // KAVIX_RESULT_OK.
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
 #include "write_denial.h"
+#ifndef _WIN32
+#include "run_as_user.h"
+#endif
 
 namespace StoreTest {
 namespace {
+
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+#else
+constexpr const char* kSeparator = "/";
+#endif
 
 class ResultCodesTest : public HostTest {
  protected:
@@ -124,7 +140,7 @@ TEST_F(ResultCodesTest, ALoadOfASettingNotStoredSaysSo) {
 }
 
 TEST_F(ResultCodesTest, AMissingFolderKeepsTheDocumentInMemoryUntilItExists) {
-  const std::string file = path("later/" + std::string(kFileName));
+  const std::string file = path("later") + kSeparator + kFileName;
   api().OpenRuntimeFile(file.c_str());
   expectResult(KAVIX_RESULT_IN_MEMORY, file);
   api().SaveSelectedProfile("p");
@@ -191,6 +207,57 @@ TEST_F(ResultCodesTest, AFileThatMayNotBeWrittenSaysNoPermission) {
   expectResult(KAVIX_RESULT_OK, file);
   EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("new"));
 }
+
+TEST_F(ResultCodesTest, AnUnreadableFileThatCannotBeKeptAsideStaysUntilTheFirstStore) {
+  const std::string garbage = "not a runtime file";
+  std::filesystem::create_directory(fromUtf8(path(std::string(kFileName) + ".bad")));
+  openWith(garbage);
+  expectResult(KAVIX_RESULT_UNREADABLE_KEPT, path());
+  EXPECT_EQ(fileBytes(), garbage);
+  api().SaveSelectedProfile("p");
+  expectResult(KAVIX_RESULT_OK, path());
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("p"));
+}
+
+TEST_F(ResultCodesTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
+  openWith(ProfileRuntimeFileBytes("kept"));
+  const std::string huge(KAVIX_RUNTIME_MAX_FILE_BYTES / 6 + 1, 'x');
+  api().SaveSelectedProfile(huge.c_str());
+  expectResult(KAVIX_RESULT_TOO_LARGE, path());
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("kept"));
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "kept");
+  api().SaveSelectedProfile("small");
+  expectResult(KAVIX_RESULT_OK, path());
+}
+
+#ifndef _WIN32
+// The process's file size limit (RLIMIT_FSIZE) below the new content: the write fails with
+// EFBIG (SIGXFSZ ignored, as a host that sets such a limit does), the old file stays whole.
+TEST_F(ResultCodesTest, TheProcesssFileSizeLimitSaysSo) {
+  folder().write(kFileName, ProfileRuntimeFileBytes("old"));
+  const std::string file = path();
+  const RuntimeApi& runtime = api();
+  std::string seen;
+  const TestSupport::ChildResult child = TestSupport::RunInChild([&] {
+    runtime.OpenRuntimeFile(file.c_str());
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {512, 512};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    runtime.SaveSelectedProfile(std::string(4096, 'n').c_str());
+    const std::string line = runtime.KavixGetLastResultText();
+    if (runtime.KavixGetLastResult() != KAVIX_RESULT_FILE_SIZE_LIMIT ||
+        line.find(file) == std::string::npos) {
+      std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
+      return false;
+    }
+    // Within the limit again: saved.
+    runtime.SaveSelectedProfile("small");
+    return runtime.KavixGetLastResult() == KAVIX_RESULT_OK;
+  });
+  EXPECT_EQ(child, TestSupport::ChildResult::kSucceeded);
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("small"));
+}
+#endif
 
 }  // namespace
 }  // namespace StoreTest
