@@ -78,12 +78,17 @@ namespace Kavix.Runtime
         private static NativeMethods.LogFn logCallback;
 #pragma warning restore 414
 
+        // Set on the thread that runs the log handler, during the handler: the library ignores
+        // calls made from inside it, so the binding refuses them.
+        [ThreadStatic] private static bool inHandler;
+
         private bool disposed;
 
         public RuntimeFile(string path)
         {
             if (path == null) throw new ArgumentNullException(nameof(path));
             Path = path;
+            RefuseInsideHandler();
             lock (Gate)
             {
                 CheckVersion();
@@ -233,11 +238,12 @@ namespace Kavix.Runtime
         }
 
         /// <summary>Installs handler(code, text) to receive each event the library logs; null
-        /// restores the default. It runs on the calling thread during the call that logs, must
-        /// not use a RuntimeFile, and an exception it throws is dropped (it cannot pass
-        /// through the library).</summary>
+        /// restores the default. It runs on the calling thread during the call that logs; a
+        /// call into the library from inside it throws InvalidOperationException, and an
+        /// exception it throws is dropped (it cannot pass through the library).</summary>
         public static void SetLogHandler(Action<ResultCode, string> handler)
         {
+            RefuseInsideHandler();
             lock (Gate)
             {
                 CheckVersion();
@@ -249,6 +255,7 @@ namespace Kavix.Runtime
                 }
                 NativeMethods.LogFn callback = (code, text, context) =>
                 {
+                    inHandler = true;
                     try
                     {
                         handler((ResultCode)code, Marshal.PtrToStringUTF8(text) ?? "");
@@ -256,6 +263,10 @@ namespace Kavix.Runtime
                     catch (Exception)
                     {
                         // Nothing may unwind into the library.
+                    }
+                    finally
+                    {
+                        inHandler = false;
                     }
                 };
                 NativeMethods.KavixSetLogHandler(callback, IntPtr.Zero);
@@ -267,6 +278,7 @@ namespace Kavix.Runtime
         /// does nothing.</summary>
         public void Dispose()
         {
+            RefuseInsideHandler();
             lock (Gate)
             {
                 if (disposed) return;
@@ -305,8 +317,14 @@ namespace Kavix.Runtime
             }
         }
 
+        private static void RefuseInsideHandler()
+        {
+            if (inHandler) throw new InvalidOperationException("a log handler may not call into the runtime library");
+        }
+
         private void Enter()
         {
+            RefuseInsideHandler();
             if (disposed) throw new ObjectDisposedException(nameof(RuntimeFile), "the RuntimeFile " + Path + " is disposed");
         }
 

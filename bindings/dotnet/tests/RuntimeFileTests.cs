@@ -332,6 +332,23 @@ internal static class RuntimeFileTests
                 KeyValuePair<ResultCode, string> logged = events.Find(e => e.Key == ResultCode.NoFolder);
                 Equal(ResultCode.NoFolder, logged.Key, "a logged NoFolder");
                 Expect(logged.Value.Contains(Path.GetDirectoryName(path)), "the folder in the logged text");
+                // A handler that calls into the library is refused there, and that goes no
+                // further than the handler.
+                Exception inside = null;
+                RuntimeFile.SetLogHandler((code, text) =>
+                {
+                    try
+                    {
+                        runtime.SetSystemId("inside");
+                    }
+                    catch (Exception error)
+                    {
+                        inside = error;
+                        throw;
+                    }
+                });
+                Throws<RuntimeFileException>(() => runtime.Profile = "Movie", "the store");
+                Expect(inside is InvalidOperationException, "InvalidOperationException inside the handler, got " + inside);
                 RuntimeFile.SetLogHandler(null);
                 int count = events.Count;
                 Throws<RuntimeFileException>(() => runtime.Profile = "Movie", "the store");

@@ -43,6 +43,14 @@ if hasattr(os, "register_at_fork"):
 _open_file: Optional["weakref.ReferenceType[RuntimeFile]"] = None
 # The ctypes callback of the installed log handler, kept alive while the library may call it.
 _log_callback: Optional[Any] = None
+# Set on the thread that runs the log handler, during the handler: the library ignores calls
+# made from inside it, so the binding refuses them.
+_in_handler = threading.local()
+
+
+def _refuse_inside_handler() -> None:
+    if getattr(_in_handler, "active", False):
+        raise RuntimeError("a log handler may not call into the runtime library")
 
 
 def library_version() -> str:
@@ -60,13 +68,15 @@ def set_log_handler(handler: Optional[LogHandler]) -> None:
     """Installs handler(code, text) to receive each event that the library logs; None
     restores the library's default.
 
-    The handler runs on the thread that made the library call, during that call: it must
-    not use a RuntimeFile. An exception it raises is reported through sys.unraisablehook
-    and goes no further (it cannot pass through the library).
+    The handler runs on the thread that made the library call, during that call. It may not
+    call into the library (a RuntimeFile's methods, set_log_handler raise RuntimeError
+    there). An exception it raises is reported through sys.unraisablehook and goes no
+    further (it cannot pass through the library).
     """
     global _log_callback
     if handler is not None and not callable(handler):
         raise TypeError(f"the log handler must be callable, not {type(handler).__name__}")
+    _refuse_inside_handler()
     with _lock:
         if handler is None:
             _library.KavixSetLogHandler(_native.LogFn(0), None)  # NULL: the default
@@ -76,7 +86,11 @@ def set_log_handler(handler: Optional[LogHandler]) -> None:
         chosen: LogHandler = handler
 
         def receive(code: int, text: Optional[bytes], _context: Any) -> None:
-            chosen(ResultCode(code), (text or b"").decode("utf-8", "backslashreplace"))
+            _in_handler.active = True
+            try:
+                chosen(ResultCode(code), (text or b"").decode("utf-8", "backslashreplace"))
+            finally:
+                _in_handler.active = False
 
         callback = _native.LogFn(receive)
         _library.KavixSetLogHandler(callback, None)
@@ -150,6 +164,7 @@ class RuntimeFile:
         self._open = False
         self._last_result = ResultCode.OK
         encoded = _path_argument(path)
+        _refuse_inside_handler()
         with _lock:
             current = _open_file() if _open_file is not None else None
             if current is not None:
@@ -244,6 +259,7 @@ class RuntimeFile:
         """Drops the library's document (every store has saved it). Calling it again does
         nothing."""
         global _open_file
+        _refuse_inside_handler()
         with _lock:
             if not self._open:
                 return
@@ -278,6 +294,7 @@ class RuntimeFile:
     # ---- calls ----
 
     def _call(self, function: Any, *arguments: Any) -> Any:
+        _refuse_inside_handler()
         with _lock:
             if not self._open:
                 raise ValueError(f"the RuntimeFile {self.path!r} is closed")

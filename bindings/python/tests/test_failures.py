@@ -125,6 +125,25 @@ def test_an_exception_in_the_log_handler_goes_no_further(
     assert reported and all(isinstance(error, KeyError) for error in reported)
 
 
+def test_a_log_handler_may_not_call_into_the_library(
+        tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    reported: List[BaseException] = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda info: reported.append(info.exc_value))
+    with RuntimeFile(tmp_path / "missing" / "runtime.xml") as runtime:
+        # The library would ignore these calls; the binding says so instead of answering
+        # as if no document were open.
+        kavix_runtime.set_log_handler(lambda code, text: runtime.set_system_id("inside"))
+        with pytest.raises(RuntimeFileError):
+            runtime.profile = "Movie"
+        kavix_runtime.set_log_handler(lambda code, text: kavix_runtime.set_log_handler(None))
+        with pytest.raises(RuntimeFileError):
+            runtime.profile = "Movie"
+        assert len(reported) == 2
+        assert all(isinstance(e, RuntimeError) and "log handler" in str(e) for e in reported)
+        kavix_runtime.set_log_handler(None)
+        assert runtime.profile == "Movie"
+
+
 def test_a_log_handler_must_be_callable() -> None:
     with pytest.raises(TypeError):
         kavix_runtime.set_log_handler("not callable")  # type: ignore[arg-type]
