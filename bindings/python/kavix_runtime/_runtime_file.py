@@ -26,8 +26,8 @@ PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 LogHandler = Callable[[ResultCode, str], Any]
 
 _library = _native.load()
-# Serialises every call into the library. Reentrant, so that a log handler (called inside a
-# library call, on the same thread) cannot deadlock the thread that holds it.
+# Serialises every call into the library with the reading of its result. Reentrant: the log
+# handler runs inside a call that holds it, on the same thread.
 _lock = threading.RLock()
 
 if hasattr(os, "register_at_fork"):
@@ -54,9 +54,8 @@ def _refuse_inside_handler() -> None:
 
 
 def library_version() -> str:
-    """The version of the loaded library, such as "1.1.0"."""
-    with _lock:
-        return _library.version
+    """The version of the loaded library, such as "1.1.0" (read once, when it was loaded)."""
+    return _library.version
 
 
 def library_path() -> str:

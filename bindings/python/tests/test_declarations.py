@@ -125,3 +125,11 @@ def test_dotnet_result_codes_mirror_the_header() -> None:
     assert body, "no enum ResultCode in KavixRuntime.cs"
     declared = {name: int(value) for name, value in re.findall(r"(\w+)\s*=\s*(\d+)", body.group(1))}
     assert declared == {pascal_case(name): value for name, value in header_results().items()}
+
+
+def test_the_dotnet_project_carries_the_library_version() -> None:
+    from kavix_runtime import library_version
+
+    project = (DOTNET_SOURCE.parent / "KavixRuntime.csproj").read_text()
+    assert f"<Version>{library_version()}</Version>" in project
+    assert "<LangVersion>7.2</LangVersion>" in project
