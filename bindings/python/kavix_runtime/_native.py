@@ -6,7 +6,9 @@ The library is looked for in this order, and the first one found is used:
 2. the library folder of the installed tree the package sits in (``lib/`` beside
    ``lib/python3/dist-packages``, or ``bin/`` for the Windows DLL);
 3. the file that the environment variable ``KAVIX_RUNTIME_LIBRARY`` names;
-4. the system's own search (``LD_LIBRARY_PATH``, the loader's cache, ``PATH`` on Windows).
+4. the system's own search: on Linux ``LD_LIBRARY_PATH`` and the loader's cache; on Windows
+   (Python 3.8 and later) the folders given to ``os.add_dll_directory``, Python's own folder
+   and System32, not ``PATH``.
 
 A library whose major version is not the one this package was written for is refused, since
 its functions may not be the ones declared here.

@@ -70,6 +70,31 @@ def test_a_read_only_file_raises_no_permission_for_a_non_root_user(user_folder: 
     assert after == before
 
 
+def open_unreadable(path: str) -> Tuple[int, str]:
+    try:
+        RuntimeFile(path)
+    except RuntimeFileError as error:
+        # The refused open left no document behind to be saved over the file.
+        with RuntimeFile(path + ".other") as other:
+            other.profile = "Other"
+        return int(error.code), error.text
+    raise AssertionError("the open of an unreadable file raised nothing")
+
+
+def test_an_unreadable_file_is_refused_by_the_open_and_kept(user_folder: Path) -> None:
+    path = user_folder / "runtime.xml"
+    with RuntimeFile(path) as runtime:
+        runtime.profile = "Movie"
+    os.chown(path, *OTHER_USER)
+    path.chmod(0o000)
+    before = path.read_bytes()
+    code, text = run_as_user(lambda: open_unreadable(str(path)))
+    assert code == ResultCode.NO_PERMISSION
+    assert str(path) in text
+    assert path.read_bytes() == before
+    assert sorted(p.name for p in user_folder.iterdir()) == ["runtime.xml", "runtime.xml.other"]
+
+
 def store_in_place(path: str) -> Tuple[List[Tuple[type, int]], bytes]:
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
