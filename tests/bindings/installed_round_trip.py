@@ -3,7 +3,7 @@ tree: it loads that tree's library by itself, stores every kind of setting and r
 back, and, as a non-root user in a forked child, gets RuntimeFileError(NO_PERMISSION) for a
 read-only file.
 
-    python3 -s -P installed_round_trip.py PREFIX UID
+    python3 -S -P installed_round_trip.py PREFIX UID
 
 Exits 0 when every check passed, 77 when the non-root check was skipped (not root), else 1.
 """
@@ -32,6 +32,8 @@ def inside_prefix(path):
     return os.path.realpath(path).startswith(prefix + os.sep)
 
 
+packages = [p for p in sys.path if p.endswith(("site-packages", "dist-packages"))]
+check(all(inside_prefix(p) for p in packages), f"no packages but the tree's on the path: {packages}")
 check(inside_prefix(kavix_runtime.__file__), f"the package from the tree: {kavix_runtime.__file__}")
 check(inside_prefix(kavix_runtime.library_path()),
       f"the library from the tree: {kavix_runtime.library_path()}")
