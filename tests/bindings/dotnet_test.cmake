@@ -1,13 +1,14 @@
 # The C# binding under Mono: builds the test program from the shipped KavixRuntime.cs (STEP
 # build), runs every case (STEP cases), builds and runs the README's example EXAMPLE (STEP
-# example), or, as root, runs one case as the non-root USER in a folder that user owns:
+# example), refuses a stand-in library of another major version built with C_COMPILER (STEP
+# wrong-version), or, as root, runs one case as the non-root USER in a folder that user owns:
 # a read-only file of its own (STEP read-only), or a writable file of OTHER_USER (STEP
 # in-place). Those two are skipped with a message when not root.
 #
-#   cmake -DSTEP=build|cases|example|read-only|in-place -DMCS=<mcs> -DMONO=<mono>
+#   cmake -DSTEP=build|cases|example|wrong-version|read-only|in-place -DMCS=<mcs> -DMONO=<mono>
 #         -DSETPRIV=<setpriv> -DBINDING=<KavixRuntime.cs> -DTESTS=<RuntimeFileTests.cs>
 #         -DLIBRARY_DIR=<folder> -DBINARY=<folder> -DUSER=<uid> -DOTHER_USER=<uid>
-#         [-DEXAMPLE=<Settings.cs>] -P dotnet_test.cmake
+#         [-DEXAMPLE=<Settings.cs>] [-DC_COMPILER=<cc>] -P dotnet_test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(program ${BINARY}/RuntimeFileTests.exe)
 
@@ -48,6 +49,19 @@ elseif(STEP STREQUAL "example")
   if(NOT output MATCHES "^library 1\\.[0-9]+\\.[0-9]+\nselected profile: Movie\n")
     message(FATAL_ERROR "the example printed something else")
   endif()
+elseif(STEP STREQUAL "wrong-version")
+  # A stand-in library that reports another major version, where DllImport finds it.
+  set(stub ${BINARY}-wrong-version)
+  file(REMOVE_RECURSE ${stub})
+  file(MAKE_DIRECTORY ${stub})
+  file(WRITE ${stub}/stub.c "const char* KavixGetVersion(void) { return \"2.0.0\"; }\n")
+  execute_process(COMMAND ${C_COMPILER} -shared -fPIC -o ${stub}/libkavix_runtime.so ${stub}/stub.c
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot build the stand-in library:\n${output}")
+  endif()
+  set(LIBRARY_DIR ${stub})
+  run_program(${MONO} ${program} wrong-version ${stub}/runtime.xml)
 elseif(STEP STREQUAL "cases")
   file(REMOVE_RECURSE ${BINARY}/cases)
   run_program(${MONO} ${program} cases ${BINARY}/cases)

@@ -6,6 +6,8 @@
 //                                         must throw RuntimeFileException(NoPermission)
 //   RuntimeFileTests.exe in-place FILE    a store into FILE, another user's file that this
 //                                         user may write, is saved with SavedInPlace
+//   RuntimeFileTests.exe wrong-version FILE  with a library of another major version on the
+//                                         loader's path, the open of FILE is refused
 //
 // Prints one line per case and exits with 1 when any failed.
 
@@ -44,13 +46,17 @@ internal static class RuntimeFileTests
         {
             Run("a read-only file throws NoPermission", () => ReadOnly(arguments[1]));
         }
+        else if (arguments.Length == 2 && arguments[0] == "wrong-version")
+        {
+            Run("a library of another major version is refused", () => WrongVersion(arguments[1]));
+        }
         else if (arguments.Length == 2 && arguments[0] == "in-place")
         {
             Run("another user's writable file is saved in place", () => InPlace(arguments[1]));
         }
         else
         {
-            Console.Error.WriteLine("usage: RuntimeFileTests.exe cases FOLDER | read-only FILE | in-place FILE");
+            Console.Error.WriteLine("usage: RuntimeFileTests.exe cases FOLDER | read-only FILE | in-place FILE | wrong-version FILE");
             return 2;
         }
         Console.WriteLine(failures == 0 ? "all passed" : failures + " failed");
@@ -366,6 +372,14 @@ internal static class RuntimeFileTests
         string[] parts = RuntimeFile.LibraryVersion.Split('.');
         Equal(3, parts.Length, "parts of " + RuntimeFile.LibraryVersion);
         Equal("1", parts[0], "the major version");
+    }
+
+    private static void WrongVersion(string path)
+    {
+        NotSupportedException error = Throws<NotSupportedException>(() => new RuntimeFile(path), "the open");
+        Expect(error.Message.Contains("version 2.0.0"), "the version in the message: " + error.Message);
+        Expect(!File.Exists(path), "no file opened");
+        Throws<NotSupportedException>(() => RuntimeFile.SetLogHandler(null), "SetLogHandler");
     }
 
     private static void InPlace(string path)
