@@ -4,12 +4,14 @@
 // beside the program (libkavix_runtime.so on Linux, found through the loader's search path).
 // The library keeps one document per process and wants calls from one thread at a time:
 // every call goes through one lock, and one RuntimeFile may be open at a time. Texts are
-// passed as UTF-8, and each returned text is copied into a string at once, so the marshaller
-// never frees the library's memory and no later store changes a string already returned.
+// passed as UTF-8; each returned text is taken as an IntPtr and copied into a string at once,
+// so the marshaller never frees the library's memory and no later store changes a string
+// already returned.
 // C# 7.2, so that Mono's compiler takes it as well as the .NET SDK.
 
 using System;
 using System.Runtime.InteropServices;
+using System.Text;
 
 namespace Kavix.Runtime
 {
@@ -124,7 +126,7 @@ namespace Kavix.Runtime
             {
                 lock (Gate)
                 {
-                    return Marshal.PtrToStringUTF8(NativeMethods.KavixGetVersion());
+                    return CopyText(NativeMethods.KavixGetVersion());
                 }
             }
         }
@@ -258,7 +260,7 @@ namespace Kavix.Runtime
                     inHandler = true;
                     try
                     {
-                        handler((ResultCode)code, Marshal.PtrToStringUTF8(text) ?? "");
+                        handler((ResultCode)code, CopyText(text) ?? "");
                     }
                     catch (Exception)
                     {
@@ -291,7 +293,7 @@ namespace Kavix.Runtime
         private static void CheckVersion()
         {
             if (versionChecked) return;
-            string version = Marshal.PtrToStringUTF8(NativeMethods.KavixGetVersion()) ?? "";
+            string version = CopyText(NativeMethods.KavixGetVersion()) ?? "";
             string major = version.Split('.')[0];
             if (major != ExpectedMajor.ToString(System.Globalization.CultureInfo.InvariantCulture))
             {
@@ -302,10 +304,22 @@ namespace Kavix.Runtime
             versionChecked = true;
         }
 
+        // Copies a zero-terminated UTF-8 text of the library into a string; null for NULL. Bytes
+        // that are not UTF-8 become U+FFFD (Mono's Marshal.PtrToStringUTF8 throws on them).
+        private static string CopyText(IntPtr text)
+        {
+            if (text == IntPtr.Zero) return null;
+            int length = 0;
+            while (Marshal.ReadByte(text, length) != 0) length++;
+            byte[] bytes = new byte[length];
+            Marshal.Copy(text, bytes, 0, length);
+            return Encoding.UTF8.GetString(bytes);
+        }
+
         private static ResultCode LastResult(out string text)
         {
             int code = NativeMethods.KavixGetLastResult();
-            text = code == 0 ? "" : Marshal.PtrToStringUTF8(NativeMethods.KavixGetLastResultText()) ?? "";
+            text = code == 0 ? "" : CopyText(NativeMethods.KavixGetLastResultText()) ?? "";
             return (ResultCode)code;
         }
 
@@ -340,7 +354,7 @@ namespace Kavix.Runtime
         // A loaded text, copied at once; a load that found nothing returns null.
         private string Returned(IntPtr text)
         {
-            string copy = Marshal.PtrToStringUTF8(text);
+            string copy = CopyText(text);
             Check();
             return copy;
         }

@@ -33,6 +33,7 @@ internal static class RuntimeFileTests
             Run("loads of settings never stored give null", NeverStored);
             Run("non-ASCII texts and paths come back as given", NonAscii);
             Run("returned texts outlive later stores", ReturnedTextsOutlive);
+            Run("bytes that are not UTF-8 read back as U+FFFD", NotUtf8);
             Run("refused texts throw ArgumentException and change nothing", RefusedTexts);
             Run("a missing folder opens in memory and the store throws", MissingFolder);
             Run("a folder at the path is refused by the open", FolderAtPath);
@@ -164,6 +165,22 @@ internal static class RuntimeFileTests
             Equal(text, reopened.Profile, "Profile");
             Equal(text, reopened.GetProfileInfo(text, "value", "text"), "profile info");
             Equal(text, reopened.GetPeripheral(text), "peripheral");
+        }
+    }
+
+    private static void NotUtf8()
+    {
+        string path = Fresh("not-utf8.xml");
+        byte[] head = Encoding.ASCII.GetBytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime>\r\n    <selected_profile value=\"caf");
+        byte[] tail = Encoding.ASCII.GetBytes("\"/>\r\n</Runtime>\r\n");
+        byte[] content = new byte[head.Length + 1 + tail.Length];
+        head.CopyTo(content, 0);
+        content[head.Length] = 0xE9;  // Latin-1 e acute, not UTF-8
+        tail.CopyTo(content, head.Length + 1);
+        File.WriteAllBytes(path, content);
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            Equal("caf\uFFFD", runtime.Profile, "Profile");
         }
     }
 
