@@ -177,9 +177,11 @@ void Log(int code, const std::string& text) {
       diagnosticLog.file = Platform::openLog(Platform::environmentValue(kLogVariable));
     }
     const std::string& path = PathOfFile();
-    const std::string line =
-        Platform::utcTime() + " " + std::to_string(Platform::fileSystem().processId()) + " " +
-        (path.empty() ? std::string("-") : path) + " " + ResultName(code) + " " + text + "\n";
+    const char* name = ResultName(code);
+    const std::string line = Platform::utcTime() + " " +
+                             std::to_string(Platform::fileSystem().processId()) + " " +
+                             (path.empty() ? std::string("-") : path) + " " +
+                             (name != nullptr ? name : "KAVIX_RESULT_UNKNOWN") + " " + text + "\n";
     Platform::writeLog(diagnosticLog.file, line);
     Platform::debugOutput(line);
   } catch (...) {

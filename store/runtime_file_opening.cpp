@@ -196,7 +196,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
       break;
     case Outcome::kUnopenable:
       if (read.failure != ReadFailure::kMissing) {
-        SetResult(ResultOf(read.failure));
+        SetResult(ResultOf(read.failure), read.systemError);
         break;  // it stays until the first store
       }
       if (session.replaceCanLeaveNoFile)

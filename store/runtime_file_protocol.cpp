@@ -43,7 +43,7 @@ FileOutcome FailedStep(Kind kind, FileError error) {
   return outcome;
 }
 
-FileOutcome Refused(Kind kind) {
+FileOutcome OutcomeOf(Kind kind) {
   FileOutcome outcome;
   outcome.kind = kind;
   return outcome;
@@ -154,7 +154,7 @@ Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
 FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Target& target,
                                         const std::string& bytes, const std::string& temporary,
                                         bool create) {
-  FileOutcome outcome = Refused(Kind::kSavedInPlace);
+  FileOutcome outcome = OutcomeOf(Kind::kSavedInPlace);
   const InPlace written = WriteInPlace(files, target, bytes, create, outcome);
   if (written == InPlace::kTorn) {
     RemoveKeptTemporary(files, session);
@@ -168,15 +168,15 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
 
 FileOutcome SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
-  if (bytes.size() > kMaxRuntimeFileBytes) return Refused(Kind::kTooLarge);
-  if (session.keepFileAsItIs) return Refused(Kind::kKeptAsItIs);
+  if (bytes.size() > kMaxRuntimeFileBytes) return OutcomeOf(Kind::kTooLarge);
+  if (session.keepFileAsItIs) return OutcomeOf(Kind::kKeptAsItIs);
   Target target;
-  if (!LocateTarget(session, target)) return Refused(Kind::kRefusedLink);
+  if (!LocateTarget(session, target)) return OutcomeOf(Kind::kRefusedLink);
   if (!MayBeSaved(target)) return RefusalOf(target);
   const bool exists = target.info.type == FileType::kRegular;
-  if (exists && onlyIfMissing) return Refused(Kind::kExists);
+  if (exists && onlyIfMissing) return OutcomeOf(Kind::kExists);
   // A rename would get past a file's read-only mode; writing in place respects it.
-  if (exists && !files.mayWrite(target.path)) return Refused(Kind::kReadOnly);
+  if (exists && !files.mayWrite(target.path)) return OutcomeOf(Kind::kReadOnly);
 
   std::string temporary;
   FileOutcome outcome;
@@ -188,9 +188,9 @@ FileOutcome SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfM
       // A folder the process may not write: the file itself is written, and a crash during
       // the write tears it.
       if (onlyIfMissing && files.info(target.path, false).type != FileType::kMissing) {
-        return Refused(Kind::kExists);
+        return OutcomeOf(Kind::kExists);
       }
-      outcome = Refused(Kind::kSavedInPlace);
+      outcome = OutcomeOf(Kind::kSavedInPlace);
       WriteInPlace(files, target, bytes, !exists, outcome);
       return outcome;
     case Filled::kPrivate:
@@ -206,7 +206,7 @@ FileOutcome SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfM
   if (!moved) {
     if (onlyIfMissing) {
       files.remove(temporary);
-      return Refused(Kind::kExists);
+      return OutcomeOf(Kind::kExists);
     }
     // A rename that another handle or a mount point refuses: in place, temporary kept.
     return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, !exists);
@@ -325,9 +325,9 @@ bool LocateTarget(const Session& session, Target& target) {
 
 FileOutcome RefusalOf(const Target& target) {
   if (target.info.type == FileType::kRegular && target.info.size > kMaxRuntimeFileBytes) {
-    return Refused(Kind::kTooLarge);
+    return OutcomeOf(Kind::kTooLarge);
   }
-  return Refused(Kind::kNotAFile);
+  return OutcomeOf(Kind::kNotAFile);
 }
 
 bool MayBeSaved(const Target& target) {
@@ -354,7 +354,7 @@ FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMis
   try {
     return SaveOrThrow(session, bytes, onlyIfMissing);
   } catch (...) {
-    return Refused(Kind::kOutOfMemory);
+    return OutcomeOf(Kind::kOutOfMemory);
   }
 }
 

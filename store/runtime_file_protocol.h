@@ -133,6 +133,8 @@ struct ReadResult {
   std::string bytes;
   // The size of the file that was read (accepted or rejected).
   std::uint64_t size = 0;
+  // The system's error code (errno, GetLastError) of an open that failed, 0 where none.
+  int systemError = 0;
 };
 
 // Reads and parses the file at `path` (following links; never blocking on a FIFO; never more

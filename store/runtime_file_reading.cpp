@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/diagnostics.h"
 #include "platform/file_system.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
@@ -33,12 +34,17 @@ ReadFailure FailureOf(FileError error) {
   }
 }
 
-// The whole file into `bytes`; kNone, or why not.
-ReadFailure LoadBytes(const std::string& path, std::string& bytes) {
+// The whole file into `bytes`; kNone, or why not. `systemError` gets the system's code of a
+// failed open where it means the error reported.
+ReadFailure LoadBytes(const std::string& path, std::string& bytes, int& systemError) {
   Platform::FileSystem& files = Platform::fileSystem();
   FileError error = FileError::kNone;
   const Platform::FileHandle file = files.openToRead(path, error);
-  if (file == Platform::kInvalidFile) return FailureOf(error);
+  if (file == Platform::kInvalidFile) {
+    const int code = Platform::lastSystemError();
+    systemError = code != 0 && Platform::fileErrorOf(code) == error ? code : 0;
+    return FailureOf(error);
+  }
   ReadFailure failure = ReadFailure::kNone;
   try {
     const std::uint64_t announced = files.info(file).size;
@@ -75,7 +81,7 @@ namespace Protocol {
 ReadResult ReadFile(const std::string& path, bool keepBytes) {
   using Outcome = ReadResult::Outcome;
   ReadResult result;
-  result.failure = LoadBytes(path, result.bytes);
+  result.failure = LoadBytes(path, result.bytes, result.systemError);
   switch (result.failure) {
     case ReadFailure::kNone:
       break;

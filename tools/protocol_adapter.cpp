@@ -4,6 +4,7 @@
 #include "tools/protocol_adapter.h"
 
 #include "platform/file_system.h"
+#include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
@@ -70,6 +71,21 @@ RuntimeRead ReadRuntime(const std::string& path) {
     read.failure = ReadFailure::kOutOfMemory;
   }
   if (read.failure != ReadFailure::kNone) read.root.reset();
+  return read;
+}
+
+RuntimeRead ReadRuntimeKeepingBytes(const std::string& path, std::string& bytes) {
+  Store::ReadResult result = Store::Protocol::ReadFile(path, true);
+  RuntimeRead read;
+  read.root.reset(result.root);
+  read.failure = result.outcome == Store::ReadResult::Outcome::kAccepted
+                     ? ReadFailure::kNone
+                     : FailureOf(result.failure);
+  if (read.failure == ReadFailure::kNone && read.root == nullptr) {
+    read.failure = ReadFailure::kOutOfMemory;
+  }
+  if (read.failure != ReadFailure::kNone) read.root.reset();
+  bytes = std::move(result.bytes);
   return read;
 }
 

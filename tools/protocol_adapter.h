@@ -35,6 +35,8 @@ struct RuntimeRead {
 
 // Reads the runtime file at `path` with the library's reading step. Changes nothing.
 RuntimeRead ReadRuntime(const std::string& path);
+// ReadRuntime, also keeping the bytes the document was read from in `bytes`.
+RuntimeRead ReadRuntimeKeepingBytes(const std::string& path, std::string& bytes);
 
 // Makes `bytes` the whole runtime file at `path` in one durable save, by the library's own
 // save code; whether the new content landed. Any other file is saved the same way.

@@ -65,9 +65,12 @@ std::string ReadStandardInput() {
   return bytes.str();
 }
 
-// Says on standard error what the file holds that the export leaves out.
-void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root) {
-  const std::vector<std::string> left = UnexportedContent(root);
+// Says on standard error what the file (`bytes`, read as `root`) holds that the export
+// leaves out.
+void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root,
+                    const std::string& bytes) {
+  std::vector<std::string> left = DroppedMarkup(bytes);
+  for (std::string& line : UnexportedContent(root)) left.push_back(std::move(line));
   if (left.empty()) return;
   ReportError(invocation, "note: " + invocation.path + " holds " + std::to_string(left.size()) +
                               " thing(s) that no setting carries, which an import of this "
@@ -83,7 +86,8 @@ void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root) 
 }  // namespace
 
 ExitCode RunExport(const Invocation& invocation, const std::string& output) {
-  const RuntimeRead read = ReadRuntime(invocation.path);
+  std::string bytes;
+  const RuntimeRead read = ReadRuntimeKeepingBytes(invocation.path, bytes);
   if (read.failure == ReadFailure::kMissing) {
     ReportError(invocation, invocation.path + ": no such runtime file");
     return ExitCode::kNotFound;
@@ -93,7 +97,7 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     return ExitCode::kUnreadable;
   }
   const std::string text = SettingsToJson(SettingsFromDocument(*read.root)).dump(2) + "\n";
-  NoteUnexported(invocation, *read.root);
+  NoteUnexported(invocation, *read.root, bytes);
   if (output.empty()) {
     invocation.out << text;
     invocation.out.flush();

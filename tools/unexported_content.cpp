@@ -2,6 +2,7 @@
 // attribute of a name answer), and whatever they never reach is named.
 #include "tools/unexported_content.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -146,6 +147,64 @@ std::vector<std::string> UnexportedContent(const XmlElement& root) {
     }
   }
   finder.Profiles(root);
+  return found;
+}
+
+std::vector<std::string> DroppedMarkup(const std::string& bytes) {
+  struct Kind {
+    const char* opening;
+    const char* closing;
+    const char* name;  // singular, plural
+    const char* names;
+    std::size_t count;
+  };
+  Kind kinds[] = {
+      {"<!--", "-->", "comment", "comments", 0},
+      {"<![CDATA[", "]]>", "CDATA section", "CDATA sections", 0},
+      {"<!", ">", "document type declaration", "document type declarations", 0},
+      {"<?", "?>", "processing instruction", "processing instructions", 0},
+  };
+  bool declarationSeen = false;
+  std::size_t at = 0;
+  while ((at = bytes.find('<', at)) != std::string::npos) {
+    Kind* met = nullptr;
+    for (Kind& kind : kinds) {
+      if (bytes.compare(at, std::strlen(kind.opening), kind.opening) == 0) {
+        met = &kind;
+        break;
+      }
+    }
+    if (met == nullptr) {
+      // A tag: its quoted values may hold any of the openings, so it is passed quote by quote.
+      char quote = '\0';
+      for (++at; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (quote != '\0') {
+          if (c == quote) quote = '\0';
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      continue;
+    }
+    const bool declaration =
+        !declarationSeen && std::strcmp(met->opening, "<?") == 0 &&
+        bytes.compare(at, 5, "<?xml") == 0 &&
+        (at + 5 < bytes.size() && (bytes[at + 5] == ' ' || bytes[at + 5] == '?'));
+    if (std::strcmp(met->opening, "<?") == 0) declarationSeen = true;
+    if (!declaration) ++met->count;
+    const std::size_t end = bytes.find(met->closing, at + std::strlen(met->opening));
+    if (end == std::string::npos) break;
+    at = end + std::strlen(met->closing);
+  }
+  std::vector<std::string> found;
+  for (const Kind& kind : kinds) {
+    if (kind.count == 0) continue;
+    found.push_back(std::to_string(kind.count) + " " + (kind.count == 1 ? kind.name : kind.names) +
+                    ", which no save keeps");
+  }
   return found;
 }
 

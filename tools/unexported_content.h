@@ -16,4 +16,10 @@ namespace Tool {
 // document the library wrote.
 std::vector<std::string> UnexportedContent(const Orlo::XmlElement& root);
 
+// One line per kind of markup in a runtime file's `bytes` that no document holds, so that
+// neither an export nor a save of the library keeps it: comments, processing instructions
+// besides the declaration, document type declarations and CDATA sections, each with its
+// count. Markup inside quoted attribute values is not counted.
+std::vector<std::string> DroppedMarkup(const std::string& bytes);
+
 }  // namespace Tool

@@ -2,10 +2,16 @@
 // result that the platform itself produces: the code, a one-line text naming the file, the
 // file unchanged wherever nothing was saved, and the next successful store back at
 // KAVIX_RESULT_OK.
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #endif
 
 #include <filesystem>
@@ -230,7 +236,71 @@ TEST_F(ResultCodesTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
   expectResult(KAVIX_RESULT_OK, path());
 }
 
+// A file that cannot be replaced is written where it stands: on POSIX in a folder the host
+// may not write (no temporary can be made there), on Windows while another program holds the
+// file open without delete sharing (as fopen does).
+TEST_F(ResultCodesTest, ASaveWrittenInPlaceSaysSo) {
+  folder().write(kFileName, ProfileRuntimeFileBytes("old"));
+  const std::string file = path();
+  const RuntimeApi& runtime = api();
+  const auto openAndStore = [&] {
+    runtime.OpenRuntimeFile(file.c_str());
+    if (runtime.KavixGetLastResult() != KAVIX_RESULT_OK) return false;
+    runtime.SaveSelectedProfile("new");
+    const std::string line = runtime.KavixGetLastResultText();
+    if (runtime.KavixGetLastResult() != KAVIX_RESULT_SAVED_IN_PLACE ||
+        line.find(file) == std::string::npos) {
+      std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
+      return false;
+    }
+    return true;
+  };
+#ifdef _WIN32
+  const HANDLE holder = CreateFileW(fromUtf8(file).wstring().c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const bool inPlace = openAndStore();
+  CloseHandle(holder);
+  EXPECT_TRUE(inPlace);
+#else
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  ASSERT_EQ(chmod(folder().path().c_str(), 0755), 0);
+  ASSERT_EQ(chown(file.c_str(), TestSupport::kHostUser.uid, TestSupport::kHostUser.gid), 0);
+  EXPECT_EQ(TestSupport::RunInChild(openAndStore, TestSupport::kHostUser),
+            TestSupport::ChildResult::kSucceeded);
+#endif
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("new"));
+  EXPECT_EQ(folder().entries(), std::vector<std::string>{kFileName});
+}
+
 #ifndef _WIN32
+// A file that may not be read is not read: the open says why, with the system's own text, and
+// the file stays as it is.
+TEST_F(ResultCodesTest, AFileThatMayNotBeReadSaysNoPermission) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  folder().write(kFileName, ProfileRuntimeFileBytes("secret"));
+  ASSERT_EQ(chmod(path().c_str(), 0600), 0);
+  ASSERT_EQ(chmod(folder().path().c_str(), 0755), 0);
+  const std::string file = path();
+  const RuntimeApi& runtime = api();
+  const TestSupport::ChildResult child = TestSupport::RunInChild(
+      [&] {
+        runtime.OpenRuntimeFile(file.c_str());
+        const std::string line = runtime.KavixGetLastResultText();
+        if (runtime.KavixGetLastResult() != KAVIX_RESULT_NO_PERMISSION ||
+            line.find(file) == std::string::npos ||
+            line.find(std::strerror(EACCES)) == std::string::npos) {
+          std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
+          return false;
+        }
+        return runtime.LoadSelectedProfile() == nullptr;
+      },
+      TestSupport::kHostUser);
+  EXPECT_EQ(child, TestSupport::ChildResult::kSucceeded);
+  EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("secret"));
+}
+
 // The process's file size limit (RLIMIT_FSIZE) below the new content: the write fails with
 // EFBIG (SIGXFSZ ignored, as a host that sets such a limit does), the old file stays whole.
 TEST_F(ResultCodesTest, TheProcesssFileSizeLimitSaysSo) {

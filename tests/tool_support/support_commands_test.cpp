@@ -166,6 +166,29 @@ TEST_F(SupportCommands, ExportNamesWhatAFileHoldsBesidesItsSettings) {
   EXPECT_EQ(again.err, "");
 }
 
+// Comments and the other markup that no document holds are named too, with their counts; the
+// declaration and markup-like text inside a quoted value are not.
+TEST_F(SupportCommands, ExportNamesTheCommentsAndMarkupThatASaveDrops) {
+  folder.write("runtime.xml",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<!-- written by hand -->\n"
+               "<?editor keep?>\n"
+               "<Runtime>\n"
+               "  <!-- the profile -->\n"
+               "  <selected_profile value=\"<!-- not a comment -->\" />\n"
+               "</Runtime>\n");
+  const ToolResult first = Tool({"export"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(Json::parse(first.out)["selected_profile"], "<!-- not a comment -->");
+  EXPECT_NE(first.err.find("holds 2 thing(s)"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("2 comments, which no save keeps"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("1 processing instruction, which no save keeps"), std::string::npos)
+      << first.err;
+
+  folder.write("plain.xml", kLibraryFile);
+  EXPECT_EQ(Tool({"export"}, "plain.xml").err, "");
+}
+
 TEST_F(SupportCommands, ImportMergesAndReplaceKeepsOnlyTheImportedSettings) {
   folder.write("runtime.xml", kLibraryFile);
   const std::string document = Document("more.json", R"({"system_id": "S2", "peripherals":
