@@ -2,6 +2,7 @@
 // per identifier, carrying "guid" and then "tuning_file".
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
@@ -15,7 +16,7 @@ constexpr const char* kGuidAttribute = "guid";
 constexpr const char* kTuningFileAttribute = "tuning_file";
 
 // The first "endpoint" child of `peripheral` whose "guid" equals `endpointId`, or null.
-Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral, const std::string& endpointId) {
+Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral, std::string_view endpointId) {
   for (Orlo::XmlElement* child : peripheral->children) {
     if (child->name != kEndpointElement) continue;
     const Orlo::XmlAttribute* guid = child->findAttribute(kGuidAttribute);
@@ -25,7 +26,7 @@ Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral, const std::st
 }
 
 void AppendAttribute(Orlo::XmlElement* element, const char* name, const std::string& value) {
-  std::unique_ptr<Orlo::XmlAttribute> attribute(new Orlo::XmlAttribute(name, value, ""));
+  std::unique_ptr<Orlo::XmlAttribute> attribute(element->makeAttribute(name, value));
   element->appendAttribute(attribute.get());
   attribute.release();
 }
@@ -48,7 +49,7 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
 
     Orlo::XmlElement* peripheral = root->findChild(kPeripheralElement);
     if (peripheral == nullptr) {
-      std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(kPeripheralElement, ""));
+      std::unique_ptr<Orlo::XmlElement> created(root->makeElement(kPeripheralElement));
       root->appendChild(created.get());
       peripheral = created.release();
     }
@@ -56,7 +57,7 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
       peripheral->children.remove(old);
       delete old;
     }
-    std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(kEndpointElement, ""));
+    std::unique_ptr<Orlo::XmlElement> created(root->makeElement(kEndpointElement));
     peripheral->appendChild(created.get());
     Orlo::XmlElement* endpoint = created.release();
     AppendAttribute(endpoint, kGuidAttribute, endpointId);
