@@ -66,7 +66,7 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
       // they are, since this profile now answers first.
       for (auto at = profile->children.begin(); at != profile->children.end();) {
         Orlo::XmlElement* old = *at;
-        if (old->name != elementName) {
+        if (std::string_view(old->name) != std::string_view(elementName)) {
           ++at;
           continue;
         }
