@@ -17,7 +17,6 @@
 #include "reference_parser/string_util.h"
 #include "reference_parser/xml_element.h"
 #include "xml/string_util.h"
-#include "xml/tree_memory.h"
 #include "xml/xml_element.h"
 
 namespace Bench {
@@ -35,9 +34,6 @@ OrloReference::XmlElement* parseOld(const std::string& bytes) {
 // reports the heap the held tree needs per input byte.
 template <typename Parse>
 void reportHeap(benchmark::State& state, const std::string& bytes, Parse&& parse) {
-  // Ours would otherwise build the tree from what the last freed tree left, which is heap
-  // already in use: the whole tree is counted, as on a first parse.
-  Orlo::releaseTreeReserve();
   const std::size_t before = heapInUse();
   auto held = parse();
   const std::size_t after = heapInUse();

@@ -44,12 +44,7 @@ std::string placeFile(benchmark::State& state, Place place, std::size_t endpoint
 void openEndToEnd(benchmark::State& state, Place place, std::size_t endpoints) {
   const std::string path = placeFile(state, place, endpoints, "open");
   if (path.empty()) return;
-  // The peak of an open that finds no kept tree to reuse, as the first open of a process:
-  // closing a tree too large to keep empties what the library kept of smaller ones.
-  const std::string large = placeFile(state, place, 10000, "empty-reserve");
-  if (large.empty()) return;
-  OpenRuntimeFile(large.c_str());
-  CloseRuntimeFile();
+  // The peak of an open: the file's bytes, their normalised copy and the tree.
   startPeakTracking();
   OpenRuntimeFile(path.c_str());
   state.counters["peak_heap_per_byte"] = static_cast<double>(stopPeakTracking()) /

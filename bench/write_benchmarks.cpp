@@ -85,9 +85,10 @@ void writeWithOurs(benchmark::State& state, std::size_t endpoints) {
 
 void renderWithOurs(benchmark::State& state, std::size_t endpoints) {
   const auto root = document(endpoints);
-  std::size_t written = 0;
+  // Room for the text as a save takes it: the size of the last save.
+  std::size_t written = Store::RenderRuntimeFile(*root).size();
   for (auto _ : state) {
-    const std::string bytes = Store::RenderRuntimeFile(*root);
+    const std::string bytes = Store::RenderRuntimeFile(*root, written + written / 64 + 4096);
     written = bytes.size();
     benchmark::DoNotOptimize(bytes.data());
   }

@@ -11,6 +11,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "reference_parser/string_util.h"
 #include "reference_parser/xml_element.h"
@@ -37,14 +38,16 @@ void check(bool same) {
 }
 
 void checkSameTree(const Ref::XmlElement* reference, const Orlo::XmlElement* element) {
-  check(reference->prefix == element->prefix && reference->name == element->name &&
-        reference->text == element->text);
+  check(reference->prefix == std::string_view(element->prefix) &&
+        reference->name == std::string_view(element->name) &&
+        reference->text == std::string_view(element->text));
   check(reference->attributes.size() == element->attributes.size());
   check(reference->children.size() == element->children.size());
   auto attribute = element->attributes.begin();
   for (const Ref::XmlAttribute* expected : reference->attributes) {
-    check(expected->prefix == (*attribute)->prefix && expected->name == (*attribute)->name &&
-          expected->value == (*attribute)->value);
+    check(expected->prefix == std::string_view((*attribute)->prefix) &&
+          expected->name == std::string_view((*attribute)->name) &&
+          expected->value == std::string_view((*attribute)->value));
     ++attribute;
   }
   auto child = element->children.begin();

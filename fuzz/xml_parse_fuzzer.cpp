@@ -21,7 +21,7 @@ bool survivesWriting(const XmlElement* element) {
   if (!element->prefix.empty() || !XmlElement::isWritableElementName(element->name)) {
     return false;
   }
-  const std::string& text = element->text;
+  const std::string text(element->text);
   if (text.find('<') != std::string::npos || Orlo::StringUtil::trim(text) != text) return false;
   for (const Orlo::XmlAttribute* attribute : element->attributes) {
     if (!XmlElement::isWritableAttributeName(attribute->name) ||

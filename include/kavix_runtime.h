@@ -189,12 +189,13 @@
 ** Loading. Loading the library opens nothing. Unloading it, or the end of the process,
 ** drops an open document without writing it (every store has already saved it).
 **
-** Memory. After CloseRuntimeFile (or an OpenRuntimeFile that replaces a document) the
-** library keeps at most 1 MiB (KAVIX_RUNTIME_KEPT_MEMORY_BYTES) of the dropped document's
-** memory, so that the next open reads its file without asking the heap again: all of a
-** document of up to about 2,000 endpoints, part of one somewhat larger. A document whose
-** elements alone take more is freed whole, and with it whatever was kept before. Unloading
-** the library frees everything.
+** Memory. An open document keeps its whole tree in memory of its own, taken from the heap
+** in blocks of up to 64 KiB (about 5 bytes per byte of the file). What a store replaces is
+** given back to that memory and reused by the next store, so a host that stores again and
+** again in one open holds no more than the document's largest state needed. The close
+** (CloseRuntimeFile, or an OpenRuntimeFile that replaces a document) gives all of it back
+** to the heap at once: nothing of a dropped document is kept (KAVIX_RUNTIME_KEPT_MEMORY_BYTES
+** is 0).
 */
 #ifndef KAVIX_RUNTIME_H
 #define KAVIX_RUNTIME_H
@@ -223,8 +224,8 @@
 #define KAVIX_RUNTIME_MAX_FILE_BYTES (256u * 1024u * 1024u)
 /* The longest an open waits for another process's save, in milliseconds. */
 #define KAVIX_RUNTIME_OPEN_WAIT_MS 1000
-/* The most memory kept after a document is dropped, for the next open to reuse (1 MiB). */
-#define KAVIX_RUNTIME_KEPT_MEMORY_BYTES (1024u * 1024u)
+/* The memory kept after a document is dropped: none. Still defined for hosts that read it. */
+#define KAVIX_RUNTIME_KEPT_MEMORY_BYTES 0u
 
 #ifdef __cplusplus
 extern "C" {

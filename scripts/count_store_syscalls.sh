@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
 # Counts, with strace -f, the system calls that one store makes and the folder listings in
-# 200 stores, through the command-line tool of a linux build (scripts/build.sh or the linux
-# preset). The runtime file has no access list or extended attributes.
+# 200 stores, through a small C host linked against the shared object of a linux build
+# (scripts/build.sh or the linux preset). The runtime file has no access list or extended
+# attributes.
 #   scripts/count_store_syscalls.sh [BUILD_DIR]   (default build/linux)
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-tool="${1:-build/linux}/bin/kavix_runtime_tool"
-[[ -x $tool ]] || { echo "count_store_syscalls: no $tool; build the linux preset first" >&2; exit 1; }
+build="${1:-build/linux}"
+[[ -e $build/bin/libkavix_runtime.so ]] || {
+  echo "count_store_syscalls: no $build/bin/libkavix_runtime.so; build the linux preset first" >&2
+  exit 1
+}
 command -v strace >/dev/null || { echo "count_store_syscalls: strace is missing" >&2; exit 1; }
+build="$(cd "$build" && pwd)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 file="$work/runtime.xml"
-"$tool" -f "$file" profile first >/dev/null
+# The host opens the file and stores the system identifier COUNT times.
+cat >"$work/host.c" <<'HOST'
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "kavix_runtime.h"
+
+int main(int argc, char** argv) {
+  char id[32];
+  int count = atoi(argv[2]);
+  OpenRuntimeFile(argv[1]);
+  for (int i = 0; i < count; ++i) {
+    snprintf(id, sizeof id, "id%d", i);
+    SaveSystemID(id);
+  }
+  CloseRuntimeFile();
+  return KavixGetLastResult() == KAVIX_RESULT_OK ? 0 : 1;
+}
+HOST
+cc -O2 -I include -I "$build/include" -o "$work/host" "$work/host.c" -L "$build/bin" \
+  -lkavix_runtime -Wl,-rpath,"$build/bin"
+"$work/host" "$file" 1
 
 # The same open with 1 store and with 201 stores: the difference is 200 stores.
 stores() {
-  local count=$1 args=()
-  for ((i = 0; i < count; i++)); do args+=(system-id "id$i"); done
-  strace -f -qq -o "$work/trace.$count" "$tool" -f "$file" "${args[@]}" >/dev/null
+  strace -f -qq -o "$work/trace.$1" "$work/host" "$file" "$1"
 }
 stores 1
 stores 201

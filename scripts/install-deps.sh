@@ -5,7 +5,9 @@
 # console test programs never use. llvm brings llvm-symbolizer for sanitizer stack traces and
 # llvm-dlltool, llvm-nm for the MSVC import library; lld's lld-link links a test program
 # against that library as an MSVC-ABI linker would. CLI11 and nlohmann-json are header-only
-# and used by the command-line tool alone; pkgconf runs the pkg-config host test.
+# and used by the command-line tool alone; pkgconf runs the pkg-config host test. The Python
+# binding's tests run with Debian's python3 and its pytest, build, venv, wheel and mypy packages;
+# the C# binding's with Mono's compiler and runtime.
 set -euo pipefail
 
 readonly PACKAGES=(
@@ -32,6 +34,13 @@ readonly PACKAGES=(
   libcli11-dev
   nlohmann-json3-dev
   strace
+  python3-pytest
+  python3-build
+  python3-venv
+  python3-wheel
+  python3-mypy
+  mono-mcs
+  mono-runtime
 )
 
 missing=()

@@ -13,7 +13,7 @@ namespace {
 // Opens a fresh document in memory only, leaving the file as it is until the first store.
 void OpenUnsavedFreshDocument() {
   try {
-    SetRuntimeDocument(new Orlo::XmlElement(kRootName, ""));
+    SetRuntimeDocument(Orlo::XmlElement::newDocument(kRootName));
     SetRuntimeFileSize(0);
   } catch (...) {
     DropRuntimeDocument();

@@ -29,9 +29,8 @@ bool IsEndpointOf(const Orlo::XmlElement* child, std::string_view endpointId) {
 }
 
 // The first endpoint of `endpointId` among the children of `peripheral`, or null.
-const Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral,
-                                     const std::string& endpointId) {
-  for (const Orlo::XmlElement* child : peripheral->children) {
+Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral, std::string_view endpointId) {
+  for (Orlo::XmlElement* child : peripheral->children) {
     if (IsEndpointOf(child, endpointId)) return child;
   }
   return nullptr;
@@ -54,7 +53,7 @@ void RemoveEndpoints(Orlo::XmlElement* peripheral, const std::string& endpointId
 }
 
 void AppendAttribute(Orlo::XmlElement* element, const char* name, const std::string& value) {
-  std::unique_ptr<Orlo::XmlAttribute> attribute(new Orlo::XmlAttribute(name, value, ""));
+  std::unique_ptr<Orlo::XmlAttribute> attribute(element->makeAttribute(name, value));
   element->appendAttribute(attribute.get());
   attribute.release();
 }
@@ -81,12 +80,12 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
 
     Orlo::XmlElement* peripheral = root->findChild(kPeripheralElement);
     if (peripheral == nullptr) {
-      std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(kPeripheralElement, ""));
+      std::unique_ptr<Orlo::XmlElement> created(root->makeElement(kPeripheralElement));
       root->appendChild(created.get());
       peripheral = created.release();
     }
     RemoveEndpoints(peripheral, endpointId);
-    std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(kEndpointElement, ""));
+    std::unique_ptr<Orlo::XmlElement> created(root->makeElement(kEndpointElement));
     peripheral->appendChild(created.get());
     Orlo::XmlElement* endpoint = created.release();
     AppendAttribute(endpoint, kGuidAttribute, endpointId);

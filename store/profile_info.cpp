@@ -2,6 +2,7 @@
 // element name, carrying a single attribute with the stored value.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "store/call_result.h"
 #include "store/runtime_store.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr const char* kProfileElement = "profile";
 constexpr const char* kTypeAttribute = "type";
 
-bool IsProfileOfType(const Orlo::XmlElement* element, const std::string& type) {
+bool IsProfileOfType(const Orlo::XmlElement* element, std::string_view type) {
   if (element->name != kProfileElement) return false;
   const Orlo::XmlAttribute* attribute = element->findAttribute(kTypeAttribute);
   return attribute != nullptr && attribute->value == type;
@@ -65,7 +66,7 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
       // they are, since this profile now answers first.
       for (auto at = profile->children.begin(); at != profile->children.end();) {
         Orlo::XmlElement* old = *at;
-        if (old->name != elementName) {
+        if (std::string_view(old->name) != std::string_view(elementName)) {
           ++at;
           continue;
         }
@@ -73,17 +74,17 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
         delete old;
       }
     } else {
-      std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(kProfileElement, ""));
+      std::unique_ptr<Orlo::XmlElement> created(root->makeElement(kProfileElement));
       std::unique_ptr<Orlo::XmlAttribute> typeAttribute(
-          new Orlo::XmlAttribute(kTypeAttribute, type, ""));
+          created->makeAttribute(kTypeAttribute, type));
       created->appendAttribute(typeAttribute.get());
       typeAttribute.release();
       root->appendChild(created.get());
       profile = created.release();
     }
 
-    std::unique_ptr<Orlo::XmlElement> info(new Orlo::XmlElement(elementName, ""));
-    std::unique_ptr<Orlo::XmlAttribute> attribute(new Orlo::XmlAttribute(attributeName, value, ""));
+    std::unique_ptr<Orlo::XmlElement> info(root->makeElement(elementName));
+    std::unique_ptr<Orlo::XmlAttribute> attribute(info->makeAttribute(attributeName, value));
     info->appendAttribute(attribute.get());
     attribute.release();
     profile->appendChild(info.get());

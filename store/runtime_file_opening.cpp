@@ -9,7 +9,6 @@
 #include "store/call_result.h"
 #include "store/protocol_steps.h"
 #include "store/runtime_file_protocol.h"
-#include "xml/tree_reserve.h"
 
 namespace Store {
 namespace {
@@ -27,7 +26,8 @@ constexpr std::uint32_t kWritableByOthers = 0022;
 // The header states both bounds to hosts.
 static_assert(kUnsettledFileWaitMs * kUnsettledFileLooks == KAVIX_RUNTIME_OPEN_WAIT_MS, "");
 static_assert(kMaxRuntimeFileBytes == KAVIX_RUNTIME_MAX_FILE_BYTES, "");
-static_assert(Orlo::kTreeReserveLimitBytes == KAVIX_RUNTIME_KEPT_MEMORY_BYTES, "");
+// A dropped document is freed whole (xml/document_memory.h): nothing is kept.
+static_assert(KAVIX_RUNTIME_KEPT_MEMORY_BYTES == 0, "");
 
 // The library's temporaries beside the target, from one listing.
 struct Neighbours {

@@ -188,8 +188,9 @@ struct ReadResult {
 // (LocateForReading: the links it follows, another user's link or file in a sticky shared
 // folder refused as kNotTrusted, the path as named where a look fails), never blocking on
 // a FIFO, never more than kMaxRuntimeFileBytes; a runtime document is one whose root
-// element's local name is exactly "Runtime". Writes nothing and never throws.
-ReadResult ReadRuntimeFile(const std::string& path);
+// element's local name is exactly "Runtime"; with `keepBytes` the bytes of an accepted file
+// are kept in the result too. Writes nothing and never throws.
+ReadResult ReadRuntimeFile(const std::string& path, bool keepBytes = false);
 
 // What a save did, or why its bytes did not land: what the protocol tells the result of the
 // call (store/call_result.cpp turns it into the host's result code, in one place). A new

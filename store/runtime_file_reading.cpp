@@ -120,19 +120,20 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
 
 }  // namespace Protocol
 
-ReadResult ReadRuntimeFile(const std::string& path) {
+ReadResult ReadRuntimeFile(const std::string& path, bool keepBytes) {
   try {
     Protocol::Session session;
     // A path that names no file (empty, a folder's name) has nothing to locate: the read
     // itself says why it fails.
-    if (!Protocol::Learn(path, session)) return Protocol::ReadFile(path, false);
+    if (!Protocol::Learn(path, session)) return Protocol::ReadFile(path, keepBytes);
     Protocol::Target target;
     if (!Protocol::LocateForReading(session, target)) {
       ReadResult refused;
-      refused.failure = target.refusal;
+      // A stream is refused like a folder at the path.
+      refused.failure = target.stream ? ReadFailure::kNotRegularFile : target.refusal;
       return refused;
     }
-    return Protocol::ReadFile(target.path, false);
+    return Protocol::ReadFile(target.path, keepBytes);
   } catch (...) {
     ReadResult failed;
     failed.outcome = ReadResult::Outcome::kFailed;

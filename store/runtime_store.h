@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "store/runtime_file_protocol.h"
 #include "xml/xml_element.h"
@@ -63,8 +64,9 @@ void ProcessDetach() noexcept;
 
 // The exact bytes of a runtime file holding the tree under `root`: the declaration line and
 // the root written from depth 0, every line feed stored as carriage return and line feed.
-// Throws std::bad_alloc when memory runs out.
-std::string RenderRuntimeFile(const Orlo::XmlElement& root);
+// The text is written into room for `expectedBytes` taken at once. Throws std::bad_alloc
+// when memory runs out.
+std::string RenderRuntimeFile(const Orlo::XmlElement& root, std::size_t expectedBytes = 0);
 // Saves the whole runtime document over the runtime file by the protocol of
 // store/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
 // (store/call_result.h). Does nothing while no document is open. A file that cannot be
@@ -92,7 +94,7 @@ void CloseRuntimeFile();
 // The number in `text` by the rules of atoi (leading " \t\n\v\f\r" skipped, one optional
 // sign, decimal digits up to the first other byte, none giving 0), saturated at the limits
 // of a signed 32-bit integer on every platform.
-std::int32_t ParseFlagValue(const std::string& text);
+std::int32_t ParseFlagValue(std::string_view text);
 
 // The stores and loads behind the exported functions of the same names; include/kavix_runtime.h
 // states their contracts. Each store copies its texts before it changes the document, and

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "store/call_result.h"
 #include "store/runtime_store.h"
@@ -29,7 +30,7 @@ void StoreSetting(const char* elementName, const std::string& value) {
   try {
     Orlo::XmlElement* element = root->findChild(elementName);
     if (element == nullptr) {
-      std::unique_ptr<Orlo::XmlElement> created(new Orlo::XmlElement(elementName, ""));
+      std::unique_ptr<Orlo::XmlElement> created(root->makeElement(elementName));
       root->appendChild(created.get());
       element = created.release();
     }
@@ -44,8 +45,7 @@ void StoreSetting(const char* elementName, const std::string& value) {
       at = element->attributes.erase(at);
       delete old;
     }
-    std::unique_ptr<Orlo::XmlAttribute> attribute(
-        new Orlo::XmlAttribute(kValueAttribute, value, ""));
+    std::unique_ptr<Orlo::XmlAttribute> attribute(element->makeAttribute(kValueAttribute, value));
     element->appendAttribute(attribute.get());
     attribute.release();
   } catch (...) {
@@ -70,9 +70,9 @@ bool IsAtoiSpace(char ch) {
 
 }  // namespace
 
-std::int32_t ParseFlagValue(const std::string& text) {
+std::int32_t ParseFlagValue(std::string_view text) {
   constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 31;  // of -2147483648
-  std::string::size_type at = 0;
+  std::size_t at = 0;
   while (at < text.size() && IsAtoiSpace(text[at])) ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) {

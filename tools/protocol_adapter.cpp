@@ -79,7 +79,7 @@ RuntimeRead ReadRuntime(const std::string& path) {
 }
 
 RuntimeRead ReadRuntimeKeepingBytes(const std::string& path, std::string& bytes) {
-  Store::ReadResult result = Store::Protocol::ReadFile(path, true);
+  Store::ReadResult result = Store::ReadRuntimeFile(path, true);
   RuntimeRead read;
   read.root.reset(result.root);
   read.failure = result.outcome == Store::ReadResult::Outcome::kAccepted

@@ -27,11 +27,11 @@ const XmlAttribute* FindScalar(const XmlElement& root, const char* name) {
 std::optional<std::string> ScalarText(const XmlElement& root, const char* name) {
   const XmlAttribute* attribute = FindScalar(root, name);
   if (attribute == nullptr) return std::nullopt;
-  return attribute->value;
+  return std::string(attribute->value);
 }
 
 // The profile type of `element`, or null when it is no "profile" element with a type.
-const std::string* ProfileType(const XmlElement& element) {
+const std::pmr::string* ProfileType(const XmlElement& element) {
   if (element.name != kProfileElement) return nullptr;
   const XmlAttribute* type = element.findAttribute(kTypeAttribute);
   return type == nullptr ? nullptr : &type->value;
@@ -45,9 +45,9 @@ using Holders = std::map<std::string, std::map<std::string, const XmlElement*>>;
 Holders FirstHolders(const XmlElement& root) {
   Holders holders;
   for (const XmlElement* profile : root.children) {
-    const std::string* type = ProfileType(*profile);
+    const std::pmr::string* type = ProfileType(*profile);
     if (type == nullptr) continue;
-    std::map<std::string, const XmlElement*>& names = holders[*type];
+    std::map<std::string, const XmlElement*>& names = holders[std::string(*type)];
     for (const XmlElement* info : profile->children) names.emplace(info->name, info);
   }
   return holders;
@@ -57,17 +57,19 @@ void ReadProfiles(const XmlElement& root, RuntimeSettings& settings) {
   const Holders holders = FirstHolders(root);
   std::map<std::string, std::size_t> listedAt;  // type -> its index in settings.profiles
   for (const XmlElement* profile : root.children) {
-    const std::string* type = ProfileType(*profile);
+    const std::pmr::string* type = ProfileType(*profile);
     if (type == nullptr) continue;
-    const auto placed = listedAt.emplace(*type, settings.profiles.size());
-    if (placed.second) settings.profiles.push_back(Profile{*type, {}});
+    const std::string typeText(*type);
+    const auto placed = listedAt.emplace(typeText, settings.profiles.size());
+    if (placed.second) settings.profiles.push_back(Profile{typeText, {}});
     Profile& listed = settings.profiles[placed.first->second];
-    const std::map<std::string, const XmlElement*>& names = holders.at(*type);
+    const std::map<std::string, const XmlElement*>& names = holders.at(typeText);
     for (const XmlElement* info : profile->children) {
-      if (names.at(info->name) != info) continue;
+      if (names.at(std::string(info->name)) != info) continue;
       for (const XmlAttribute* attribute : info->attributes) {
         if (info->findAttribute(attribute->name) != attribute) continue;
-        listed.values.push_back(ProfileValue{info->name, attribute->name, attribute->value});
+        listed.values.push_back(ProfileValue{std::string(info->name), std::string(attribute->name),
+                                             std::string(attribute->value)});
       }
     }
   }
@@ -87,10 +89,11 @@ void ReadPeripherals(const XmlElement& root, RuntimeSettings& settings) {
     const XmlAttribute* guid = endpoint->findAttribute(kGuidAttribute);
     if (guid == nullptr) continue;
     // Only the first endpoint of an identifier answers, with or without a tuning file.
-    if (!seen.insert(guid->value).second) continue;
+    if (!seen.emplace(guid->value).second) continue;
     const XmlAttribute* tuningFile = endpoint->findAttribute(kTuningFileAttribute);
     if (tuningFile == nullptr) continue;
-    settings.peripherals.push_back(Peripheral{guid->value, tuningFile->value});
+    settings.peripherals.push_back(
+        Peripheral{std::string(guid->value), std::string(tuningFile->value)});
   }
 }
 

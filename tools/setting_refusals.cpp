@@ -7,8 +7,8 @@ namespace Tool {
 
 using Orlo::XmlElement;
 
-std::string ShownText(const std::string& text) {
-  return TextToJson(text).dump();
+std::string ShownText(std::string_view text) {
+  return TextToJson(std::string(text)).dump();
 }
 
 // Why the library would not store `value` as an attribute value, or empty.

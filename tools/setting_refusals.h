@@ -3,11 +3,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Tool {
 
 // A text as a message shows it: its JSON form, so that any byte shows.
-std::string ShownText(const std::string& text);
+std::string ShownText(std::string_view text);
 
 // `what` names the text in the message ("the profile").
 std::string ValueRefusal(const std::string& what, const std::string& value);

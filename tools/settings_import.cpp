@@ -34,13 +34,13 @@ void SetAttribute(XmlElement& element, const char* name, const std::string& valu
     attribute->value = value;
     return;
   }
-  std::unique_ptr<XmlAttribute> added(new XmlAttribute(name, value, ""));
+  std::unique_ptr<XmlAttribute> added(element.makeAttribute(name, value));
   element.appendAttribute(added.get());
   added.release();
 }
 
 XmlElement& AppendElement(XmlElement& parent, const std::string& name) {
-  std::unique_ptr<XmlElement> added(new XmlElement(name, ""));
+  std::unique_ptr<XmlElement> added(parent.makeElement(name));
   parent.appendChild(added.get());
   return *added.release();
 }
@@ -67,7 +67,7 @@ void MergeProfiles(XmlElement& root, const std::vector<Profile>& profiles) {
     const XmlAttribute* type = child->findAttribute(kTypeAttribute);
     if (type == nullptr) continue;
     firstOfType.emplace(type->value, child);
-    NameIndex& names = holders[type->value];
+    NameIndex& names = holders[std::string(type->value)];
     for (XmlElement* info : child->children) names.emplace(info->name, info);
   }
   for (const Profile& profile : profiles) {

@@ -153,7 +153,7 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
   }
   std::unique_ptr<Orlo::XmlElement> root;
   if (request.replace || current.failure == ReadFailure::kMissing) {
-    root.reset(new Orlo::XmlElement(Store::kRootName, ""));
+    root.reset(Orlo::XmlElement::newDocument(Store::kRootName));
   } else {
     root = std::move(current.root);
   }

@@ -19,7 +19,8 @@ using Orlo::XmlElement;
 using namespace FileNames;
 
 std::string Tag(const XmlElement& element) {
-  return "<" + (element.prefix.empty() ? std::string() : element.prefix + ":") + element.name + ">";
+  const std::string prefix(element.prefix);
+  return "<" + (prefix.empty() ? prefix : prefix + ":") + std::string(element.name) + ">";
 }
 
 class Finder {
@@ -58,10 +59,10 @@ class Finder {
       }
       const std::string where = "the profile of type " + ShownText(type->value);
       Extras(*profile, where, {kTypeAttribute}, true);
-      std::set<std::string>& names = reached[type->value];
+      std::set<std::string>& names = reached[std::string(type->value)];
       for (const XmlElement* info : profile->children) {
         const std::string what = Tag(*info) + " in " + where;
-        if (!names.insert(info->name).second) {
+        if (!names.emplace(info->name).second) {
           found_.push_back("a later " + what + ", shadowed by an earlier one");
           continue;
         }
@@ -94,7 +95,7 @@ class Finder {
         continue;
       }
       const std::string named = "endpoint " + ShownText(guid->value);
-      if (!guids.insert(guid->value).second) {
+      if (!guids.emplace(guid->value).second) {
         found_.push_back("a later " + named + ", shadowed by an earlier one");
         continue;
       }
@@ -110,7 +111,7 @@ class Finder {
   std::vector<std::string>& found_;
 };
 
-bool IsScalar(const std::string& name) {
+bool IsScalar(std::string_view name) {
   for (const char* scalar : kScalarElements) {
     if (name == scalar) return true;
   }
@@ -127,7 +128,7 @@ std::vector<std::string> UnexportedContent(const XmlElement& root) {
   bool peripheralSeen = false;
   for (const XmlElement* child : root.children) {
     if (IsScalar(child->name)) {
-      if (!seen.insert(child->name).second) {
+      if (!seen.emplace(child->name).second) {
         found.push_back("a later " + Tag(*child) + ", shadowed by an earlier one");
       } else {
         if (child->findAttribute(kValueAttribute) == nullptr) {

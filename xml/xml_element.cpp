@@ -1,129 +1,221 @@
-// The element tree: construction, ownership, lookup and the writability predicates.
+// The element tree: construction, ownership, memory, lookup and the writability predicates.
 #include "xml/xml_element.h"
 
-#include <iterator>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
-#include "xml/slot_pool.h"
-#include "xml/tree_memory.h"
-#include "xml/tree_pools.h"
-#include "xml/tree_reserve.h"
+#include "xml/document_memory.h"
 #include "xml/xml_names.h"
 
 namespace Orlo {
 namespace {
 
-// Constant-initialised and trivially destructible: usable by trees that outlive static
-// destruction, and holding no memory once the last element or attribute is gone.
-SlotPool elements(sizeof(XmlElement));
-SlotPool attributeRecords(sizeof(XmlAttribute));
+// The resource that the object being deleted on this thread came from: a destructor leaves
+// it here as its last step (its own members cannot be read once it has ended), and the
+// class's operator delete, which a delete expression calls right after, takes it. Null
+// means the heap: so does an operator delete called because a constructor threw.
+thread_local std::pmr::memory_resource* releasing = nullptr;
+
+// Plain ::operator new and delete, which a program may replace, for every block.
+class HeapMemory final : public std::pmr::memory_resource {
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      return ::operator new(bytes, std::align_val_t(alignment));
+    }
+    return ::operator new(bytes);
+  }
+  void do_deallocate(void* block, std::size_t, std::size_t alignment) override {
+    if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(block, std::align_val_t(alignment));
+    } else {
+      ::operator delete(block);
+    }
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+};
+
+std::pmr::memory_resource* heap() noexcept {
+  return heapMemory();
+}
+
+std::pmr::memory_resource* takeReleasing() noexcept {
+  std::pmr::memory_resource* memory = releasing != nullptr ? releasing : heap();
+  releasing = nullptr;
+  return memory;
+}
+
+template <typename T>
+void* allocateIn(std::pmr::memory_resource* memory, std::size_t size) {
+  void* block = memory->allocate(size, alignof(T));
+  // A constructor that throws after a plain `new` sends the block to the usual operator
+  // delete, which must then find the heap; after `new (memory)`, the placement form gets it.
+  releasing = nullptr;
+  return block;
+}
 
 }  // namespace
 
-SlotPool& elementPool() noexcept {
-  return elements;
+std::pmr::memory_resource* heapMemory() noexcept {
+  // Never destroyed, so that trees that outlive static destruction can still be freed.
+  alignas(HeapMemory) static unsigned char storage[sizeof(HeapMemory)];
+  static HeapMemory* const memory = ::new (static_cast<void*>(storage)) HeapMemory();
+  return memory;
 }
 
-SlotPool& attributePool() noexcept {
-  return attributeRecords;
-}
+XmlAttribute::XmlAttribute(std::string_view attributeName, std::string_view attributeValue,
+                           std::string_view attributePrefix, std::pmr::memory_resource* memory)
+    : prefix(attributePrefix, memory), name(attributeName, memory), value(attributeValue, memory) {}
 
-std::size_t treePoolHeldBytes() noexcept {
-  return elements.heldBytes() + attributeRecords.heldBytes();
+XmlAttribute::~XmlAttribute() {
+  releasing = memory();
 }
-
-bool treePoolsEnabled() noexcept {
-#if defined(KAVIX_XML_NO_POOL)
-  return false;
-#else
-  return true;
-#endif
-}
-
-XmlAttribute::XmlAttribute(std::string attributeName, std::string attributeValue,
-                           std::string attributePrefix)
-    : prefix(std::move(attributePrefix)),
-      name(std::move(attributeName)),
-      value(std::move(attributeValue)) {}
 
 void* XmlAttribute::operator new(std::size_t size) {
-  return attributeRecords.take(size);
+  return allocateIn<XmlAttribute>(heap(), size);
+}
+
+void* XmlAttribute::operator new(std::size_t size, std::pmr::memory_resource* memory) {
+  return allocateIn<XmlAttribute>(memory, size);
 }
 
 void XmlAttribute::operator delete(void* record, std::size_t size) noexcept {
-  attributeRecords.give(record, size);
+  takeReleasing()->deallocate(record, size, alignof(XmlAttribute));
 }
 
-XmlElement::XmlElement(std::string elementName, std::string elementText)
-    : name(std::move(elementName)), text(std::move(elementText)) {}
+void XmlAttribute::operator delete(void* record, std::pmr::memory_resource* memory) noexcept {
+  memory->deallocate(record, sizeof(XmlAttribute), alignof(XmlAttribute));
+}
+
+XmlElement::XmlElement(std::string_view elementName, std::string_view elementText,
+                       std::pmr::memory_resource* memory)
+    : prefix(memory),
+      name(elementName, memory),
+      text(elementText, memory),
+      attributes(memory),
+      children(memory) {}
 
 XmlElement::~XmlElement() {
-  clear();
+  std::pmr::memory_resource* const own = memory();
+  DocumentMemory* document = DocumentMemory::of(own);
+  // The root of a document memory leaves its subtree to the memory, which frees it whole
+  // in operator delete: nothing in it needs its destructor.
+  if (document == nullptr || document->owner() != this) clear();
+  releasing = own;
 }
 
 void* XmlElement::operator new(std::size_t size) {
-  return elements.take(size);
+  return allocateIn<XmlElement>(heap(), size);
+}
+
+void* XmlElement::operator new(std::size_t size, std::pmr::memory_resource* memory) {
+  return allocateIn<XmlElement>(memory, size);
 }
 
 void XmlElement::operator delete(void* element, std::size_t size) noexcept {
-  elements.give(element, size);
+  std::pmr::memory_resource* memory = takeReleasing();
+  DocumentMemory* document = DocumentMemory::of(memory);
+  if (document != nullptr && document->owner() == element) {
+    delete document;
+    return;
+  }
+  memory->deallocate(element, size, alignof(XmlElement));
+}
+
+void XmlElement::operator delete(void* element, std::pmr::memory_resource* memory) noexcept {
+  memory->deallocate(element, sizeof(XmlElement), alignof(XmlElement));
+}
+
+XmlElement* XmlElement::newDocument(std::string_view rootName, std::size_t expectedBytes) {
+  std::unique_ptr<DocumentMemory> memory(new DocumentMemory(expectedBytes));
+  XmlElement* root = new (memory.get()) XmlElement(rootName, {}, memory.get());
+  memory->setOwner(root);
+  memory.release();
+  return root;
+}
+
+XmlElement* XmlElement::makeElement(std::string_view elementName,
+                                    std::string_view elementText) const {
+  std::pmr::memory_resource* own = memory();
+  return new (own) XmlElement(elementName, elementText, own);
+}
+
+XmlAttribute* XmlElement::makeAttribute(std::string_view attributeName,
+                                        std::string_view attributeValue) const {
+  std::pmr::memory_resource* own = memory();
+  return new (own) XmlAttribute(attributeName, attributeValue, {}, own);
 }
 
 void XmlElement::clear() noexcept {
-  // What a destroyed element holds is usually nothing: a tree's elements are taken apart
-  // leaves first.
   if (children.empty() && attributes.empty()) return;
-  // The subtree is taken apart from its last element backwards, in about the reverse of the
-  // order a parse builds it. An element's children are moved (not copied: splicing needs no
-  // memory) to the end of the pending list, after it; an element is taken only once it
-  // holds no children, so that destruction needs neither recursion nor memory. The recycler
-  // keeps what the next parse can reuse and destroys the rest.
-  TreeRecycler recycler;
-  std::list<XmlElement*> pending;
+  // Destroys the subtree in list order, each element after its children and before its
+  // next sibling, without recursion and without memory: an element's children are moved
+  // (splicing needs no memory) to the front of the pending list, before it, and an element
+  // is destroyed once it holds no children. The pending list has the children's resource, as
+  // splicing requires.
+  std::pmr::list<XmlElement*> pending(children.get_allocator());
   pending.splice(pending.end(), children);
   while (!pending.empty()) {
-    XmlElement* last = pending.back();
-    if (!last->children.empty()) {
-      pending.splice(pending.end(), last->children);
+    XmlElement* first = pending.front();
+    if (!first->children.empty()) {
+      pending.splice(pending.begin(), first->children);
       continue;
     }
-    recycler.takeRecords(last->attributes);
-    recycler.takeElement(pending, std::prev(pending.end()));
+    first->destroyAttributes();
+    pending.pop_front();
+    delete first;
   }
-  recycler.takeRecords(attributes);
+  destroyAttributes();
+}
+
+void XmlElement::destroyAttributes() noexcept {
+  while (!attributes.empty()) {
+    XmlAttribute* first = attributes.front();
+    attributes.pop_front();
+    delete first;
+  }
 }
 
 void XmlElement::appendChild(XmlElement* child) {
+  if (child->memory() != memory() && !child->memory()->is_equal(*memory())) {
+    throw std::invalid_argument("appendChild: the element was built in another memory");
+  }
   children.push_back(child);
 }
 
 void XmlElement::appendAttribute(XmlAttribute* attribute) {
+  if (attribute->memory() != memory() && !attribute->memory()->is_equal(*memory())) {
+    throw std::invalid_argument("appendAttribute: the record was built in another memory");
+  }
   attributes.push_back(attribute);
 }
 
-XmlElement* XmlElement::findChild(const std::string& wanted) const {
+XmlElement* XmlElement::findChild(std::string_view wanted) const {
   for (XmlElement* child : children) {
-    if (child->name == wanted) return child;
+    if (std::string_view(child->name) == wanted) return child;
   }
   return nullptr;
 }
 
-XmlAttribute* XmlElement::findAttribute(const std::string& wanted) const {
+XmlAttribute* XmlElement::findAttribute(std::string_view wanted) const {
   for (XmlAttribute* attribute : attributes) {
-    if (attribute->name == wanted) return attribute;
+    if (std::string_view(attribute->name) == wanted) return attribute;
   }
   return nullptr;
 }
 
-bool XmlElement::isWritableElementName(const std::string& candidate) {
+bool XmlElement::isWritableElementName(std::string_view candidate) {
   return Orlo::isWritableElementName(candidate);
 }
 
-bool XmlElement::isWritableAttributeName(const std::string& candidate) {
+bool XmlElement::isWritableAttributeName(std::string_view candidate) {
   return Orlo::isWritableAttributeName(candidate);
 }
 
-bool XmlElement::isWritableAttributeValue(const std::string& candidate) {
+bool XmlElement::isWritableAttributeValue(std::string_view candidate) {
   return Orlo::isWritableAttributeValue(candidate);
 }
 

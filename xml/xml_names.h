@@ -5,7 +5,7 @@
 // before it hands it over.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace Orlo {
 
@@ -48,7 +48,7 @@ constexpr bool isValueQuote(char ch) {
 
 // Whether the writer's output reads back as the same element name: not empty, a name start
 // byte first, no byte that ends a tag name and no ':' (which would make a prefix).
-inline bool isWritableElementName(const std::string& name) {
+inline bool isWritableElementName(std::string_view name) {
   if (name.empty() || !isNameStartByte(name[0])) return false;
   for (const char ch : name) {
     if (endsTagName(ch) || ch == ':') return false;
@@ -57,7 +57,7 @@ inline bool isWritableElementName(const std::string& name) {
 }
 
 // Whether the writer's output reads back as the same attribute name: no byte that ends one.
-inline bool isWritableAttributeName(const std::string& name) {
+inline bool isWritableAttributeName(std::string_view name) {
   for (const char ch : name) {
     if (endsAttributeName(ch)) return false;
   }
@@ -66,8 +66,8 @@ inline bool isWritableAttributeName(const std::string& name) {
 
 // Whether the writer's output reads back as the same attribute value: the writer encloses a
 // value in the one quote it does not hold, so a value holding both cannot be written.
-inline bool isWritableAttributeValue(const std::string& value) {
-  return value.find('"') == std::string::npos || value.find('\'') == std::string::npos;
+inline bool isWritableAttributeValue(std::string_view value) {
+  return value.find('"') == std::string_view::npos || value.find('\'') == std::string_view::npos;
 }
 
 }  // namespace Orlo

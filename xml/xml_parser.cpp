@@ -14,10 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "xml/document_memory.h"
 #include "xml/parser.h"
 #include "xml/string_util.h"
-#include "xml/tree_pools.h"
-#include "xml/tree_reserve.h"
 #include "xml/xml_element.h"
 #include "xml/xml_names.h"
 
@@ -69,33 +68,24 @@ inline const char* findByte(const char* from, const char* end, char ch) {
   return static_cast<const char*>(std::memchr(from, ch, static_cast<std::size_t>(end - from)));
 }
 
-// Makes `target` the `length` bytes at `start`. A text that does not fit the string's room
-// gets a block of exactly its size: assigning would grow the room by the string's growth
-// rule (to at least twice the small-string buffer), heap a large tree pays for per text.
-void setText(std::string& target, const char* start, std::size_t length) {
-  if (length == 0) {
-    target.clear();
-  } else if (length <= target.capacity()) {
-    target.assign(start, length);
-  } else {
-    target = std::string(start, length);
-  }
-}
-
 // Assigns the part before the first ':' of [start, end) to `prefix` and the rest to `name`;
 // without a ':' the prefix is empty.
 void assignTagName(const char* start, const char* end, std::string& prefix, std::string& name) {
   const char* colon = findByte(start, end, ':');
   if (colon == nullptr) {
     prefix.clear();
-    setText(name, start, static_cast<std::size_t>(end - start));
+    name.assign(start, end);
   } else {
-    setText(prefix, start, static_cast<std::size_t>(colon - start));
-    setText(name, colon + 1, static_cast<std::size_t>(end - colon - 1));
+    prefix.assign(start, colon);
+    name.assign(colon + 1, end);
   }
 }
 
-bool equals(const std::string& text, const char* start, const char* end) {
+std::string_view textOf(const char* start, const char* end) {
+  return std::string_view(start, static_cast<std::size_t>(end - start));
+}
+
+bool equals(std::string_view text, const char* start, const char* end) {
   const std::size_t length = static_cast<std::size_t>(end - start);
   return text.size() == length && (length == 0 || std::memcmp(text.data(), start, length) == 0);
 }
@@ -116,12 +106,12 @@ bool closes(const XmlElement& element, const char* start, const char* end, std::
 
 class TreeReader {
  public:
-  explicit TreeReader(Parser& parser)
+  TreeReader(Parser& parser, std::pmr::memory_resource* memory)
       : parser_(parser),
         at_(parser.current),
         end_(parser.end),
-        elementSlots_(elementPool(), sizeof(XmlElement)),
-        recordSlots_(attributePool(), sizeof(XmlAttribute)) {}
+        memory_(memory),
+        document_(DocumentMemory::of(memory)) {}
 
   void read(XmlElement& root) {
     // A child joins its parent's list when its start tag is begun. On failure the child of
@@ -141,6 +131,26 @@ class TreeReader {
   }
 
  private:
+  // The bytes [start, end) as a string of the tree's memory, its room their size: assigning
+  // would grow a string's room by its growth rule, which a large tree pays for per text.
+  std::pmr::string exactText(const char* start, const char* end) const {
+    return std::pmr::string(start, end, memory_);
+  }
+
+  // A new element or record of the tree's memory, from its document memory without a virtual
+  // call where it has one; deleted as any other.
+  template <typename T, typename... Texts>
+  T* build(Texts... texts) {
+    if (document_ == nullptr) return new (memory_) T(texts..., memory_);
+    void* block = document_->take(sizeof(T));
+    try {
+      return ::new (block) T(texts..., memory_);
+    } catch (...) {
+      memory_->deallocate(block, sizeof(T), alignof(T));
+      throw;
+    }
+  }
+
   [[noreturn]] void failAt(const char* position, const char* message) {
     parser_.current = position;
     parser_.fail(message);
@@ -194,39 +204,25 @@ class TreeReader {
   // has content (children or an end tag) still to read, the cursor then after that '<'.
   bool readStart(XmlElement& element) {
     const char* tagStart = readTagName();
-    assignTagName(tagStart, at_, element.prefix, element.name);
+    const char* colon = findByte(tagStart, at_, ':');
+    if (colon == nullptr) {
+      element.prefix.clear();
+      element.name = exactText(tagStart, at_);
+    } else {
+      element.prefix = exactText(tagStart, colon);
+      element.name = exactText(colon + 1, at_);
+    }
     return readRestOfStart(element);
   }
 
-  // Reads a child's start tag name, the cursor standing after its '<', and appends the
-  // child to `parent`: an element the reserve kept, or a new one.
+  // Reads a child's start tag name, the cursor standing after its '<', and appends a new
+  // child of that name to `parent`.
   XmlElement* startChild(XmlElement& parent) {
     const char* tagStart = readTagName();
-    if (XmlElement* kept = supply_.appendElement(parent.children)) {
-      try {
-        assignTagName(tagStart, at_, kept->prefix, kept->name);
-      } catch (...) {
-        // Out of memory: the child leaves with none of its old texts seen.
-        parent.children.pop_back();
-        delete kept;
-        throw;
-      }
-      return kept;
-    }
-    // The texts are made before the slot is taken, so that a failing allocation leaves no
-    // slot behind; moving them into place cannot fail.
     const char* colon = findByte(tagStart, at_, ':');
-    std::string prefix;
-    std::string name;
-    if (colon == nullptr) {
-      name = std::string(tagStart, at_);
-    } else {
-      prefix = std::string(tagStart, colon);
-      name = std::string(colon + 1, at_);
-    }
-    std::unique_ptr<XmlElement> child(::new (elementSlots_.take())
-                                          XmlElement(std::move(name), std::string()));
-    child->prefix = std::move(prefix);
+    std::unique_ptr<XmlElement> child(build<XmlElement>(
+        colon == nullptr ? textOf(tagStart, at_) : textOf(colon + 1, at_), std::string_view()));
+    if (colon != nullptr) child->prefix = exactText(tagStart, colon);
     parent.children.push_back(child.get());
     return child.release();
   }
@@ -250,7 +246,11 @@ class TreeReader {
     at_ = textEnd + 1;
     while (textStart < textEnd && is(*textStart, kSpace)) ++textStart;
     while (textEnd > textStart && is(textEnd[-1], kSpace)) --textEnd;
-    setText(element.text, textStart, static_cast<std::size_t>(textEnd - textStart));
+    if (textStart == textEnd) {
+      element.text.clear();
+    } else {
+      element.text = exactText(textStart, textEnd);
+    }
     return true;
   }
 
@@ -272,24 +272,8 @@ class TreeReader {
       const char* valueEnd = findByte(at_, end_, quote);
       if (valueEnd == nullptr) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
-      if (XmlAttribute* kept = supply_.appendRecord(element.attributes)) {
-        try {
-          setText(kept->name, nameStart, static_cast<std::size_t>(nameEnd - nameStart));
-          setText(kept->value, valueStart, static_cast<std::size_t>(valueEnd - valueStart));
-        } catch (...) {
-          // Out of memory: as for a new record, the element gains none.
-          element.attributes.pop_back();
-          delete kept;
-          throw;
-        }
-        continue;
-      }
-      // Built in a slot of the supply from texts made before the slot is taken, as a child:
-      // the record is deleted as any other.
-      std::string name(nameStart, nameEnd);
-      std::string value(valueStart, valueEnd);
-      std::unique_ptr<XmlAttribute> attribute(::new (recordSlots_.take()) XmlAttribute(
-          std::move(name), std::move(value), std::string()));
+      std::unique_ptr<XmlAttribute> attribute(build<XmlAttribute>(
+          textOf(nameStart, nameEnd), textOf(valueStart, valueEnd), std::string_view()));
       element.attributes.push_back(attribute.get());
       attribute.release();
     }
@@ -304,8 +288,8 @@ class TreeReader {
     std::string closePrefix;
     std::string closeName;
     if (!closes(element, closeStart, at_, closePrefix, closeName)) {
-      throwAt(at_, "expecting close tag for " + element.prefix + ":" + element.name +
-                       ", but found " + closePrefix + ":" + closeName);
+      throwAt(at_, "expecting close tag for " + std::string(element.prefix) + ":" +
+                       std::string(element.name) + ", but found " + closePrefix + ":" + closeName);
     }
     ++at_;
     while (at_ < end_ && is(*at_, kSpace)) ++at_;
@@ -348,15 +332,14 @@ class TreeReader {
   Parser& parser_;
   const char* at_;
   const char* const end_;
-  SlotSupply elementSlots_;
-  SlotSupply recordSlots_;
-  TreeSupply supply_;
-  XmlElement* unfinished_ = nullptr;  // the root's child being read
+  std::pmr::memory_resource* const memory_;  // the root's, for every element and record
+  DocumentMemory* const document_;           // memory_, when it is a document memory
+  XmlElement* unfinished_ = nullptr;         // the root's child being read
 };
 
 }  // namespace
 
-XmlElement::XmlElement(Parser& parser) {
+XmlElement::XmlElement(Parser& parser) : XmlElement({}, {}) {
   try {
     parse(parser);
   } catch (...) {
@@ -366,16 +349,22 @@ XmlElement::XmlElement(Parser& parser) {
 }
 
 void XmlElement::parse(Parser& parser) {
-  TreeReader(parser).read(*this);
+  TreeReader(parser, memory()).read(*this);
 }
 
-XmlElement* XmlElement::parseText(const std::string& text) {
+XmlElement* XmlElement::parseText(std::string_view text) {
   // The cursor counts with 32 bits; a longer text is refused rather than read in part.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw Exception("text of 4 GiB or more cannot be parsed");
   }
+  // A runtime file's tree takes about five times its text.
+  constexpr std::size_t kTreeBytesPerTextByte = 5;
   Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
-  return new XmlElement(parser);
+  // Built as XmlElement(Parser&) builds it, in the root's own memory; on failure deleting
+  // the root frees all that was read.
+  std::unique_ptr<XmlElement> root(newDocument({}, text.size() * kTreeBytesPerTextByte));
+  root->parse(parser);
+  return root.release();
 }
 
 XmlElement* XmlElement::parseFile(const std::string& path) {

@@ -2,11 +2,15 @@
 //
 // Each line is put together in one buffer, its length known beforehand, and handed to the
 // stream in one write, then the stream is flushed: the stream sees the same bytes and the
-// same flushes as if each part were written on its own, at a fraction of the calls.
+// same flushes as if each part were written on its own, at a fraction of the calls. The
+// rendering into a string hands the same lines to the string instead of a stream.
+#include "xml/xml_writer.h"
+
 #include <cstddef>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xml/xml_element.h"
@@ -14,9 +18,50 @@
 namespace Orlo {
 namespace {
 
+// Lines to a stream: each written whole, then flushed.
+class StreamLines {
+ public:
+  explicit StreamLines(std::ostream& stream) : stream_(stream) {}
+
+  void put(const char* data, std::size_t size) {
+    stream_.write(data, static_cast<std::streamsize>(size));
+  }
+  void endLine(const char* data, std::size_t size) {
+    put(data, size);
+    stream_.flush();
+  }
+
+ private:
+  std::ostream& stream_;
+};
+
+// Lines appended to a string, every line feed as CR LF.
+class CrLfLines {
+ public:
+  explicit CrLfLines(std::string& bytes) : bytes_(bytes) {}
+
+  void put(const char* data, std::size_t size) {
+    const char* from = data;
+    const char* const end = data + size;
+    while (from < end) {
+      const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+      const char* lineEnd = found != nullptr ? static_cast<const char*>(found) : end;
+      bytes_.append(from, static_cast<std::size_t>(lineEnd - from));
+      if (lineEnd == end) break;
+      bytes_.append("\r\n", 2);
+      from = lineEnd + 1;
+    }
+  }
+  void endLine(const char* data, std::size_t size) { put(data, size); }
+
+ private:
+  std::string& bytes_;
+};
+
+template <typename Lines>
 class LineWriter {
  public:
-  explicit LineWriter(std::ostream& stream) : stream_(stream) {}
+  explicit LineWriter(Lines& lines) : lines_(lines) {}
 
   // Writes the start of the element. Returns true when its children and end line are still
   // to be written; a nameless element writes nothing at all.
@@ -24,7 +69,7 @@ class LineWriter {
     if (element->name.empty()) return false;
     const bool leaf = element->children.empty();
     const bool selfClosing = leaf && element->text.empty();
-    const std::string& name = element->name;
+    const std::string_view name = element->name;
     // The line's length first, so that it is put together in place without a check per part.
     std::size_t length = 1 + name.size() + (selfClosing ? 2 : 1) + 1;
     for (const XmlAttribute* attribute : element->attributes) {
@@ -70,17 +115,17 @@ class LineWriter {
 
   // A value is enclosed in double quotes unless it holds one and no apostrophe: then in
   // apostrophes, which the parser reads back exactly.
-  static char quoteFor(const std::string& value) {
+  static char quoteFor(std::string_view value) {
     if (std::memchr(value.data(), '"', value.size()) == nullptr) return '"';
     return std::memchr(value.data(), '\'', value.size()) != nullptr ? '"' : '\'';
   }
 
-  static char* put(char* at, const std::string& text) {
+  static char* put(char* at, std::string_view text) {
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
   }
 
-  static char* putCloseTag(char* at, const std::string& name) {
+  static char* putCloseTag(char* at, std::string_view name) {
     *at++ = '<';
     *at++ = '/';
     at = put(at, name);
@@ -98,7 +143,7 @@ class LineWriter {
     const bool buffered = indent <= kMaxBufferedIndent;
     if (!buffered) {
       for (long long left = indent; left > 0; left -= kChunk) {
-        stream_.write(kSpaces, static_cast<std::streamsize>(left < kChunk ? left : kChunk));
+        lines_.put(kSpaces, static_cast<std::size_t>(left < kChunk ? left : kChunk));
       }
     }
     const std::size_t spaces = buffered ? static_cast<std::size_t>(indent) : 0;
@@ -108,26 +153,22 @@ class LineWriter {
     return &line_[spaces];
   }
 
-  void endLine() {
-    stream_.write(line_.data(), static_cast<std::streamsize>(used_));
-    stream_.flush();
-  }
+  void endLine() { lines_.endLine(line_.data(), used_); }
 
-  std::ostream& stream_;
+  Lines& lines_;
   std::string line_;      // the line's buffer; only its first used_ bytes count
   std::size_t used_ = 0;  // length of the line being written
 };
 
-}  // namespace
-
-void XmlElement::write(std::ostream& stream, const XmlElement* element, int depth) {
+template <typename Lines>
+void writeTree(Lines& lines, const XmlElement* element, int depth) {
   // An explicit stack of open elements instead of recursion, so that no tree is too deep.
   struct Open {
     const XmlElement* element;
     long long depth;
-    std::list<XmlElement*>::const_iterator next;
+    std::pmr::list<XmlElement*>::const_iterator next;
   };
-  LineWriter writer(stream);
+  LineWriter<Lines> writer(lines);
   if (!writer.writeStart(element, depth)) return;
   std::vector<Open> open{{element, depth, element->children.begin()}};
   while (!open.empty()) {
@@ -143,6 +184,18 @@ void XmlElement::write(std::ostream& stream, const XmlElement* element, int dept
       open.push_back({child, childDepth, child->children.begin()});
     }
   }
+}
+
+}  // namespace
+
+void XmlElement::write(std::ostream& stream, const XmlElement* element, int depth) {
+  StreamLines lines(stream);
+  writeTree(lines, element, depth);
+}
+
+void writeCrLf(std::string& bytes, const XmlElement* element, int depth) {
+  CrLfLines lines(bytes);
+  writeTree(lines, element, depth);
 }
 
 }  // namespace Orlo

@@ -5,6 +5,7 @@
 #
 #   cmake -DPREFIX=<tree> -DKIND=ELF|PE -DVERSION=<x.y.z> -DEXPORTS=<name|...>
 #         -DBINDIR=bin -DLIBDIR=lib -DINCLUDEDIR=include -DDOCDIR=share/doc/KavixRuntime
+#         -DDATADIR=share
 #         ELF: -DREADELF=<readelf>   PE: -DOBJDUMP=<objdump> -DWINDRES=<windres> -DNM=<llvm-nm>
 #         -P check_tree.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -37,7 +38,15 @@ set(expected
   ${package_dir}/KavixRuntimeConfigVersion.cmake
   ${package_dir}/KavixRuntimeTargets.cmake
   ${DOCDIR}/LICENSE
-  ${DOCDIR}/THIRD-PARTY-NOTICES)
+  ${DOCDIR}/THIRD-PARTY-NOTICES
+  ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.cs
+  ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.csproj)
+# The Python package: every module of the source package and its type marker.
+file(GLOB python_modules RELATIVE ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python
+  ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python/kavix_runtime/*.py)
+foreach(module IN LISTS python_modules ITEMS kavix_runtime/py.typed)
+  list(APPEND expected lib/python3/dist-packages/${module})
+endforeach()
 if(KIND STREQUAL "ELF")
   set(library ${LIBDIR}/libkavix_runtime.so.${VERSION})
   set(tool ${BINDIR}/kavix_runtime_tool)

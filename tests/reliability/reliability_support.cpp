@@ -16,7 +16,7 @@ const Orlo::XmlAttribute* attributeOf(const Orlo::XmlElement* element, const std
 
 std::optional<std::string> valueOf(const Orlo::XmlAttribute* attribute) {
   if (attribute == nullptr) return std::nullopt;
-  return attribute->value;
+  return std::string(attribute->value);
 }
 
 bool allDigits(const std::string& text, std::size_t from, std::size_t to) {
@@ -90,7 +90,8 @@ std::optional<std::string> RuntimeFileSnapshot::profileInfo(const std::string& t
   if (root_ == nullptr) return std::nullopt;
   for (const Orlo::XmlElement* profile : root_->children) {
     const Orlo::XmlAttribute* profileType = attributeOf(profile, "type");
-    if (profile->name != "profile" || profileType == nullptr || profileType->value != type) {
+    if (profile->name != "profile" || profileType == nullptr ||
+        std::string_view(profileType->value) != type) {
       continue;
     }
     if (const Orlo::XmlElement* info = profile->findChild(element)) {
@@ -106,7 +107,7 @@ std::optional<std::string> RuntimeFileSnapshot::selectedPeripheral(const std::st
   if (peripheral == nullptr) return std::nullopt;
   for (const Orlo::XmlElement* endpoint : peripheral->children) {
     const Orlo::XmlAttribute* id = attributeOf(endpoint, "guid");
-    if (endpoint->name == "endpoint" && id != nullptr && id->value == guid) {
+    if (endpoint->name == "endpoint" && id != nullptr && std::string_view(id->value) == guid) {
       return valueOf(endpoint->findAttribute("tuning_file"));
     }
   }

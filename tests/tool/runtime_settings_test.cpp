@@ -72,13 +72,14 @@ DocumentKeys KeysOf(const XmlElement& root) {
     for (const Orlo::XmlAttribute* type : child->attributes) {
       for (const XmlElement* info : child->children) {
         for (const Orlo::XmlAttribute* attribute : info->attributes) {
-          keys.infoKeys.push_back({type->value, info->name, attribute->name});
+          keys.infoKeys.push_back(
+              {std::string(type->value), std::string(info->name), std::string(attribute->name)});
         }
       }
     }
     for (const XmlElement* endpoint : child->children) {
       for (const Orlo::XmlAttribute* attribute : endpoint->attributes) {
-        keys.guids.push_back(attribute->value);
+        keys.guids.emplace_back(attribute->value);
       }
     }
   }

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "xml/tree_memory.h"
-
 namespace {
 
 std::atomic<long> gLive{0};
@@ -81,7 +79,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
 namespace XmlTest {
 
 std::string describe(const Orlo::XmlElement& root) {
-  using Position = std::list<Orlo::XmlElement*>::const_iterator;
+  using Position = std::pmr::list<Orlo::XmlElement*>::const_iterator;
   std::string out;
   std::vector<std::pair<const Orlo::XmlElement*, Position>> open;
   auto enter = [&](const Orlo::XmlElement& element) {
@@ -152,7 +150,6 @@ long allocationsMade() {
 }
 
 long liveAllocations() {
-  Orlo::releaseTreeReserve();
   return gLive.load();
 }
 

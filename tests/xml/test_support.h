@@ -32,8 +32,7 @@ Orlo::XmlElement* element(const std::string& name, const Attributes& attributes 
 // A chain of `levels` elements named `name`, each the only child of the one above.
 Orlo::XmlElement* buildChain(int levels, const std::string& name);
 
-// Heap blocks obtained with operator new and not yet returned, counted for the whole process,
-// once the tree reserve has freed what it keeps for the next parse.
+// Heap blocks obtained with operator new and not yet returned, counted for the whole process.
 long liveAllocations();
 // Heap blocks obtained with operator new so far.
 long allocationsMade();

@@ -48,8 +48,8 @@ TEST(XmlElementTest, AppendKeepsInsertionOrderAndDuplicates) {
   auto* b = new XmlAttribute("a", "2", "");
   root.appendAttribute(a);
   root.appendAttribute(b);
-  EXPECT_EQ(root.children, (std::list<XmlElement*>{first, second, third}));
-  EXPECT_EQ(root.attributes, (std::list<XmlAttribute*>{a, b}));
+  EXPECT_EQ(root.children, (std::pmr::list<XmlElement*>{first, second, third}));
+  EXPECT_EQ(root.attributes, (std::pmr::list<XmlAttribute*>{a, b}));
 }
 
 TEST(XmlElementTest, LookupOnEmptyListsGivesNull) {
@@ -177,7 +177,7 @@ TEST(XmlElementTest, DroppingCopyOfChildrenLeavesElementsAlone) {
   root.appendChild(new XmlElement("b", ""));
   const long before = liveAllocations();
   {
-    std::list<XmlElement*> copy = root.children;
+    std::pmr::list<XmlElement*> copy = root.children;
     EXPECT_EQ(copy, root.children);
   }
   EXPECT_EQ(liveAllocations(), before);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/xml/test_support.h"
+#include "xml/document_memory.h"
 #include "xml/parser.h"
 #include "xml/string_util.h"
 #include "xml/xml_element.h"
@@ -199,34 +200,53 @@ TEST(XmlParserTest, RefusedParseKeepsNothing) {
 // Running out of memory at any point of a parse raises the allocation failure and leaves
 // nothing behind.
 TEST(XmlParserTest, OutOfMemoryAnywhereKeepsNothing) {
-  const std::string text =
-      "<?xml version=\"1.0\"?>\n<Runtime a=\"1\">text\n    <profile type=\"music\">\n"
-      "        <bass value=\"a rather long value that is kept on the heap\"/>\n"
-      "    </profile>\n    <peripheral><endpoint guid=\"{1}\" tuning_file=\"t\"/></peripheral>\n"
-      "</Runtime>\n";
-  long failAt = 0;
-  for (;; ++failAt) {
-    SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
-    ASSERT_LT(failAt, 10000);
-    const long before = XmlTest::liveAllocations();
-    XmlTest::failAllocationAfter(failAt);
-    bool raised = false;
-    try {
-      delete XmlElement::parseText(text);
-    } catch (const std::bad_alloc&) {
-      raised = true;
-    }
-    const bool reached = !XmlTest::allocationFailurePending();
-    XmlTest::failAllocationAfter(-1);
-    EXPECT_EQ(XmlTest::liveAllocations(), before);
-    if (!raised) {
-      EXPECT_FALSE(reached) << "an allocation failed but the parse went on";
-      break;
-    }
-    EXPECT_TRUE(reached);
+  // Without pooling (sanitizer builds) every block is a heap block: fewer endpoints make as
+  // many allocations.
+  const int endpoints = Orlo::DocumentMemory::pooled() ? 3000 : 300;
+  std::string wide = "<Runtime>\n    <peripheral>\n";
+  for (int i = 0; i < endpoints; ++i) {
+    wide += "        <endpoint guid=\"{0.0.0.00000000}.{" + std::to_string(i) +
+            "}\" tuning_file=\"tunings/ep" + std::to_string(i) + ".xml\"/>\n";
   }
-  // At least one allocation per element, attribute record and list entry: 5 + 5 + 9.
-  EXPECT_GE(failAt, 19);
+  wide += "    </peripheral>\n</Runtime>\n";
+  struct Case {
+    std::string text;
+    long leastAllocations;  // heap blocks the parse needs at least
+  };
+  const Case cases[] = {
+      // The document memory and its first chunk.
+      {"<?xml version=\"1.0\"?>\n<Runtime a=\"1\">text\n    <profile type=\"music\">\n"
+       "        <bass value=\"a rather long value that is kept on the heap\"/>\n"
+       "    </profile>\n    <peripheral><endpoint guid=\"{1}\" tuning_file=\"t\"/></peripheral>\n"
+       "</Runtime>\n",
+       2},
+      // A wide tree: the memory and a chunk per 64 KiB (without pooling, a block each).
+      {wide, 20},
+  };
+  for (const Case& c : cases) {
+    long failAt = 0;
+    for (;; ++failAt) {
+      SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
+      ASSERT_LT(failAt, 10000);
+      const long before = XmlTest::liveAllocations();
+      XmlTest::failAllocationAfter(failAt);
+      bool raised = false;
+      try {
+        delete XmlElement::parseText(c.text);
+      } catch (const std::bad_alloc&) {
+        raised = true;
+      }
+      const bool reached = !XmlTest::allocationFailurePending();
+      XmlTest::failAllocationAfter(-1);
+      EXPECT_EQ(XmlTest::liveAllocations(), before);
+      if (!raised) {
+        EXPECT_FALSE(reached) << "an allocation failed but the parse went on";
+        break;
+      }
+      EXPECT_TRUE(reached);
+    }
+    EXPECT_GE(failAt, c.leastAllocations);
+  }
 }
 
 // parse leaves the cursor after the element: after "/>", or after the close tag's delimiter

@@ -259,7 +259,7 @@ TEST(XmlWriterTest, WritesVeryDeepTreeWithoutRecursion) {
 }
 
 void ExpectChecks(const std::vector<TestSupport::WritableCase>& cases, const char* kind,
-                  bool (*check)(const std::string&)) {
+                  bool (*check)(std::string_view)) {
   for (const TestSupport::WritableCase& c : cases) {
     SCOPED_TRACE(std::string(kind) + " '" + c.text + "'");
     EXPECT_EQ(check(c.text), c.writable);

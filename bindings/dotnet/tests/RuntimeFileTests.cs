@@ -1,0 +1,424 @@
+// The C# binding's tests, built with KavixRuntime.cs into one program and run against the
+// built library (under Mono on Linux):
+//
+//   RuntimeFileTests.exe cases FOLDER     every case, each in its own file in FOLDER
+//   RuntimeFileTests.exe read-only FILE   a store into FILE, which this user may not write,
+//                                         must throw RuntimeFileException(NoPermission)
+//   RuntimeFileTests.exe in-place FILE    a store into FILE, another user's file that this
+//                                         user may write, is saved with SavedInPlace
+//   RuntimeFileTests.exe wrong-version FILE  with a library of another major version on the
+//                                         loader's path, the open of FILE is refused
+//
+// Prints one line per case and exits with 1 when any failed.
+
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Text;
+using System.Threading;
+using Kavix.Runtime;
+
+internal static class RuntimeFileTests
+{
+    private static int failures;
+    private static string folder;
+
+    private static int Main(string[] arguments)
+    {
+        if (arguments.Length == 2 && arguments[0] == "cases")
+        {
+            folder = arguments[1];
+            Directory.CreateDirectory(folder);
+            Run("each setting round trips through the file", RoundTrip);
+            Run("loads of settings never stored give null", NeverStored);
+            Run("non-ASCII texts and paths come back as given", NonAscii);
+            Run("returned texts outlive later stores", ReturnedTextsOutlive);
+            Run("bytes that are not UTF-8 read back as U+FFFD", NotUtf8);
+            Run("refused texts throw ArgumentException and change nothing", RefusedTexts);
+            Run("a missing folder opens in memory and the store throws", MissingFolder);
+            Run("a folder at the path is refused by the open", FolderAtPath);
+            Run("a second file is refused while one is open", SecondFile);
+            Run("a disposed file refuses every call", Disposed);
+            Run("calls from eight threads are serialised", EightThreads);
+            Run("the log handler receives failures until removed", LogHandler);
+            Run("the library reports version 1.x", Version);
+        }
+        else if (arguments.Length == 2 && arguments[0] == "read-only")
+        {
+            Run("a read-only file throws NoPermission", () => ReadOnly(arguments[1]));
+        }
+        else if (arguments.Length == 2 && arguments[0] == "wrong-version")
+        {
+            Run("a library of another major version is refused", () => WrongVersion(arguments[1]));
+        }
+        else if (arguments.Length == 2 && arguments[0] == "in-place")
+        {
+            Run("another user's writable file is saved in place", () => InPlace(arguments[1]));
+        }
+        else
+        {
+            Console.Error.WriteLine("usage: RuntimeFileTests.exe cases FOLDER | read-only FILE | in-place FILE | wrong-version FILE");
+            return 2;
+        }
+        Console.WriteLine(failures == 0 ? "all passed" : failures + " failed");
+        return failures == 0 ? 0 : 1;
+    }
+
+    private static void Run(string name, Action test)
+    {
+        try
+        {
+            test();
+            Console.WriteLine("PASS " + name);
+        }
+        catch (Exception error)
+        {
+            failures++;
+            Console.WriteLine("FAIL " + name + ": " + error);
+        }
+    }
+
+    private static void Expect(bool condition, string what)
+    {
+        if (!condition) throw new Exception("expected " + what);
+    }
+
+    private static void Equal<T>(T expected, T actual, string what)
+    {
+        if (!EqualityComparer<T>.Default.Equals(expected, actual))
+        {
+            throw new Exception(what + ": expected <" + expected + ">, got <" + actual + ">");
+        }
+    }
+
+    private static T Throws<T>(Action action, string what) where T : Exception
+    {
+        try
+        {
+            action();
+        }
+        catch (T error)
+        {
+            return error;
+        }
+        throw new Exception(what + " threw no " + typeof(T).Name);
+    }
+
+    private static string Fresh(string name)
+    {
+        string path = Path.Combine(folder, name);
+        if (Directory.Exists(path)) Directory.Delete(path, true);
+        if (File.Exists(path)) File.Delete(path);
+        return path;
+    }
+
+    private static void RoundTrip()
+    {
+        string path = Fresh("round-trip.xml");
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            Equal(ResultCode.Created, runtime.LastResultCode, "the open's result");
+            runtime.Enabled = false;
+            Equal(false, runtime.Enabled, "Enabled");
+            runtime.Profile = "Movie";
+            runtime.SetSystemId("SYS-0001");
+            runtime.SetProfileInfo("Movie", "equalizer", "gain", "3");
+            runtime.SetPeripheral("{0.0.0.00000000}.{8f4b1e2a}", "speakers.tuning");
+        }
+        using (RuntimeFile reopened = new RuntimeFile(path))
+        {
+            Equal(false, reopened.Enabled, "Enabled reopened");
+            reopened.Enabled = true;
+            Equal(true, reopened.Enabled, "Enabled on");
+            Equal("Movie", reopened.Profile, "Profile");
+            Equal("3", reopened.GetProfileInfo("Movie", "equalizer", "gain"), "profile info");
+            Equal("speakers.tuning", reopened.GetPeripheral("{0.0.0.00000000}.{8f4b1e2a}"), "peripheral");
+        }
+        Expect(File.ReadAllText(path).Contains("<system_id value=\"SYS-0001\"/>"), "the system id in the file");
+    }
+
+    private static void NeverStored()
+    {
+        using (RuntimeFile runtime = new RuntimeFile(Fresh("never-stored.xml")))
+        {
+            Equal(null, runtime.Profile, "Profile");
+            Equal(null, runtime.GetProfileInfo("Movie", "equalizer", "gain"), "profile info");
+            Equal(null, runtime.GetPeripheral("{none}"), "peripheral");
+            Equal(ResultCode.NotStored, runtime.LastResultCode, "the load's result");
+        }
+    }
+
+    private static void NonAscii()
+    {
+        string text = "Kino \u2013 Gr\u00f6\u00dfe \u65e5\u672c\u8a9e \U0001F3A7";
+        string path = Fresh("Gr\u00f6\u00dfe \u65e5\u672c.xml");
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            runtime.Profile = text;
+            runtime.SetProfileInfo(text, "value", "text", text);
+            runtime.SetPeripheral(text, text);
+        }
+        Expect(File.Exists(path), "the file under its non-ASCII name");
+        Expect(File.ReadAllText(path, Encoding.UTF8).Contains(text), "the text as UTF-8 in the file");
+        using (RuntimeFile reopened = new RuntimeFile(path))
+        {
+            Equal(text, reopened.Profile, "Profile");
+            Equal(text, reopened.GetProfileInfo(text, "value", "text"), "profile info");
+            Equal(text, reopened.GetPeripheral(text), "peripheral");
+        }
+    }
+
+    private static void NotUtf8()
+    {
+        string path = Fresh("not-utf8.xml");
+        byte[] head = Encoding.ASCII.GetBytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime>\r\n    <selected_profile value=\"caf");
+        byte[] tail = Encoding.ASCII.GetBytes("\"/>\r\n</Runtime>\r\n");
+        byte[] content = new byte[head.Length + 1 + tail.Length];
+        head.CopyTo(content, 0);
+        content[head.Length] = 0xE9;  // Latin-1 e acute, not UTF-8
+        tail.CopyTo(content, head.Length + 1);
+        File.WriteAllBytes(path, content);
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            Equal("caf\uFFFD", runtime.Profile, "Profile");
+        }
+    }
+
+    private static void ReturnedTextsOutlive()
+    {
+        using (RuntimeFile runtime = new RuntimeFile(Fresh("outlive.xml")))
+        {
+            runtime.Profile = "First profile";
+            runtime.SetPeripheral("{endpoint}", "first.tuning");
+            string profile = runtime.Profile;
+            string tuning = runtime.GetPeripheral("{endpoint}");
+            for (int round = 0; round < 50; round++)
+            {
+                runtime.Profile = "profile " + round;
+                runtime.SetPeripheral("{endpoint}", "tuning " + round);
+            }
+            Equal("First profile", profile, "the profile read before");
+            Equal("first.tuning", tuning, "the tuning file read before");
+        }
+    }
+
+    private static void RefusedTexts()
+    {
+        string path = Fresh("refused.xml");
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            runtime.Profile = "Movie";
+            string before = File.ReadAllText(path);
+            Action[] refused =
+            {
+                () => runtime.SetPeripheral("{e}", "a\"b'c"),
+                () => runtime.Profile = "a\"b'c",
+                () => runtime.SetSystemId("a\"b'c"),
+                () => runtime.SetProfileInfo("Movie", "a b", "gain", "3"),
+                () => runtime.SetProfileInfo("Movie", "", "gain", "3"),
+                () => runtime.SetProfileInfo("Movie", "eq", "a=b", "3"),
+            };
+            foreach (Action store in refused)
+            {
+                ArgumentException error = Throws<ArgumentException>(store, "a refused store");
+                Expect(error.Message.Length > 0, "the library's text as the message");
+                Equal(ResultCode.RefusedText, runtime.LastResultCode, "the refused store's result");
+            }
+            Throws<ArgumentNullException>(() => runtime.Profile = null, "a null profile");
+            Equal("Movie", runtime.Profile, "Profile after the refusals");
+            Equal(before, File.ReadAllText(path), "the file after the refusals");
+        }
+    }
+
+    private static void MissingFolder()
+    {
+        string path = Path.Combine(Fresh("missing"), "runtime.xml");
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            Equal(ResultCode.InMemory, runtime.LastResultCode, "the open's result");
+            RuntimeFileException error = Throws<RuntimeFileException>(() => runtime.Profile = "Movie", "the store");
+            Equal(ResultCode.NoFolder, error.Code, "the code");
+            Expect(error.Message.Contains(Path.GetDirectoryName(path)), "the folder in the message");
+        }
+    }
+
+    private static void FolderAtPath()
+    {
+        string path = Fresh("folder.xml");
+        Directory.CreateDirectory(path);
+        RuntimeFileException error = Throws<RuntimeFileException>(() => new RuntimeFile(path), "the open");
+        Equal(ResultCode.NotAFile, error.Code, "the code");
+        Expect(error.Message.Contains(path), "the path in the message");
+        using (RuntimeFile other = new RuntimeFile(Fresh("after-folder.xml")))
+        {
+            other.Profile = "Movie";
+        }
+    }
+
+    private static void SecondFile()
+    {
+        string second = Fresh("second.xml");
+        using (RuntimeFile first = new RuntimeFile(Fresh("first.xml")))
+        {
+            first.Profile = "Movie";
+            Throws<InvalidOperationException>(() => new RuntimeFile(second), "a second open");
+            Expect(!File.Exists(second), "no second file");
+            Equal("Movie", first.Profile, "the first file's profile");
+        }
+        using (RuntimeFile reopened = new RuntimeFile(second))
+        {
+            Equal(null, reopened.Profile, "the second file's profile");
+        }
+    }
+
+    private static void Disposed()
+    {
+        RuntimeFile runtime = new RuntimeFile(Fresh("disposed.xml"));
+        runtime.Dispose();
+        runtime.Dispose();
+        Throws<ObjectDisposedException>(() => { string unused = runtime.Profile; }, "Profile");
+        Throws<ObjectDisposedException>(() => runtime.SetSystemId("x"), "SetSystemId");
+    }
+
+    private static void EightThreads()
+    {
+        const int threads = 8;
+        const int rounds = 150;
+        string path = Fresh("threads.xml");
+        List<string> wrong = new List<string>();
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            Barrier start = new Barrier(threads);
+            Thread[] hosts = new Thread[threads];
+            for (int n = 0; n < threads; n++)
+            {
+                int number = n;
+                hosts[n] = new Thread(() =>
+                {
+                    start.SignalAndWait();
+                    try
+                    {
+                        string guid = "{thread-" + number + "}";
+                        for (int round = 0; round < rounds; round++)
+                        {
+                            string tuning = "thread " + number + " round " + round + ".tuning";
+                            runtime.SetPeripheral(guid, tuning);
+                            runtime.SetProfileInfo("T" + number, "equalizer", "gain", round.ToString());
+                            string read = runtime.GetPeripheral(guid);
+                            if (read != tuning) lock (wrong) wrong.Add(guid + " read " + read);
+                            if (runtime.GetProfileInfo("T" + number, "equalizer", "gain") != round.ToString())
+                            {
+                                lock (wrong) wrong.Add("T" + number + " round " + round);
+                            }
+                            try
+                            {
+                                runtime.SetPeripheral(guid, "both\"'quotes");
+                                lock (wrong) wrong.Add(guid + ": a refused store threw nothing");
+                            }
+                            catch (ArgumentException)
+                            {
+                            }
+                        }
+                    }
+                    catch (Exception error)
+                    {
+                        lock (wrong) wrong.Add("thread " + number + ": " + error);
+                    }
+                });
+                hosts[n].Start();
+            }
+            foreach (Thread host in hosts) host.Join();
+        }
+        Equal(0, wrong.Count, "wrong reads (" + string.Join("; ", wrong) + ")");
+        using (RuntimeFile reopened = new RuntimeFile(path))
+        {
+            for (int n = 0; n < threads; n++)
+            {
+                Equal("thread " + n + " round " + (rounds - 1) + ".tuning",
+                    reopened.GetPeripheral("{thread-" + n + "}"), "the last store of thread " + n);
+            }
+        }
+    }
+
+    private static void LogHandler()
+    {
+        List<KeyValuePair<ResultCode, string>> events = new List<KeyValuePair<ResultCode, string>>();
+        RuntimeFile.SetLogHandler((code, text) => events.Add(new KeyValuePair<ResultCode, string>(code, text)));
+        try
+        {
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            string path = Path.Combine(Fresh("log-missing"), "runtime.xml");
+            using (RuntimeFile runtime = new RuntimeFile(path))
+            {
+                Throws<RuntimeFileException>(() => runtime.Profile = "Movie", "the store");
+                KeyValuePair<ResultCode, string> logged = events.Find(e => e.Key == ResultCode.NoFolder);
+                Equal(ResultCode.NoFolder, logged.Key, "a logged NoFolder");
+                Expect(logged.Value.Contains(Path.GetDirectoryName(path)), "the folder in the logged text");
+                // A handler that calls into the library is refused there, and that goes no
+                // further than the handler.
+                Exception inside = null;
+                RuntimeFile.SetLogHandler((code, text) =>
+                {
+                    try
+                    {
+                        runtime.SetSystemId("inside");
+                    }
+                    catch (Exception error)
+                    {
+                        inside = error;
+                        throw;
+                    }
+                });
+                Throws<RuntimeFileException>(() => runtime.Profile = "Movie", "the store");
+                Expect(inside is InvalidOperationException, "InvalidOperationException inside the handler, got " + inside);
+                RuntimeFile.SetLogHandler(null);
+                int count = events.Count;
+                Throws<RuntimeFileException>(() => runtime.Profile = "Movie", "the store");
+                Equal(count, events.Count, "events after the handler was removed");
+            }
+        }
+        finally
+        {
+            RuntimeFile.SetLogHandler(null);
+        }
+    }
+
+    private static void Version()
+    {
+        string[] parts = RuntimeFile.LibraryVersion.Split('.');
+        Equal(3, parts.Length, "parts of " + RuntimeFile.LibraryVersion);
+        Equal("1", parts[0], "the major version");
+    }
+
+    private static void WrongVersion(string path)
+    {
+        NotSupportedException error = Throws<NotSupportedException>(() => new RuntimeFile(path), "the open");
+        Expect(error.Message.Contains("version 2.0.0"), "the version in the message: " + error.Message);
+        Expect(!File.Exists(path), "no file opened");
+        Throws<NotSupportedException>(() => RuntimeFile.SetLogHandler(null), "SetLogHandler");
+    }
+
+    private static void InPlace(string path)
+    {
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            runtime.Profile = "Music";
+            Equal(ResultCode.SavedInPlace, runtime.LastResultCode, "the store's result");
+        }
+        Expect(File.ReadAllText(path).Contains("<selected_profile value=\"Music\"/>"), "the store in the file");
+    }
+
+    private static void ReadOnly(string path)
+    {
+        byte[] before = File.ReadAllBytes(path);
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            Expect(runtime.Profile != null, "a stored profile");
+            RuntimeFileException error = Throws<RuntimeFileException>(() => runtime.Profile = "Music", "the store");
+            Equal(ResultCode.NoPermission, error.Code, "the code");
+            Expect(error.Message.Contains(path), "the path in the message");
+        }
+        Expect(Convert.ToBase64String(before) == Convert.ToBase64String(File.ReadAllBytes(path)), "the file unchanged");
+    }
+}

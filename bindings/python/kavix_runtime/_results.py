@@ -1,0 +1,83 @@
+"""The library's result codes and the exception and warning that carry them."""
+
+from __future__ import annotations
+
+import enum
+
+
+class ResultCode(enum.IntEnum):
+    """KavixResult of kavix_runtime.h, number for number.
+
+    Codes below 100 are notes (the call did what it was asked); codes from 100 up are
+    failures. A later 1.x library may add codes: an unknown number still converts, to a
+    member named CODE_<number>.
+    """
+
+    OK = 0
+    # Notes: the call did what it was asked.
+    NOT_STORED = 1
+    SAVED_IN_PLACE = 2
+    CREATED = 3
+    WAITED = 4
+    KEPT_BAD = 5
+    REPAIRED = 6
+    IN_MEMORY = 7
+    LEFTOVER_REMOVED = 8
+    # Failures: the call did not do what it was asked.
+    NO_DOCUMENT = 100
+    REFUSED_TEXT = 101
+    TOO_LARGE = 102
+    OUT_OF_MEMORY = 103
+    UNREADABLE_KEPT = 104
+    NO_SPACE = 110
+    NO_PERMISSION = 111
+    NOT_A_FILE = 112
+    CANNOT_CREATE = 113
+    FILE_SIZE_LIMIT = 114
+    IO_ERROR = 115
+    NO_FOLDER = 116
+    NO_FILE = 117
+
+    @classmethod
+    def _missing_(cls, value: object) -> "ResultCode | None":
+        if not isinstance(value, int) or isinstance(value, bool):
+            return None
+        member = int.__new__(cls, value)
+        member._name_ = f"CODE_{value}"
+        member._value_ = value
+        return member
+
+    @property
+    def is_failure(self) -> bool:
+        """True for the codes from 100 up: the call did not do what it was asked."""
+        return self >= FIRST_FAILURE
+
+
+# The first code that says a call did not do what it was asked.
+FIRST_FAILURE = 100
+
+
+class RuntimeFileError(Exception):
+    """A call that the library did not carry out: the file was not read or not saved.
+
+    code is the library's ResultCode, text its one-line explanation (the cause, the path and
+    the system's own error text).
+    """
+
+    def __init__(self, code: ResultCode, text: str) -> None:
+        super().__init__(text)
+        self.code = code
+        self.text = text
+
+    def __str__(self) -> str:
+        return f"{self.text} [{self.code.name}]"
+
+
+class RuntimeFileWarning(UserWarning):
+    """A call that succeeded with a note worth a warning: the store was saved, but written in
+    place rather than replaced in one step (readers may have seen it torn)."""
+
+    def __init__(self, code: ResultCode, text: str) -> None:
+        super().__init__(text)
+        self.code = code
+        self.text = text

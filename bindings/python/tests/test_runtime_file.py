@@ -1,0 +1,206 @@
+"""RuntimeFile against the built library: each setting's round trip, texts in and out, and
+the opening and closing rules."""
+
+from __future__ import annotations
+
+import os
+from pathlib import Path
+
+import pytest
+
+import kavix_runtime
+from kavix_runtime import ResultCode, RuntimeFile
+
+# (name, store, load, value): each setting stored, then read back from the open document and
+# from the file reopened.
+SETTINGS = [
+    ("enabled off", lambda f, v: setattr(f, "enabled", v), lambda f: f.enabled, False),
+    ("enabled on", lambda f, v: setattr(f, "enabled", v), lambda f: f.enabled, True),
+    ("profile", lambda f, v: setattr(f, "profile", v), lambda f: f.profile, "Movie"),
+    ("empty profile", lambda f, v: setattr(f, "profile", v), lambda f: f.profile, ""),
+    (
+        "profile info",
+        lambda f, v: f.set_profile_info("Movie", "equalizer", "gain", v),
+        lambda f: f.profile_info("Movie", "equalizer", "gain"),
+        "3",
+    ),
+    (
+        "peripheral",
+        lambda f, v: f.set_peripheral("{0.0.0.00000000}.{8f4b1e2a}", v),
+        lambda f: f.peripheral("{0.0.0.00000000}.{8f4b1e2a}"),
+        "speakers.tuning",
+    ),
+]
+
+
+@pytest.mark.parametrize(
+    "store, load, value", [s[1:] for s in SETTINGS], ids=[s[0] for s in SETTINGS]
+)
+def test_each_setting_round_trips_through_the_file(tmp_path: Path, store, load, value) -> None:
+    path = tmp_path / "runtime.xml"
+    with RuntimeFile(path) as runtime:
+        store(runtime, value)
+        assert load(runtime) == value
+    with RuntimeFile(path) as reopened:
+        assert load(reopened) == value
+
+
+def test_the_system_id_is_saved_in_the_file(tmp_path: Path) -> None:
+    path = tmp_path / "runtime.xml"
+    with RuntimeFile(path) as runtime:
+        runtime.set_system_id("SYS-0001")
+    assert b'<system_id value="SYS-0001"/>' in path.read_bytes()
+
+
+def test_loads_of_settings_never_stored_give_none(runtime: RuntimeFile) -> None:
+    assert runtime.profile is None
+    assert runtime.profile_info("Movie", "equalizer", "gain") is None
+    assert runtime.peripheral("{none}") is None
+    assert runtime.last_result == ResultCode.NOT_STORED
+
+
+def test_enabled_reads_the_default_as_on_and_stores_it(tmp_path: Path) -> None:
+    path = tmp_path / "runtime.xml"
+    with RuntimeFile(path) as runtime:
+        assert runtime.last_result == ResultCode.CREATED
+        assert runtime.enabled is True
+    assert b'<kavix_enabled value="1"/>' in path.read_bytes()
+
+
+TEXTS = [
+    ("non-ASCII", "Kino – Größe ñ 日本語 🎧", "Kino – Größe ñ 日本語 🎧"),
+    ("UTF-8 bytes come back as str", "Café".encode("utf-8"), "Café"),
+    ("bytes that are not UTF-8", b"caf\xe9 \xff\xfe", b"caf\xe9 \xff\xfe"),
+    ("a lone continuation byte", b"\x80", b"\x80"),
+    ("apostrophes alone", "it's Bob's", "it's Bob's"),
+    ("double quotes alone", 'the "Movie" one', 'the "Movie" one'),
+]
+
+
+@pytest.mark.parametrize("given, returned", [t[1:] for t in TEXTS], ids=[t[0] for t in TEXTS])
+def test_texts_come_back_as_given(tmp_path: Path, given, returned) -> None:
+    path = tmp_path / "runtime.xml"
+    with RuntimeFile(path) as runtime:
+        runtime.profile = given
+        runtime.set_profile_info(given, "value", "text", given)
+        runtime.set_peripheral(given, given)
+    with RuntimeFile(path) as reopened:
+        assert reopened.profile == returned
+        assert type(reopened.profile) is type(returned)
+        assert reopened.profile_info(given, "value", "text") == returned
+        assert reopened.peripheral(given) == returned
+
+
+@pytest.mark.parametrize(
+    "name",
+    ["Größe.xml", "日本語.xml", os.fsdecode(b"not-utf8-\xff.xml")],
+    ids=["accents", "CJK", "bytes that are not UTF-8"],
+)
+def test_paths_with_any_characters_name_their_file(tmp_path: Path, name: str) -> None:
+    with RuntimeFile(tmp_path / name) as runtime:
+        runtime.profile = "Movie"
+    assert os.listdir(os.fsencode(tmp_path)) == [os.fsencode(name)]
+    with RuntimeFile(os.fsencode(tmp_path / name)) as reopened:
+        assert reopened.profile == "Movie"
+
+
+def test_returned_texts_outlive_later_stores(runtime: RuntimeFile) -> None:
+    runtime.profile = "First profile"
+    runtime.set_profile_info("Movie", "equalizer", "gain", "first gain")
+    runtime.set_peripheral("{endpoint}", "first.tuning")
+    profile = runtime.profile
+    gain = runtime.profile_info("Movie", "equalizer", "gain")
+    tuning = runtime.peripheral("{endpoint}")
+    # Each store below replaces the text that a pointer into the document would show.
+    for round in range(50):
+        runtime.profile = f"profile {round}" * 8
+        runtime.set_profile_info("Movie", "equalizer", "gain", f"gain {round}" * 8)
+        runtime.set_peripheral("{endpoint}", f"tuning {round}" * 8)
+    assert (profile, gain, tuning) == ("First profile", "first gain", "first.tuning")
+    runtime.close()
+    assert (profile, gain, tuning) == ("First profile", "first gain", "first.tuning")
+
+
+REFUSED = [
+    ("both quote kinds in a value", lambda f: f.set_peripheral("{e}", "a\"b'c")),
+    ("both quote kinds in a profile", lambda f: setattr(f, "profile", "a\"b'c")),
+    ("both quote kinds in a system id", lambda f: f.set_system_id("a\"b'c")),
+    ("an element name with a space", lambda f: f.set_profile_info("Movie", "a b", "gain", "3")),
+    ("an empty element name", lambda f: f.set_profile_info("Movie", "", "gain", "3")),
+    ("an element name starting with a digit", lambda f: f.set_profile_info("M", "1x", "g", "3")),
+    ("an attribute name with '='", lambda f: f.set_profile_info("Movie", "eq", "a=b", "3")),
+]
+
+
+@pytest.mark.parametrize("store", [r[1] for r in REFUSED], ids=[r[0] for r in REFUSED])
+def test_refused_texts_raise_value_error_and_change_nothing(tmp_path: Path, store) -> None:
+    path = tmp_path / "runtime.xml"
+    with RuntimeFile(path) as runtime:
+        runtime.profile = "Movie"
+        before = path.read_bytes()
+        with pytest.raises(ValueError) as raised:
+            store(runtime)
+        assert raised.type is ValueError
+        assert str(raised.value)  # the library's text
+        assert runtime.last_result == ResultCode.REFUSED_TEXT
+        assert runtime.profile == "Movie"
+    assert path.read_bytes() == before
+
+
+@pytest.mark.parametrize(
+    "store, error",
+    [
+        (lambda f: setattr(f, "profile", "a\0b"), ValueError),
+        (lambda f: f.set_peripheral("{e}\0", "x"), ValueError),
+        (lambda f: setattr(f, "profile", "\ud800"), ValueError),  # a lone surrogate
+        (lambda f: setattr(f, "profile", None), TypeError),
+        (lambda f: f.set_system_id(7), TypeError),
+    ],
+    ids=["NUL in a value", "NUL in a guid", "lone surrogate", "None", "a number"],
+)
+def test_texts_that_cannot_be_passed_are_refused_before_the_call(runtime: RuntimeFile, store, error) -> None:
+    runtime.profile = "Movie"
+    with pytest.raises(error):
+        store(runtime)
+    assert runtime.profile == "Movie"
+
+
+def test_a_second_file_is_refused_while_one_is_open(tmp_path: Path) -> None:
+    with RuntimeFile(tmp_path / "first.xml") as first:
+        first.profile = "Movie"
+        with pytest.raises(RuntimeError, match="already open"):
+            RuntimeFile(tmp_path / "second.xml")
+        assert not (tmp_path / "second.xml").exists()
+        assert first.profile == "Movie"
+    with RuntimeFile(tmp_path / "second.xml") as second:
+        assert second.profile is None
+
+
+def test_a_closed_file_refuses_every_call(tmp_path: Path) -> None:
+    runtime = RuntimeFile(tmp_path / "runtime.xml")
+    runtime.close()
+    runtime.close()  # harmless
+    assert runtime.closed
+    for call in (lambda: runtime.profile, lambda: runtime.set_system_id("x"),
+                 lambda: setattr(runtime, "enabled", True)):
+        with pytest.raises(ValueError, match="closed"):
+            call()
+
+
+def test_a_file_dropped_without_close_lets_the_next_one_open(tmp_path: Path) -> None:
+    with pytest.warns(ResourceWarning):
+        RuntimeFile(tmp_path / "dropped.xml")  # no reference kept: closed when collected
+    with RuntimeFile(tmp_path / "next.xml") as runtime:
+        runtime.profile = "Movie"
+
+
+def test_the_library_reports_its_version_and_file() -> None:
+    version = kavix_runtime.library_version()
+    major, minor, patch = version.split(".")
+    assert major == "1" and minor.isdigit() and patch.isdigit()
+    assert os.path.samefile(kavix_runtime.library_path(), os.environ["KAVIX_RUNTIME_LIBRARY"])
+
+
+def test_the_package_version_is_the_library_version() -> None:
+    pyproject = (Path(__file__).resolve().parents[1] / "pyproject.toml").read_text()
+    assert f'\nversion = "{kavix_runtime.library_version()}"\n' in pyproject

@@ -1,0 +1,108 @@
+// The runtime document's memory over many stores in one open: what each store replaces is
+// reused, so the memory stops growing once the stores repeat. Run on the file system in
+// memory, so that 100,000 saves cost no disk.
+#include "xml/document_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "faulty_file_system.h"
+#include "memory_file_system.h"
+#include "store/runtime_store.h"
+
+namespace StoreTest {
+namespace {
+
+const Orlo::DocumentMemory& DocumentMemory() {
+  const Orlo::DocumentMemory* memory = Orlo::DocumentMemory::of(Store::RuntimeRoot()->memory());
+  if (memory == nullptr) throw std::logic_error("the document has no document memory");
+  return *memory;
+}
+
+std::string RuntimeFile(int endpoints) {
+  std::string bytes = std::string(Store::kDeclaration) + "\r\n<Runtime>\r\n    <peripheral>\r\n";
+  for (int i = 0; i < endpoints; ++i) {
+    bytes += "        <endpoint guid=\"{" + std::to_string(i) + "}\" tuning_file=\"t.xml\"/>\r\n";
+  }
+  return bytes + "    </peripheral>\r\n</Runtime>\r\n";
+}
+
+// Store `index` of a fixed cycle: every kind of store, each replacing a value of one of a
+// few keys by one of many lengths, endpoints new and old.
+// `count` copies of `byte`.
+std::string Text(int count, char byte) {
+  return std::string(static_cast<std::size_t>(count), byte);
+}
+
+void Store(int index) {
+  const int key = index / 5;
+  switch (index % 5) {
+    case 0:
+      Store::SaveSelectedPeripheral(("{" + std::to_string(key % 90) + "}").c_str(),
+                                    Text(1 + key % 37, 't').c_str());
+      break;
+    case 1:
+      Store::SaveProfileInfo(key % 2 == 0 ? "Music" : "Movie",
+                             ("value" + std::to_string(key % 12)).c_str(), "level",
+                             Text(1 + key % 23, '5').c_str());
+      break;
+    case 2:
+      Store::SaveKavixEnable(key % 2);
+      break;
+    case 3:
+      Store::SaveSelectedProfile(Text(1 + key % 41, 'p').c_str());
+      break;
+    default:
+      Store::SaveSystemID(Text(1 + key % 29, 's').c_str());
+      break;
+  }
+}
+
+TEST(StoreDocumentMemoryTest, AHundredThousandStoresInOneOpenKeepTheMemoryBounded) {
+  constexpr int kCycle = 5 * 90 * 4;  // every store kind, every endpoint key, four rounds
+  constexpr int kStores = 100000;
+  TestSupport::MemoryFileSystem files;
+  TestSupport::InstalledFileSystem installed(files);
+  files.makeFolder("/runtime");
+  const std::string path = "/runtime/settings.xml";
+  files.setContent(path, RuntimeFile(60));
+
+  Store::OpenRuntimeFile(path.c_str());
+  ASSERT_NE(Store::RuntimeRoot(), nullptr);
+  const std::size_t opened = DocumentMemory().heldBytes();
+  // Two cycles reach every state the cycle goes through: from then on, the stores only
+  // reuse what earlier ones freed.
+  for (int i = 0; i < 2 * kCycle; ++i) Store(i % kCycle);
+  const std::size_t settled = DocumentMemory().heldBytes();
+  std::vector<std::size_t> heldAfterCycle;
+  for (int i = 2 * kCycle; i < kStores; ++i) {
+    Store(i % kCycle);
+    if (i % kCycle == kCycle - 1) heldAfterCycle.push_back(DocumentMemory().heldBytes());
+  }
+  ASSERT_GT(heldAfterCycle.size(), 50u);
+  for (std::size_t held : heldAfterCycle) EXPECT_EQ(held, settled);
+  // Between the ends of two cycles, too; without pooling the memory holds just the blocks in
+  // use, which changes within a cycle.
+  if (Orlo::DocumentMemory::pooled()) {
+    EXPECT_EQ(DocumentMemory().heldBytes(), settled);
+  }
+  // The document grew by 30 endpoints and a few profile values: a chunk or two more.
+  EXPECT_LE(settled, opened + 2 * Orlo::DocumentMemory::kChunkBytes);
+  EXPECT_LE(DocumentMemory().usedBytes(), settled);
+
+  // Every store was saved, and the file holds the last of each.
+  EXPECT_EQ(files.replaces(), kStores);
+  EXPECT_EQ(files.content(path), Store::RenderRuntimeFile(*Store::RuntimeRoot()));
+  const int last = (kStores - 1) % kCycle;
+  const int lastPeripheral = last - last % 5;
+  const std::string guid = "{" + std::to_string(lastPeripheral / 5 % 90) + "}";
+  EXPECT_EQ(std::string(Store::LoadSelectedPeripheral(guid.c_str())),
+            Text(1 + lastPeripheral / 5 % 37, 't'));
+  Store::CloseRuntimeFile();
+}
+
+}  // namespace
+}  // namespace StoreTest
