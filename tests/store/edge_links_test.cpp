@@ -153,7 +153,7 @@ TEST_F(ProtocolEdgeTest, ALinkPlantedAtTheBadNameIsReplacedNeverWrittenThrough) 
   fs::create_symlink(Path("victim"), folder_.filePath("runtime.xml.bad"));
   Store::OpenRuntimeFile(Path("runtime.xml").c_str());
   EXPECT_EQ(folder_.read("victim"), "victim's bytes");
-  EXPECT_TRUE(StatusOf(Path("runtime.xml.bad")).type == S_IFREG);
+  EXPECT_EQ(StatusOf(Path("runtime.xml.bad")).type, mode_t{S_IFREG});
   EXPECT_EQ(folder_.read("runtime.xml.bad"), kUnreadable);
   EXPECT_EQ(folder_.read("runtime.xml"), FreshRuntimeFileBytes());
 }

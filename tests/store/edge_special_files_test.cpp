@@ -197,7 +197,7 @@ TEST_F(ProtocolEdgeTest, AFifoAtTheRuntimePathOrTheBadNameIsNeverWaitedForNorWri
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
   Store::SaveSelectedProfile("p");
   EXPECT_STREQ(Store::LoadSelectedProfile(), "p");
-  EXPECT_TRUE(StatusOf(Path("runtime.xml")).type == S_IFIFO);
+  EXPECT_EQ(StatusOf(Path("runtime.xml")).type, mode_t{S_IFIFO});
   EXPECT_EQ(StoreTest::ReadFailureOf(Path("runtime.xml")), Store::ReadFailure::kNotRegularFile);
   Store::CloseRuntimeFile();
 
@@ -206,7 +206,7 @@ TEST_F(ProtocolEdgeTest, AFifoAtTheRuntimePathOrTheBadNameIsNeverWaitedForNorWri
   ASSERT_EQ(::mkfifo(other.file("runtime.xml.bad").c_str(), 0600), 0);
   Store::OpenRuntimeFile(other.file("runtime.xml").c_str());
   ASSERT_NE(Store::RuntimeRoot(), nullptr);
-  EXPECT_TRUE(StatusOf(other.file("runtime.xml.bad")).type == S_IFIFO);
+  EXPECT_EQ(StatusOf(other.file("runtime.xml.bad")).type, mode_t{S_IFIFO});
   EXPECT_EQ(other.read("runtime.xml"), kUnreadable);  // left as it was until the first store
 }
 
