@@ -10,7 +10,6 @@
 namespace {
 
 std::atomic<long> gLive{0};
-std::atomic<long> gMade{0};
 std::atomic<long> gFailCountdown{-1};
 
 void* allocate(std::size_t size) {
@@ -22,7 +21,6 @@ void* allocate(std::size_t size) {
     throw std::bad_alloc();
   }
   ++gLive;
-  ++gMade;
   return block;
 }
 
@@ -143,10 +141,6 @@ Orlo::XmlElement* buildChain(int levels, const std::string& name) {
     last = child;
   }
   return root;
-}
-
-long allocationsMade() {
-  return gMade.load();
 }
 
 long liveAllocations() {

@@ -34,8 +34,6 @@ Orlo::XmlElement* buildChain(int levels, const std::string& name);
 
 // Heap blocks obtained with operator new and not yet returned, counted for the whole process.
 long liveAllocations();
-// Heap blocks obtained with operator new so far.
-long allocationsMade();
 // Makes the `count`-th operator new from now (0: the next one) throw std::bad_alloc; a
 // negative count turns the injection off. Only the one allocation fails.
 void failAllocationAfter(long count);
