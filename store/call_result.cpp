@@ -333,11 +333,6 @@ bool InsideLogHandler() {
   return diagnosticLog.insideHandler;
 }
 
-void CloseDiagnosticLog() {
-  diagnosticLog.close();
-  diagnosticLog.settingRead = false;
-}
-
 const char* ResultName(int code) {
   const CodeText* entry = Find(code);
   return entry != nullptr ? entry->name : nullptr;

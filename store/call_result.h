@@ -39,9 +39,6 @@ void SetLogHandler(KavixLogFn handler, void* context);
 // Whether the host's log function is running: calls into the library then do nothing.
 bool InsideLogHandler();
 
-// The library is unloaded: the log file is closed.
-void CloseDiagnosticLog();
-
 // The enumerator's name of a code ("KAVIX_RESULT_NO_SPACE"), or null for an unknown one.
 const char* ResultName(int code);
 
