@@ -11,7 +11,9 @@
 #include "kavix_runtime.h"
 #include "tools/command.h"
 #include "tools/setting_refusals.h"
+#include "tools/settings_change.h"
 #include "tools/settings_file.h"
+#include "tools/settings_import.h"
 #include "xml/xml_element.h"
 
 namespace Tool {
@@ -27,7 +29,29 @@ struct SetSteps {
   std::function<void()> store;
   // Whether the settings read back from disk hold the stored value.
   std::function<bool(const RuntimeSettings&)> stored;
+  // The setting as import takes it, for a dry run: the change a merge of it makes is the
+  // change the store makes.
+  std::function<void(RuntimeSettings&)> asSettings;
 };
+
+// A dry run: the change that storing the setting makes, printed as `watch` prints changes.
+ExitCode RunDrySet(const Invocation& invocation, const SetSteps& steps) {
+  const std::string refusal = steps.refusal();
+  if (!refusal.empty()) {
+    ReportError(invocation, "refused: " + refusal + "; " + invocation.path + " is unchanged");
+    return ExitCode::kRefused;
+  }
+  RuntimeSettings settings;
+  steps.asSettings(settings);
+  ChangeRequest change;
+  change.dryRun = true;
+  change.createMissing = true;
+  change.what = "set";
+  return RunChange(invocation, change, [&settings](XmlElement& root) {
+    MergeSettings(root, settings);
+    return ExitCode::kSuccess;
+  });
+}
 
 ExitCode RunSet(const Invocation& invocation, const SetSteps& steps) {
   const SettingsReading before = ReadSettingsFile(invocation.path);
@@ -58,9 +82,14 @@ CLI::App* AddSetter(CLI::App& set, Action& chosen, const char* name, const char*
                     std::function<SetSteps()> make) {
   CLI::App* command = set.add_subcommand(name, description);
   command->footer(kOpenHostNote);
-  command->callback([&chosen, make] {
+  auto dryRun = std::make_shared<bool>(false);
+  command->add_flag("--dry-run", *dryRun, "Print the change as `watch` does (JSON); write nothing");
+  command->callback([&chosen, make, dryRun] {
     const SetSteps steps = make();
-    chosen = [steps](const Invocation& invocation) { return RunSet(invocation, steps); };
+    const bool dry = *dryRun;
+    chosen = [steps, dry](const Invocation& invocation) {
+      return dry ? RunDrySet(invocation, steps) : RunSet(invocation, steps);
+    };
   });
   return command;
 }
@@ -80,7 +109,8 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
               return SetSteps{[] { return std::string(); }, [enable] { SaveKavixEnable(enable); },
                               [enable](const RuntimeSettings& settings) {
                                 return settings.enabled && *settings.enabled == enable;
-                              }};
+                              },
+                              [enable](RuntimeSettings& settings) { settings.enabled = enable; }};
             })
       ->add_option("VALUE", *flag, "0 or 1")
       ->required()
@@ -90,12 +120,13 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
   AddSetter(*set, chosen, "profile", "Store the selected profile",
             [profile] {
               const std::string name = *profile;
-              return SetSteps{[name] { return ValueRefusal("the profile", name); },
-                              [name] { SaveSelectedProfile(name.c_str()); },
-                              [name](const RuntimeSettings& settings) {
-                                return settings.selected_profile &&
-                                       *settings.selected_profile == name;
-                              }};
+              return SetSteps{
+                  [name] { return ValueRefusal("the profile", name); },
+                  [name] { SaveSelectedProfile(name.c_str()); },
+                  [name](const RuntimeSettings& settings) {
+                    return settings.selected_profile && *settings.selected_profile == name;
+                  },
+                  [name](RuntimeSettings& settings) { settings.selected_profile = name; }};
             })
       ->add_option("NAME", *profile, "Profile name")
       ->required();
@@ -108,7 +139,8 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
                               [id] { SaveSystemID(id.c_str()); },
                               [id](const RuntimeSettings& settings) {
                                 return settings.system_id && *settings.system_id == id;
-                              }};
+                              },
+                              [id](RuntimeSettings& settings) { settings.system_id = id; }};
             })
       ->add_option("ID", *systemId, "System identifier")
       ->required();
@@ -132,6 +164,10 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
                           const std::string* value =
                               FindProfileValue(settings, texts[0], texts[1], texts[2]);
                           return value != nullptr && *value == texts[3];
+                        },
+                        [texts](RuntimeSettings& settings) {
+                          settings.profiles.push_back(
+                              Profile{texts[0], {ProfileValue{texts[1], texts[2], texts[3]}}});
                         }};
       });
   infoCommand->add_option("TYPE", (*info)[0], "Profile type")->required();
@@ -153,6 +189,9 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
                         [texts](const RuntimeSettings& settings) {
                           const std::string* tuningFile = FindTuningFile(settings, texts[0]);
                           return tuningFile != nullptr && *tuningFile == texts[1];
+                        },
+                        [texts](RuntimeSettings& settings) {
+                          settings.peripherals.push_back(Peripheral{texts[0], texts[1]});
                         }};
       });
   peripheralCommand->add_option("GUID", (*peripheral)[0], "Endpoint identifier")->required();

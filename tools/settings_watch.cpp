@@ -71,7 +71,9 @@ int RunWatch(const std::string& path, const WatchOptions& options,
               << ")" << std::endl;
 
   const bool limited = options.timeoutSeconds >= 0;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(limited ? options.timeoutSeconds : 0));
   bool changed = false;     // a change line was printed
   bool unreadable = false;  // an error line was printed
   for (;;) {

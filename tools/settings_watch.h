@@ -19,9 +19,9 @@ struct SettingsVersion {
 };
 
 struct WatchOptions {
-  bool once = false;          // end after the first change printed
-  int timeoutSeconds = -1;    // end after this long; negative: never
-  bool forcePolling = false;  // poll even where the system would notify
+  bool once = false;           // end after the first change printed
+  double timeoutSeconds = -1;  // end after this long (decimal seconds); negative: never
+  bool forcePolling = false;   // poll even where the system would notify
 };
 
 // Exit codes of RunWatch, those of every command of the tool.

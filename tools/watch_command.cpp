@@ -14,7 +14,7 @@ namespace Tool {
 namespace {
 
 // Longest --timeout: a day, far past any script's wait, and within every timer's range.
-constexpr int kMaxTimeoutSeconds = 24 * 60 * 60;
+constexpr double kMaxTimeoutSeconds = 24 * 60 * 60;
 
 std::string WatchHelp() {
   const std::string interval = std::to_string(FileWatcher::kPollMilliseconds) + " ms";
@@ -66,9 +66,9 @@ void AddWatchCommand(CLI::App& app, Action& chosen) {
                   "Exit after the first change printed (error lines do not end it)");
   watch
       ->add_option("--timeout", options->timeoutSeconds,
-                   "Exit after SECONDS; exit code 1 when nothing changed")
+                   "Exit after SECONDS (decimal: 0.5); exit code 1 when nothing changed")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0, kMaxTimeoutSeconds));
+      ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
   watch->add_flag("--poll", options->forcePolling,
                   "Poll every " + std::to_string(FileWatcher::kPollMilliseconds) +
                       " ms even where the system would report changes");
