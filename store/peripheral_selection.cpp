@@ -75,7 +75,7 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
         !Orlo::isWritableAttributeValue(tuningFile)) {
       return SetResult(KAVIX_RESULT_REFUSED_TEXT);
     }
-    if (WouldPassSizeLimit(endpointId.size() + tuningFile.size())) {
+    if (WouldPassSizeLimit({&endpointId, &tuningFile})) {
       return SetResult(KAVIX_RESULT_TOO_LARGE);
     }
 

@@ -47,8 +47,7 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
     if (!IsWritableProfileInfo(type, elementName, attributeName, value)) {
       return SetResult(KAVIX_RESULT_REFUSED_TEXT);
     }
-    if (WouldPassSizeLimit(type.size() + elementName.size() + attributeName.size() +
-                           value.size())) {
+    if (WouldPassSizeLimit({&type, &elementName, &attributeName, &value})) {
       return SetResult(KAVIX_RESULT_TOO_LARGE);
     }
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "store/runtime_file_protocol.h"
@@ -70,9 +71,10 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root);
 // (store/call_result.h). Does nothing while no document is open. A file that cannot be
 // written keeps its content. Throws std::bad_alloc when memory runs out while rendering.
 void WriteRuntimeFile();
-// Whether a store that adds texts of `addedBytes` bytes in all could render a document past
-// kMaxRuntimeFileBytes (each byte escapes to at most six); such a store is refused.
-bool WouldPassSizeLimit(std::size_t addedBytes);
+// Whether a store that adds `addedTexts` could render a document past kMaxRuntimeFileBytes,
+// counted as RenderRuntimeFile writes them (each line feed as two bytes); such a store is
+// refused.
+bool WouldPassSizeLimit(std::initializer_list<const std::string*> addedTexts);
 
 // ---- Document lifecycle (document_lifecycle.cpp) ----
 

@@ -25,7 +25,7 @@ void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
   if (!Orlo::isWritableAttributeValue(value)) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
-  if (WouldPassSizeLimit(value.size())) return SetResult(KAVIX_RESULT_TOO_LARGE);
+  if (WouldPassSizeLimit({&value})) return SetResult(KAVIX_RESULT_TOO_LARGE);
   try {
     Orlo::XmlElement* element = root->findChild(elementName);
     if (element == nullptr) {

@@ -15,9 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "store/call_result.h"
+#include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
-#include "tools/protocol_adapter.h"
+#include "tools/settings_file.h"
 #include "tools/settings_import.h"
 #include "tools/settings_json.h"
 #include "tools/transfer_commands.h"
@@ -50,8 +52,10 @@ const char kImportHelp[] =
     "value holding both quote characters, an element name it cannot write) stores nothing;\n"
     "every refusal is named on standard error and the exit code is 3. Then the file is\n"
     "written in one durable save, by the library's own save code, so that a failure or a\n"
-    "crash leaves it as it was or fully imported, and read back: a listed setting that does\n"
-    "not answer as given is named on standard error. A file that is there but cannot be read\n"
+    "crash leaves it as it was or fully imported; a save that does not land says the\n"
+    "library's reason (exit 3). Where another process saved over the file after this save,\n"
+    "the settings that no longer answer as given are named (exit 5). A file that is there\n"
+    "but cannot be read\n"
     "is left alone (exit 4): move it away first to start afresh. The JSON carries settings\n"
     "only: what else a file holds (other elements, comments, layout) is not exported.\n";
 
@@ -86,18 +90,13 @@ void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root,
 }  // namespace
 
 ExitCode RunExport(const Invocation& invocation, const std::string& output) {
-  std::string bytes;
-  const RuntimeRead read = ReadRuntimeKeepingBytes(invocation.path, bytes);
-  if (read.failure == ReadFailure::kMissing) {
-    ReportError(invocation, invocation.path + ": no such runtime file");
-    return ExitCode::kNotFound;
+  const SettingsReading read = ReadSettingsFile(invocation.path, true);
+  if (read.outcome != ExitCode::kSuccess) {
+    ReportError(invocation, read.reason);
+    return read.outcome;
   }
-  if (read.failure != ReadFailure::kNone) {
-    ReportError(invocation, invocation.path + ": unreadable: " + DescribeReadFailure(read.failure));
-    return ExitCode::kUnreadable;
-  }
-  const std::string text = SettingsToJson(SettingsFromDocument(*read.root)).dump(2) + "\n";
-  NoteUnexported(invocation, *read.root, bytes);
+  const std::string text = SettingsToJson(read.settings).dump(2) + "\n";
+  NoteUnexported(invocation, *read.root, read.bytes);
   if (output.empty()) {
     invocation.out << text;
     invocation.out.flush();
@@ -109,8 +108,10 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     ReportError(invocation, "refused: " + output + " is the runtime file itself; it is unchanged");
     return ExitCode::kRefused;
   }
-  if (!SaveRuntimeBytes(output, text)) {
-    ReportError(invocation, output + ": could not be written");
+  const Store::FileOutcome saved = Store::SaveRuntimeFileBytes(output, text);
+  if (!saved) {
+    ReportError(invocation,
+                output + ": could not be written: " + Store::OutcomeText(saved, output));
     return ExitCode::kRefused;
   }
   return ExitCode::kSuccess;
@@ -145,36 +146,36 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
     return ExitCode::kRefused;
   }
 
-  RuntimeRead current = ReadRuntime(invocation.path);
-  if (current.failure != ReadFailure::kNone && current.failure != ReadFailure::kMissing) {
-    ReportError(invocation, invocation.path + ": unreadable: " +
-                                DescribeReadFailure(current.failure) + unchanged);
+  SettingsReading current = ReadSettingsFile(invocation.path);
+  if (current.outcome == ExitCode::kUnreadable) {
+    ReportError(invocation, current.reason + unchanged);
     return ExitCode::kUnreadable;
   }
   std::unique_ptr<Orlo::XmlElement> root;
-  if (request.replace || current.failure == ReadFailure::kMissing) {
+  if (request.replace || current.outcome == ExitCode::kNotFound) {
     root.reset(new Orlo::XmlElement(Store::kRootName, ""));
   } else {
     root = std::move(current.root);
   }
   MergeSettings(*root, settings);
-  if (!SaveRuntimeBytes(invocation.path, Store::RenderRuntimeFile(*root))) {
-    ReportError(invocation, invocation.path +
-                                ": could not be written (read-only file or folder, no "
-                                "permission, or the disk is full); it is left as it was");
+  // Whether and how the bytes landed is the save's own result; a read afterwards can only
+  // tell whether another process has saved over them since.
+  const Store::FileOutcome saved =
+      Store::SaveRuntimeFileBytes(invocation.path, Store::RenderRuntimeFile(*root));
+  if (!saved) {
+    ReportError(invocation, invocation.path + ": not saved, it is left as it was: " +
+                                Store::OutcomeText(saved, invocation.path));
     return ExitCode::kRefused;
   }
-
-  RuntimeRead after = ReadRuntime(invocation.path);
-  if (after.failure != ReadFailure::kNone) {
-    ReportError(invocation, invocation.path + ": read back as " +
-                                DescribeReadFailure(after.failure) +
-                                " after the save (another process replaced it?)");
-    return ExitCode::kRefused;
+  const SettingsReading after = ReadSettingsFile(invocation.path);
+  const std::vector<std::string> missing = after.outcome == ExitCode::kSuccess
+                                               ? UnreproducedSettings(settings, after.settings)
+                                               : std::vector<std::string>{after.reason};
+  if (!missing.empty()) {
+    ReportError(invocation, invocation.path + ": " + kSavedOverText + "; now:");
+    for (const std::string& line : missing) invocation.err << "  " << line << '\n';
+    return ExitCode::kSavedOver;
   }
-  const std::vector<std::string> missing =
-      UnreproducedSettings(settings, SettingsFromDocument(*after.root));
-  for (const std::string& line : missing) ReportError(invocation, "not reproduced: " + line);
   invocation.out << "imported into " << invocation.path
                  << (request.replace ? " (replacing every setting)" : " (merged)") << '\n';
   return ExitCode::kSuccess;
@@ -197,7 +198,7 @@ void AddTransferCommands(CLI::App& app, Action& chosen) {
   importer->footer(std::string(kImportHelp) + kOpenHostNote +
                    "\nExit codes: 0 imported; 1 IN "
                    "cannot be opened; 3 refused or not written, the file left as it was; 4 the "
-                   "runtime file cannot be read.");
+                   "runtime file cannot be read; 5 saved, then saved over by another process.");
   importer->add_option("IN", request->input, "The JSON document, or - for standard input")
       ->required();
   importer->add_flag("--replace", request->replace,
