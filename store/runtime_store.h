@@ -24,15 +24,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "store/format/names.h"
 #include "store/runtime_file_protocol.h"
 #include "xml/xml_element.h"
 
 namespace Store {
 
-// The name of the runtime document's root element.
-inline constexpr const char* kRootName = "Runtime";
-// The first line of every runtime file, written before the root.
-inline constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+// The root's name and the declaration line: store/format/names.h.
+using Format::kDeclaration;
+using Format::kRootName;
 // Appended to the runtime file path to name the copy of a file that could not be read,
 // kept as a sibling so that a damaged file can be recovered.
 inline constexpr const char* kRejectedSuffix = ".bad";

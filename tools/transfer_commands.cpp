@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/call_result.h"
+#include "store/format/settings_merge.h"
 #include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
@@ -157,7 +158,8 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
   } else {
     root = std::move(current.root);
   }
-  MergeSettings(*root, settings);
+  Store::Format::MergeSettings(*root, settings);
+  const RuntimeSettings merged = SettingsFromDocument(*root);
   // Whether and how the bytes landed is the save's own result; a read afterwards can only
   // tell whether another process has saved over them since.
   const Store::FileOutcome saved =
@@ -168,13 +170,18 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
     return ExitCode::kRefused;
   }
   const SettingsReading after = ReadSettingsFile(invocation.path);
-  const std::vector<std::string> missing = after.outcome == ExitCode::kSuccess
-                                               ? UnreproducedSettings(settings, after.settings)
-                                               : std::vector<std::string>{after.reason};
-  if (!missing.empty()) {
-    ReportError(invocation, invocation.path + ": " + kSavedOverText + "; now:");
-    for (const std::string& line : missing) invocation.err << "  " << line << '\n';
+  if (after.outcome != ExitCode::kSuccess ||
+      SettingsToJson(after.settings) != SettingsToJson(merged)) {
+    const std::vector<std::string> lost = after.outcome == ExitCode::kSuccess
+                                              ? UnreproducedSettings(merged, after.settings)
+                                              : std::vector<std::string>{after.reason};
+    ReportError(invocation, invocation.path + ": " + kSavedOverText);
+    for (const std::string& line : lost) invocation.err << "  " << line << '\n';
     return ExitCode::kSavedOver;
+  }
+  // A setting listed twice with different values: the last one is stored.
+  for (const std::string& line : UnreproducedSettings(settings, merged)) {
+    ReportError(invocation, "not reproduced: " + line);
   }
   invocation.out << "imported into " << invocation.path
                  << (request.replace ? " (replacing every setting)" : " (merged)") << '\n';
