@@ -128,6 +128,9 @@ class FileSystem {
   virtual std::string readLink(const std::string& path);
   // Whether this process may write the existing file at `path` (its mode and access list).
   virtual bool mayWrite(const std::string& path);
+  // Whether this process may make a new file in the existing `folder` (its permissions, its
+  // access list and a file system mounted for writing allow it). Creates nothing.
+  virtual bool mayCreateIn(const std::string& folder);
   // `path` made absolute against the current folder, without resolving links; empty when
   // the current folder cannot be read. On Windows the path is also normalised, whatever its
   // length: GetFullPathNameW removes ".", "..", doubled separators and the trailing dots and

@@ -343,6 +343,11 @@ bool FileSystem::mayWrite(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
+bool FileSystem::mayCreateIn(const std::string& folder) {
+  // Write and search permission make an entry; a read-only mount fails with EROFS.
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string FileSystem::absolutePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   const std::unique_ptr<char, void (*)(void*)> folder(::getcwd(nullptr, 0), std::free);

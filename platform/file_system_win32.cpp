@@ -502,6 +502,18 @@ bool FileSystem::mayWrite(const std::string& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
+bool FileSystem::mayCreateIn(const std::string& folder) {
+  const std::wstring name = wideName(folder);
+  if (name.empty()) return false;
+  // Opening the folder for the right to add a file checks its access list, creating nothing.
+  const HANDLE handle = CreateFileW(name.c_str(), FILE_ADD_FILE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
 std::string FileSystem::absolutePath(const std::string& path) {
   const std::wstring absolute = normalisedPath(wideForm(path));
   return absolute.empty() ? std::string() : narrowName(absolute.c_str(), path);

@@ -11,6 +11,8 @@
 // Thread contract: as the store's (one thread at a time). Never throws.
 #pragma once
 
+#include <string>
+
 #include "kavix_runtime.h"
 #include "store/runtime_file_protocol.h"
 
@@ -41,6 +43,10 @@ bool InsideLogHandler();
 
 // The library is unloaded: the log file is closed.
 void CloseDiagnosticLog();
+
+// The text that KavixGetLastResultText would give for `outcome` of a save of `path`: the
+// cause, the path, and the system's text. Throws std::bad_alloc when memory runs out.
+std::string OutcomeText(const FileOutcome& outcome, const std::string& path);
 
 // The enumerator's name of a code ("KAVIX_RESULT_NO_SPACE"), or null for an unknown one.
 const char* ResultName(int code);

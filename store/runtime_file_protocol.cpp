@@ -442,12 +442,74 @@ FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMis
 
 }  // namespace Protocol
 
-bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes) {
+namespace {
+
+FileOutcome OutcomeOf(FileOutcome::Kind kind) {
+  FileOutcome outcome;
+  outcome.kind = kind;
+  return outcome;
+}
+
+// PlanSave's steps, in the order and with the checks of SaveOrThrow.
+SavePlan PlanOrThrow(const std::string& path) {
+  Platform::FileSystem& files = Platform::fileSystem();
+  SavePlan plan;
+  plan.target = path;
+  Protocol::Session session;
+  if (!Protocol::Learn(path, session)) {
+    plan.refusal = OutcomeOf(FileOutcome::Kind::kNoFile);
+    return plan;
+  }
+  plan.link = files.info(session.path, false).type == Platform::FileType::kLink;
+  Protocol::Target target;
+  if (!Protocol::LocateTarget(session, target)) {
+    plan.refusal = Protocol::RefusalOf(target);
+    return plan;
+  }
+  plan.located = true;
+  plan.target = target.path;
+  if (!Protocol::MayBeSaved(target)) {
+    plan.refusal = Protocol::RefusalOf(target);
+    return plan;
+  }
+  plan.exists = target.info.type == Platform::FileType::kRegular;
+  plan.writable = plan.exists && files.mayWrite(target.path);
+  const std::string folder = Protocol::FolderOf(target.prefix);
+  plan.newFiles = files.mayCreateIn(folder);
+  if (plan.exists && !plan.writable) {
+    plan.refusal = OutcomeOf(FileOutcome::Kind::kReadOnly);
+  } else if (plan.newFiles) {
+    plan.way = SavePlan::Way::kReplace;
+  } else if (plan.exists) {
+    plan.way = SavePlan::Way::kInPlace;
+  } else {
+    plan.refusal = OutcomeOf(FileOutcome::Kind::kCannotCreate);
+    plan.refusal.error = files.info(folder, true).type == Platform::FileType::kMissing
+                             ? Platform::FileError::kMissing
+                             : Platform::FileError::kNoPermission;
+  }
+  return plan;
+}
+
+}  // namespace
+
+FileOutcome SaveRuntimeFileBytes(const std::string& path, const std::string& bytes) {
   try {
     Protocol::Session session;
-    return Protocol::Learn(path, session) && Protocol::SaveBytes(session, bytes, false).saved();
+    if (!Protocol::Learn(path, session)) return OutcomeOf(FileOutcome::Kind::kNoFile);
+    return Protocol::SaveBytes(session, bytes, false);
   } catch (...) {
-    return false;
+    return OutcomeOf(FileOutcome::Kind::kOutOfMemory);
+  }
+}
+
+SavePlan PlanSave(const std::string& path) {
+  try {
+    return PlanOrThrow(path);
+  } catch (...) {
+    SavePlan plan;
+    plan.refusal.kind = FileOutcome::Kind::kOutOfMemory;
+    return plan;
   }
 }
 

@@ -2,6 +2,7 @@
 // step, so that a crash, a power cut or a reader never meets a half-written runtime file.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "store/call_result.h"
@@ -38,11 +39,19 @@ void WriteRuntimeFile() {
   SetResult(saved);
 }
 
-bool WouldPassSizeLimit(std::size_t addedBytes) {
-  // Room for the new element or attribute's own markup besides its escaped texts.
+bool WouldPassSizeLimit(std::initializer_list<const std::string*> addedTexts) {
+  // Room for the new element or attribute's own markup (names the store writes, quotes,
+  // indent, line end) besides its texts.
   constexpr std::uint64_t kMarkupBytes = 512;
-  constexpr std::uint64_t kWorstEscape = 6;  // '"' as "&quot;"
-  return RuntimeFileSize() + kWorstEscape * addedBytes + kMarkupBytes > kMaxRuntimeFileBytes;
+  // The writer copies names and values as they are (a text that would need escaping is
+  // refused before this) and renders each line feed as CR LF: a text costs its bytes plus
+  // one per line feed.
+  std::uint64_t rendered = 0;
+  for (const std::string* text : addedTexts) {
+    rendered +=
+        text->size() + static_cast<std::uint64_t>(std::count(text->begin(), text->end(), '\n'));
+  }
+  return RuntimeFileSize() + rendered + kMarkupBytes > kMaxRuntimeFileBytes;
 }
 
 }  // namespace Store

@@ -21,18 +21,19 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "store/format/names.h"
 #include "store/runtime_file_protocol.h"
 #include "xml/xml_element.h"
 
 namespace Store {
 
-// The name of the runtime document's root element.
-inline constexpr const char* kRootName = "Runtime";
-// The first line of every runtime file, written before the root.
-inline constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+// The root's name and the declaration line: store/format/names.h.
+using Format::kDeclaration;
+using Format::kRootName;
 // Appended to the runtime file path to name the copy of a file that could not be read,
 // kept as a sibling so that a damaged file can be recovered.
 inline constexpr const char* kRejectedSuffix = ".bad";
@@ -72,9 +73,10 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root, std::size_t expected
 // (store/call_result.h). Does nothing while no document is open. A file that cannot be
 // written keeps its content. Throws std::bad_alloc when memory runs out while rendering.
 void WriteRuntimeFile();
-// Whether a store that adds texts of `addedBytes` bytes in all could render a document past
-// kMaxRuntimeFileBytes (each byte escapes to at most six); such a store is refused.
-bool WouldPassSizeLimit(std::size_t addedBytes);
+// Whether a store that adds `addedTexts` could render a document past kMaxRuntimeFileBytes,
+// counted as RenderRuntimeFile writes them (each line feed as two bytes); such a store is
+// refused.
+bool WouldPassSizeLimit(std::initializer_list<const std::string*> addedTexts);
 
 // ---- Document lifecycle (document_lifecycle.cpp) ----
 

@@ -1,26 +1,27 @@
 // `check`: whether the runtime file can be read, whether saves will land, and what the
-// protocol left beside it. Reads only; never creates, changes or removes anything.
-#include <memory>
+// protocol left beside it. Reads only; never creates, changes or removes anything. What a
+// save would do is the store's own plan (Store::PlanSave), in the store's own words.
 #include <string>
 #include <vector>
 
+#include "store/call_result.h"
+#include "store/runtime_file_protocol.h"
 #include "tools/command.h"
-#include "tools/file_watcher.h"
-#include "tools/protocol_adapter.h"
-#include "tools/save_checks.h"
+#include "tools/settings_file.h"
 
 namespace Tool {
 namespace {
 
 const char kCheckHelp[] =
     "Prints, one \"name: value\" line each: the file's state (readable, missing, or unreadable\n"
-    "and why: not parseable, another root, over the size limit, not a regular file, not\n"
-    "readable, not trusted: another user's link or file in a shared folder, which the\n"
-    "library never reads), whether a symbolic link is followed (saves replace its target;\n"
-    "the link stays), whether the file may be written, whether a temporary file can be made\n"
-    "in its folder, what a save would therefore do, and each file the library left beside\n"
-    "it: the copy of a file that could not be read (.bad) and the temporary files of saves,\n"
-    "with whether the process that made one still runs. Changes nothing.\n"
+    "and why: not parseable and where parsing stopped, another root, over the size limit, not\n"
+    "a regular file, not readable, not trusted: another user's link or file in a shared\n"
+    "folder, which the library never reads), whether a symbolic link is followed (saves\n"
+    "replace its target; the link stays), whether the file may be written, whether a\n"
+    "temporary file can be made in its folder, what a save would therefore do (or why it\n"
+    "never lands, as the library says it), and each file the library left beside it: the copy\n"
+    "of a file that could not be read (.bad) and the temporary files of saves, with whether\n"
+    "the process that made one still runs. Changes nothing.\n"
     "Exit codes: 0 a readable runtime file; 1 missing; 4 unreadable (the kind of failure on\n"
     "standard error, in one line).";
 
@@ -28,86 +29,67 @@ void Line(const Invocation& invocation, const char* name, const std::string& val
   invocation.out << name << ": " << value << '\n';
 }
 
-std::string SaveVerdict(bool exists, bool writable, bool temporaryPossible) {
-  if (exists && !writable) return "refused: the file may not be written";
-  if (temporaryPossible) return "land in one step (a temporary file replaces the file)";
-  if (exists) return "land by writing the file in place, which a crash can leave torn";
-  return "refused: no file can be made in the folder";
-}
-
-std::string Describe(const ProtocolFile& file) {
-  if (file.kind == ProtocolFile::Kind::kRejectedCopy) {
+std::string Describe(const Store::ProtocolFile& file) {
+  if (file.kind == Store::ProtocolFile::Kind::kRejectedCopy) {
     return file.path + " (the bytes of a file that could not be read, kept when it was replaced)";
   }
+  const std::string pid = std::to_string(file.processId);
   if (!file.sameNamespace) {
     return file.path +
            " (a save's temporary file, made on another machine or in another "
            "container by its process " +
-           std::to_string(file.pid) + ": counted as a save in progress)";
+           pid + ": counted as a save in progress)";
   }
-  return file.path + " (a save's temporary file; process " + std::to_string(file.pid) +
+  return file.path + " (a save's temporary file; process " + pid +
          (file.alive ? " still runs: a save is in progress)"
                      : " no longer runs: left by a save cut short)");
 }
 
+std::string Saves(const Store::SavePlan& plan) {
+  switch (plan.way) {
+    case Store::SavePlan::Way::kReplace:
+      return "land in one step (a temporary file replaces the file)";
+    case Store::SavePlan::Way::kInPlace:
+      return "land by writing the file in place, which a crash can leave torn";
+    case Store::SavePlan::Way::kNever:
+      break;
+  }
+  return "never land: " + Store::OutcomeText(plan.refusal, plan.target);
+}
+
 ExitCode RunCheck(const Invocation& invocation) {
   const std::string& path = invocation.path;
-  const RuntimeRead read = ReadRuntime(path);
+  const SettingsReading read = ReadSettingsFile(path);
 
   Line(invocation, "file", path);
-  if (read.failure == ReadFailure::kNone) {
+  if (read.outcome == ExitCode::kSuccess) {
     Line(invocation, "state", "readable runtime file");
-  } else if (read.failure == ReadFailure::kMissing) {
+  } else if (read.outcome == ExitCode::kNotFound) {
     Line(invocation, "state", "missing");
   } else {
-    Line(invocation, "state", std::string("unreadable: ") + DescribeReadFailure(read.failure));
+    Line(invocation, "state", "unreadable: " + read.state);
   }
 
-  std::string target;
-  const LinkState link = SaveTarget(path, target);
-  switch (link) {
-    case LinkState::kNone:
-    case LinkState::kNotSaved:
-      Line(invocation, "link", "none");
-      break;
-    case LinkState::kFollowed:
-      Line(invocation, "link", "followed to " + target + " (saves replace it; the link stays)");
-      break;
-    case LinkState::kNotFollowed:
-      Line(invocation, "link", "not followed (another user's link in a shared folder, or a loop)");
-      break;
-  }
-  const bool exists = FileExists(target);
-  const bool writable = exists && MayWrite(target);
-  Line(invocation, "writable", exists ? (writable ? "yes" : "no") : "no file yet");
-  std::string folder;
-  std::string name;
-  SplitPath(target, folder, name);
-  const bool temporaryPossible = FolderAcceptsNewFiles(folder);
-  Line(invocation, "temporary in folder", temporaryPossible ? "possible" : "not possible");
-  if (link == LinkState::kNotFollowed) {
-    Line(invocation, "saves",
-         "never through this link: the stores change only the document in memory");
-  } else if (link == LinkState::kNotSaved) {
-    Line(invocation, "saves", "never to this file: the stores change only the document in memory");
+  const Store::SavePlan plan = Store::PlanSave(path);
+  if (!plan.link) {
+    Line(invocation, "link", "none");
+  } else if (plan.located) {
+    Line(invocation, "link", "followed to " + plan.target + " (saves replace it; the link stays)");
   } else {
-    Line(invocation, "saves", SaveVerdict(exists, writable, temporaryPossible));
+    Line(invocation, "link", "not followed (another user's link in a shared folder, or a loop)");
   }
+  if (plan.located) {
+    Line(invocation, "writable", plan.exists ? (plan.writable ? "yes" : "no") : "no file yet");
+    Line(invocation, "temporary in folder", plan.newFiles ? "possible" : "not possible");
+  }
+  Line(invocation, "saves", Saves(plan));
 
-  const std::vector<ProtocolFile> beside = FindProtocolFiles(path);
+  const std::vector<Store::ProtocolFile> beside = Store::FindProtocolFiles(path);
   if (beside.empty()) Line(invocation, "beside it", "nothing the library left");
-  for (const ProtocolFile& file : beside) Line(invocation, "beside it", Describe(file));
+  for (const Store::ProtocolFile& file : beside) Line(invocation, "beside it", Describe(file));
 
-  switch (read.failure) {
-    case ReadFailure::kNone:
-      return ExitCode::kSuccess;
-    case ReadFailure::kMissing:
-      ReportError(invocation, path + ": no such runtime file");
-      return ExitCode::kNotFound;
-    default:
-      ReportError(invocation, path + ": unreadable: " + DescribeReadFailure(read.failure));
-      return ExitCode::kUnreadable;
-  }
+  if (read.outcome != ExitCode::kSuccess) ReportError(invocation, read.reason);
+  return read.outcome;
 }
 
 }  // namespace

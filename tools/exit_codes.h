@@ -11,7 +11,12 @@ enum class ExitCode : int {
   kUsage = 2,       // unknown command or wrong arguments; nothing was opened
   kRefused = 3,     // the library refused the value, or the file could not be written
   kUnreadable = 4,  // the file is there but cannot be read as a runtime file
+  kSavedOver = 5,   // the save landed, then another process saved over the file
 };
+
+// What a command says, after the file's path, for kSavedOver.
+inline constexpr const char* kSavedOverText =
+    "saved, but another process has saved over the file since";
 
 // The text that --help and the README give for the codes above.
 inline constexpr const char* kExitCodeHelp =
@@ -23,7 +28,9 @@ inline constexpr const char* kExitCodeHelp =
     "  3  the library refused the value, or the file could not be written; the file is\n"
     "     left as it was and the reason goes to standard error\n"
     "  4  the file is there but cannot be read as a runtime file (the reason on standard\n"
-    "     error, in one line); the file is left as it is\n";
+    "     error, in one line); the file is left as it is\n"
+    "  5  the change was saved, but another process (a host that has the file open) saved\n"
+    "     over the file since, so it no longer holds the change\n";
 
 inline int ToInt(ExitCode code) {
   return static_cast<int>(code);

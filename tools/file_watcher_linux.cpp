@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/runtime_file_protocol.h"
 #include "tools/file_watcher.h"
-#include "tools/protocol_adapter.h"
 
 namespace Tool {
 
@@ -173,10 +173,10 @@ std::unique_ptr<FileWatcher> FileWatcher::create(const std::string& path, bool f
   // Saves go where a symbolic link points; the link itself may be replaced as well.
   std::vector<std::pair<std::string, std::string>> places(1);
   SplitPath(path, places[0].first, places[0].second);
-  std::string target;
-  if (SaveTarget(path, target) == LinkState::kFollowed) {
+  const Store::SavePlan plan = Store::PlanSave(path);
+  if (plan.link && plan.located) {
     places.emplace_back();
-    SplitPath(target, places[1].first, places[1].second);
+    SplitPath(plan.target, places[1].first, places[1].second);
   }
 
   for (const auto& place : places) {

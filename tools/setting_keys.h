@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "store/setting_removal.h"
+#include "store/format/setting_removal.h"
 #include "tools/runtime_settings.h"
 #include "tools/settings_json.h"
 
 namespace Tool {
 
-using Store::SettingKey;
-using Store::SettingKind;
+using Store::Format::SettingKey;
+using Store::Format::SettingKind;
 
 // The key named by `words` (the command's arguments), or nothing with a one-line reason in
 // `error`. `wholeType` admits `info TYPE`.

@@ -32,7 +32,8 @@ using TreeChange = std::function<ExitCode(Orlo::XmlElement& root)>;
 // Reads the file, makes `change`, and saves the whole document in one durable save. Prints
 //   {"changes": [ ...DiffSettings... ]}
 // for a dry run and, with json, after the save. Exit codes: those of `change`; 1 the file is
-// not there (unless createMissing); 3 it could not be written; 4 it cannot be read.
+// not there (unless createMissing); 3 it could not be written; 4 it cannot be read; 5 saved,
+// then saved over by another process.
 ExitCode RunChange(const Invocation& invocation, const ChangeRequest& request,
                    const TreeChange& change);
 

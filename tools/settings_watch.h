@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "tools/protocol_adapter.h"
+#include "store/runtime_file_protocol.h"
 #include "tools/settings_json.h"
 
 namespace Tool {
@@ -14,8 +14,9 @@ namespace Tool {
 // One version of the runtime file: its settings as `show --json` gives them (null while the
 // file is missing), or why it could not be read.
 struct SettingsVersion {
-  ReadFailure failure = ReadFailure::kMissing;
-  Json settings;  // set when failure is kNone
+  Store::ReadFailure failure = Store::ReadFailure::kMissing;
+  std::string state;  // the store's words for the failure (Store::DescribeReadFailure)
+  Json settings;      // set when failure is kNone
 };
 
 struct WatchOptions {

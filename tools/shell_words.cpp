@@ -39,12 +39,17 @@ bool IsBlank(char byte) {
 
 std::string QuoteWord(const std::string& word) {
   if (word.empty()) return "''";
+  // Braces expand only around a comma or "..": an endpoint identifier such as
+  // {0.0.0.00000000}.{...} stays as it is.
+  const bool bracesPlain =
+      word.find(',') == std::string::npos && word.find("..") == std::string::npos;
   bool control = false;
   bool plain = true;
   for (char byte : word) {
     const auto value = static_cast<unsigned char>(byte);
     if (IsControl(value)) control = true;
-    if (value < 0x80 && !IsPlainAscii(byte)) plain = false;
+    const bool brace = byte == '{' || byte == '}';
+    if (value < 0x80 && !IsPlainAscii(byte) && !(brace && bracesPlain)) plain = false;
   }
   const bool utf8 = IsValidUtf8(word);
   if (!control && utf8 && plain) return word;

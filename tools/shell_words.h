@@ -8,10 +8,10 @@
 
 namespace Tool {
 
-// `word` as one shell word: as it is when it holds only letters, digits, "_@%+=:,./-" and
-// valid UTF-8 past ASCII; else in single quotes (a quote written '\''); else, where it
-// holds a control byte or bytes that are not UTF-8, in $'...' with those bytes as \xNN.
-// The empty word is ''.
+// `word` as one shell word: as it is when it holds only letters, digits, "_@%+=:,./-",
+// braces (where no comma or ".." makes them expand) and valid UTF-8 past ASCII; else in single
+// quotes (a quote written '\''); else, where it holds a control byte or bytes that are not UTF-8,
+// in $'...' with those bytes as \xNN. The empty word is ''.
 std::string QuoteWord(const std::string& word);
 
 // The words of `line`, read as a shell reads words: unquoted runs split at blanks, '...'

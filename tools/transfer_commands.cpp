@@ -15,11 +15,14 @@
 #include <system_error>
 #include <vector>
 
+#include "store/call_result.h"
+#include "store/format/settings_merge.h"
+#include "store/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
-#include "tools/protocol_adapter.h"
 #include "tools/setting_keys.h"
 #include "tools/settings_change.h"
+#include "tools/settings_file.h"
 #include "tools/settings_import.h"
 #include "tools/settings_json.h"
 #include "tools/shell_words.h"
@@ -53,8 +56,10 @@ const char kImportHelp[] =
     "value holding both quote characters, an element name it cannot write) stores nothing;\n"
     "every refusal is named on standard error and the exit code is 3. Then the file is\n"
     "written in one durable save, by the library's own save code, so that a failure or a\n"
-    "crash leaves it as it was or fully imported, and read back: a listed setting that does\n"
-    "not answer as given is named on standard error. A file that is there but cannot be read\n"
+    "crash leaves it as it was or fully imported; a save that does not land says the\n"
+    "library's reason (exit 3). Where another process saved over the file after this save,\n"
+    "the settings that no longer answer as given are named (exit 5). A file that is there\n"
+    "but cannot be read\n"
     "is left alone (exit 4): move it away first to start afresh. The JSON carries settings\n"
     "only: what else a file holds (other elements, comments, layout) is not exported.\n"
     "In a merge, null removes a setting, as `unset` does: {\"system_id\": null} the system\n"
@@ -94,18 +99,13 @@ void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root,
 }  // namespace
 
 ExitCode RunExport(const Invocation& invocation, const std::string& output) {
-  std::string bytes;
-  const RuntimeRead read = ReadRuntimeKeepingBytes(invocation.path, bytes);
-  if (read.failure == ReadFailure::kMissing) {
-    ReportError(invocation, invocation.path + ": no such runtime file");
-    return ExitCode::kNotFound;
+  const SettingsReading read = ReadSettingsFile(invocation.path, true);
+  if (read.outcome != ExitCode::kSuccess) {
+    ReportError(invocation, read.reason);
+    return read.outcome;
   }
-  if (read.failure != ReadFailure::kNone) {
-    ReportError(invocation, invocation.path + ": unreadable: " + DescribeReadFailure(read.failure));
-    return ExitCode::kUnreadable;
-  }
-  const std::string text = SettingsToJson(SettingsFromDocument(*read.root)).dump(2) + "\n";
-  NoteUnexported(invocation, *read.root, bytes);
+  const std::string text = SettingsToJson(read.settings).dump(2) + "\n";
+  NoteUnexported(invocation, *read.root, read.bytes);
   if (output.empty()) {
     invocation.out << text;
     invocation.out.flush();
@@ -117,8 +117,10 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     ReportError(invocation, "refused: " + output + " is the runtime file itself; it is unchanged");
     return ExitCode::kRefused;
   }
-  if (!SaveRuntimeBytes(output, text)) {
-    ReportError(invocation, output + ": could not be written");
+  const Store::FileOutcome saved = Store::SaveRuntimeFileBytes(output, text);
+  if (!saved) {
+    ReportError(invocation,
+                output + ": could not be written: " + Store::OutcomeText(saved, output));
     return ExitCode::kRefused;
   }
   return ExitCode::kSuccess;
@@ -167,12 +169,19 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
   change.createMissing = true;
   change.fromEmpty = request.replace;
   change.what = "import";
+  RuntimeSettings merged;
   const ExitCode outcome = RunChange(invocation, change, [&](Orlo::XmlElement& root) {
-    for (const SettingKey& key : removals) Store::RemoveSetting(root, key);
-    MergeSettings(root, settings);
+    for (const SettingKey& key : removals) Store::Format::RemoveSetting(root, key);
+    Store::Format::MergeSettings(root, settings);
+    merged = SettingsFromDocument(root);
     return ExitCode::kSuccess;
   });
-  if (outcome == ExitCode::kSuccess && !request.dryRun && !request.json) {
+  if (outcome != ExitCode::kSuccess || request.dryRun) return outcome;
+  // A setting listed twice with different values: the last one is stored.
+  for (const std::string& line : UnreproducedSettings(settings, merged)) {
+    ReportError(invocation, "not reproduced: " + line);
+  }
+  if (!request.json) {
     invocation.out << "imported into " << invocation.path
                    << (request.replace ? " (replacing every setting)" : " (merged)") << '\n';
   }
@@ -196,8 +205,8 @@ void AddTransferCommands(CLI::App& app, Action& chosen) {
   importer->footer(std::string(kImportHelp) + kOpenHostNote +
                    "\nExit codes: 0 imported; 1 IN "
                    "cannot be opened; 2 --replace of a document that lists no setting, without "
-                   "--force; 3 refused or not written, the file left as it was; 4 the runtime "
-                   "file cannot be read.");
+                   "--force; 3 refused or not written, the file left as it was; 4 the "
+                   "runtime file cannot be read; 5 saved, then saved over by another process.");
   importer->add_option("IN", request->input, "The JSON document, or - for standard input")
       ->required();
   importer->add_flag("--replace", request->replace,

@@ -1,5 +1,5 @@
 // `unset KEY [--dry-run] [--json]`: removes one setting from the runtime file, in one save,
-// through the store's removal (store/setting_removal.h): every entry of the key, shadowed
+// through the store's removal (store/format/setting_removal.h): every entry of the key, shadowed
 // ones included, and nothing else.
 #include <memory>
 #include <string>
@@ -37,7 +37,7 @@ ExitCode RunUnset(const Invocation& invocation, const UnsetRequest& request,
   change.what = "unset";
   const std::string keyText = KeyText(key);
   return RunChange(invocation, change, [&](Orlo::XmlElement& root) {
-    if (Store::RemoveSetting(root, key) == 0) {
+    if (Store::Format::RemoveSetting(root, key) == 0) {
       ReportError(invocation,
                   invocation.path + ": " + keyText + " is not stored; the file is " + "unchanged");
       return ExitCode::kNotFound;

@@ -6,7 +6,7 @@
 
 #include "tools/command.h"
 #include "tools/file_watcher.h"
-#include "tools/protocol_adapter.h"
+#include "tools/settings_file.h"
 #include "tools/settings_json.h"
 #include "tools/settings_watch.h"
 
@@ -44,13 +44,15 @@ std::string WatchHelp() {
 
 SettingsVersion ReadVersion(const std::string& path) {
   SettingsVersion version;
-  RuntimeRead read = ReadRuntime(path);
+  const SettingsReading read = ReadSettingsFile(path);
   version.failure = read.failure;
-  if (read.failure != ReadFailure::kNone) return version;
+  version.state = read.state;
+  if (read.outcome != ExitCode::kSuccess) return version;
   try {
-    version.settings = SettingsToJson(SettingsFromDocument(*read.root));
+    version.settings = SettingsToJson(read.settings);
   } catch (...) {
-    version.failure = ReadFailure::kOutOfMemory;
+    version.failure = Store::ReadFailure::kOutOfMemory;
+    version.state = "out of memory";
   }
   return version;
 }

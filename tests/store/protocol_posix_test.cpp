@@ -30,7 +30,7 @@ using TestSupport::RunInChild;
 constexpr uid_t kNobody = kOtherUser.uid;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes);
+  return Store::SaveRuntimeFileBytes(path, bytes).saved();
 }
 
 bool createFileContents(const std::string& path, const std::string& bytes) {

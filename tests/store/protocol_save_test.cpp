@@ -26,7 +26,7 @@ using TestSupport::TestFolder;
 using TestSupport::writeFile;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes);
+  return Store::SaveRuntimeFileBytes(path, bytes).saved();
 }
 
 // Only saves made through the open remember what the open learned; a bare save learns again.

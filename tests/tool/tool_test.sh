@@ -4,7 +4,7 @@
 #
 #   tool_test.sh GROUP WORK_FOLDER TOOL_COMMAND...
 #
-# GROUP is one of usage, read, set, unreadable, text, denied, neighbours. TOOL_COMMAND is the installed
+# GROUP is one of usage, read, set, unreadable, text, denied, neighbours, store_words. TOOL_COMMAND is the installed
 # tool, after the emulator that runs it where it is a Windows program. Every case runs in a
 # fresh folder under WORK_FOLDER with relative paths, which mean the same under Wine.
 set -uo pipefail
@@ -302,12 +302,12 @@ peripheral {B}           b.bin
   cmp -s runtime.xml "$case_folder.copy" || fail "reading a fresh file changed it"
   expect_listing runtime.xml
 
-  # Control characters show as \xNN in the table, so that each row stays one line; get and
-  # the JSON give the bytes.
+  # A value holding control characters shows in $'...' with \xNN in the table, so that each
+  # row stays one line and reads back in a shell; get and the JSON give the bytes.
   new_case control
   runtime_file '<Runtime>' '    <selected_profile value="a' $'b\tc"/>' '</Runtime>' >runtime.xml
   run show
-  expect_out 'enabled    (not stored)\nprofile    a\\x0ab\\x09c\nsystem-id  (not stored)\n'
+  expect_out "enabled    (not stored)\nprofile    \$'a\\\\x0ab\\\\x09c'\nsystem-id  (not stored)\n"
   run get profile
   expect_out 'a\nb\tc\n'
   run show --json
@@ -701,6 +701,120 @@ group_neighbours() {
     grep -q 'value="planted"' planted.xml runtime.xml 2>/dev/null || fail "the planted file changed"
     if [[ $what == file ]]; then expect_listing runtime.xml; else expect_listing planted.xml runtime.xml; fi
   done
+}
+
+# Whether the tool is a Windows program run under an emulator.
+under_wine() {
+  [[ ${TOOL[0]} == *.exe || ${#TOOL[@]} -gt 1 ]]
+}
+
+group_store_words() {
+  # check says what the store's own save would do: a folder, a device and a file past the
+  # size limit at the path are never saved over, in the library's own words.
+  local -a places=(folder)
+  under_wine || places+=(device)
+  places+=(too-large)
+  local place
+  for place in "${places[@]}"; do
+    new_case "check-$place"
+    local -a target=()
+    local words="Not read nor saved: no regular file"
+    case $place in
+      folder) mkdir runtime.xml ;;
+      device) target=(-f /dev/null) ;;
+      too-large)
+        printf '<Runtime/>' >runtime.xml
+        truncate -s $(((256 << 20) + 1)) runtime.xml
+        words="The runtime file or the document would pass the size limit"
+        ;;
+    esac
+    run "${target[@]}" check
+    expect_status 4
+    checks=$((checks + 1))
+    grep -q "^saves: never land: $words" "$case_folder.out" ||
+      fail "check says: $(grep '^saves' "$case_folder.out")"
+  done
+
+  # One damaged file, one reason: show, get, export and check write the same first line on
+  # standard error, and a file that cannot be parsed says where parsing stopped.
+  local -a contents=(
+    $'<?xml version="1.0"?>\r\n<Runtime>\r\n  <profile></selected_profile>\r\n</Runtime>\r\n'
+    "<Other/>"
+    ""
+  )
+  local -a wanted=("line 3, column" "another root" "not parseable")
+  local index command first
+  for index in "${!contents[@]}"; do
+    new_case "damaged-$index"
+    printf '%s' "${contents[$index]}" >runtime.xml
+    first=""
+    for command in "show" "get profile" "export" "check"; do
+      # shellcheck disable=SC2086
+      run $command
+      expect_status 4
+      local line
+      line=$(head -n 1 "$case_folder.err")
+      checks=$((checks + 1))
+      [[ $line == *"${wanted[$index]}"* ]] || fail "$command says: $line"
+      if [[ -z $first ]]; then
+        first=$line
+      else
+        checks=$((checks + 1))
+        [[ $line == "$first" ]] || fail "$command says [$line], show says [$first]"
+      fi
+    done
+  done
+
+  # A set in a folder that does not exist says so, as the library does (3).
+  new_case missing-folder
+  run -f nowhere/runtime.xml set profile X
+  expect_status 3
+  expect_error_line
+  checks=$((checks + 1))
+  grep -q "folder does not exist" "$case_folder.err" || fail "set says: $(cat "$case_folder.err")"
+
+  # A set that races another host's saves says truthfully what became of it: saved (0), or
+  # saved and then saved over by the other process (5); never "could not be written" (3).
+  new_case race
+  runtime_file '<Runtime>' '    <selected_profile value="start"/>' '</Runtime>' >runtime.xml
+  local rounds=60
+  under_wine && rounds=8
+  (
+    for ((i = 0; i < rounds * 4; i++)); do
+      "${TOOL[@]}" set system-id "host $i" >/dev/null 2>&1 </dev/null
+    done
+  ) &
+  local host=$! round saved=0 over=0
+  for ((round = 0; round < rounds; round++)); do
+    run set profile "round $round"
+    case $status in
+      0) saved=$((saved + 1)) ;;
+      5)
+        over=$((over + 1))
+        checks=$((checks + 1))
+        grep -q "saved over" "$case_folder.err" || fail "exit 5 says: $(cat "$case_folder.err")"
+        ;;
+      *) fail "round $round: exit $status: $(cat "$case_folder.err")" ;;
+    esac
+  done
+  kill "$host" 2>/dev/null
+  wait "$host" 2>/dev/null
+  checks=$((checks + 1))
+  echo "race: $saved saved, $over saved over by the other host"
+
+  # A value of 45 MiB is stored (the file is about as large), and read back whole.
+  new_case large-value
+  local value
+  value=$(head -c $((45 << 20)) /dev/zero | tr '\0' 'v')
+  printf '{"selected_profile": "%s"}' "$value" >large.json
+  run import large.json
+  expect_status 0
+  run get profile
+  expect_status 0
+  checks=$((checks + 1))
+  [[ $(wc -c <"$case_folder.out") -eq $(((45 << 20) + 1)) ]] ||
+    fail "get profile gave $(wc -c <"$case_folder.out") bytes"
+  rm -f large.json
 }
 
 if ! declare -F "group_$GROUP" >/dev/null; then

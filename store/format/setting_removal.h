@@ -1,6 +1,6 @@
 // Removing one setting from a runtime document: every entry that answers, or would answer
-// once an earlier one is gone, for one key, and nothing else. A tool removes through this, so
-// that what is removed follows the same first-of-a-name rules as the loads.
+// once an earlier one is gone, for one key, and nothing else. What the tool's unset and an
+// import's nulls remove, by the same first-of-a-name rules as the loads (lookup.h).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "xml/xml_element.h"
 
 namespace Store {
+namespace Format {
 
 // The kinds of key a setting is named by.
 enum class SettingKind {
@@ -41,4 +42,5 @@ struct SettingKey {
 // a later one would answer in its place. Throws nothing.
 std::size_t RemoveSetting(Orlo::XmlElement& root, const SettingKey& key);
 
+}  // namespace Format
 }  // namespace Store

@@ -1,19 +1,23 @@
-#include "store/setting_removal.h"
+#include "store/format/setting_removal.h"
 
 #include <string_view>
 
+#include "store/format/names.h"
+
 namespace Store {
+namespace Format {
 namespace {
 
-constexpr std::string_view kEnabledElement = "kavix_enabled";
-constexpr std::string_view kSelectedProfileElement = "selected_profile";
-constexpr std::string_view kSystemIdElement = "system_id";
-constexpr std::string_view kValueAttribute = "value";
-constexpr std::string_view kProfileElement = "profile";
-constexpr std::string_view kTypeAttribute = "type";
-constexpr std::string_view kPeripheralElement = "peripheral";
-constexpr std::string_view kEndpointElement = "endpoint";
-constexpr std::string_view kGuidAttribute = "guid";
+// The names as views, so that each comparison measures nothing.
+constexpr std::string_view kEnabled = kEnabledElement;
+constexpr std::string_view kSelectedProfile = kSelectedProfileElement;
+constexpr std::string_view kSystemId = kSystemIdElement;
+constexpr std::string_view kValue = kValueAttribute;
+constexpr std::string_view kProfile = kProfileElement;
+constexpr std::string_view kType = kTypeAttribute;
+constexpr std::string_view kPeripheral = kPeripheralElement;
+constexpr std::string_view kEndpoint = kEndpointElement;
+constexpr std::string_view kGuid = kGuidAttribute;
 
 using Orlo::XmlAttribute;
 using Orlo::XmlElement;
@@ -62,15 +66,14 @@ bool FirstAttributeIs(const XmlElement& element, std::string_view name, std::str
 }
 
 bool IsProfileOf(const XmlElement& element, std::string_view type) {
-  return std::string_view(element.name) == kProfileElement &&
-         FirstAttributeIs(element, kTypeAttribute, type);
+  return std::string_view(element.name) == kProfile && FirstAttributeIs(element, kType, type);
 }
 
 // A profile that holds nothing but its type attribute(s).
 bool IsEmptyProfile(const XmlElement& profile) {
   if (!profile.children.empty() || !profile.text.empty()) return false;
   for (const XmlAttribute* attribute : profile.attributes) {
-    if (std::string_view(attribute->name) != kTypeAttribute) return false;
+    if (std::string_view(attribute->name) != kType) return false;
   }
   return true;
 }
@@ -80,7 +83,7 @@ std::size_t RemoveScalar(XmlElement& root, std::string_view elementName) {
   std::size_t emptied = 0;
   for (XmlElement* child : root.children) {
     if (std::string_view(child->name) != elementName) continue;
-    const std::size_t values = RemoveAttributes(*child, kValueAttribute);
+    const std::size_t values = RemoveAttributes(*child, kValue);
     removed += values;
     if (values > 0 && HoldsNothing(*child)) ++emptied;
   }
@@ -119,10 +122,10 @@ std::size_t RemoveProfileValue(XmlElement& root, const SettingKey& key) {
 std::size_t RemoveEndpoint(XmlElement& root, std::string_view guid) {
   std::size_t removed = 0;
   for (XmlElement* peripheral : root.children) {
-    if (std::string_view(peripheral->name) != kPeripheralElement) continue;
+    if (std::string_view(peripheral->name) != kPeripheral) continue;
     removed += RemoveChildren(*peripheral, [guid](const XmlElement& endpoint) {
-      return std::string_view(endpoint.name) == kEndpointElement &&
-             FirstAttributeIs(endpoint, kGuidAttribute, guid);
+      return std::string_view(endpoint.name) == kEndpoint &&
+             FirstAttributeIs(endpoint, kGuid, guid);
     });
   }
   return removed;
@@ -133,11 +136,11 @@ std::size_t RemoveEndpoint(XmlElement& root, std::string_view guid) {
 std::size_t RemoveSetting(XmlElement& root, const SettingKey& key) {
   switch (key.kind) {
     case SettingKind::kEnabled:
-      return RemoveScalar(root, kEnabledElement);
+      return RemoveScalar(root, kEnabled);
     case SettingKind::kSelectedProfile:
-      return RemoveScalar(root, kSelectedProfileElement);
+      return RemoveScalar(root, kSelectedProfile);
     case SettingKind::kSystemId:
-      return RemoveScalar(root, kSystemIdElement);
+      return RemoveScalar(root, kSystemId);
     case SettingKind::kProfileValue:
       return RemoveProfileValue(root, key);
     case SettingKind::kProfileType:
@@ -149,4 +152,5 @@ std::size_t RemoveSetting(XmlElement& root, const SettingKey& key) {
   return 0;
 }
 
+}  // namespace Format
 }  // namespace Store
