@@ -1,13 +1,18 @@
 // `check`: whether the runtime file can be read, whether saves will land, and what the
 // protocol left beside it. Reads only; never creates, changes or removes anything. What a
 // save would do is the store's own plan (Store::PlanSave), in the store's own words.
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/call_result.h"
 #include "store/runtime_file_protocol.h"
 #include "tools/command.h"
 #include "tools/settings_file.h"
+#include "tools/settings_json.h"
+#include "tools/shell_words.h"
 
 namespace Tool {
 namespace {
@@ -21,12 +26,38 @@ const char kCheckHelp[] =
     "temporary file can be made in its folder, what a save would therefore do (or why it\n"
     "never lands, as the library says it), and each file the library left beside it: the copy\n"
     "of a file that could not be read (.bad) and the temporary files of saves, with whether\n"
-    "the process that made one still runs. Changes nothing.\n"
+    "the process that made one still runs. Changes nothing. --json prints the same as one\n"
+    "object, the names with _ for spaces and \"beside_it\" an array.\n"
     "Exit codes: 0 a readable runtime file; 1 missing; 4 unreadable (the kind of failure on\n"
     "standard error, in one line).";
 
-void Line(const Invocation& invocation, const char* name, const std::string& value) {
-  invocation.out << name << ": " << value << '\n';
+// The report's lines, printed as "name: value" or, with --json, as one object whose members
+// are the names with "_" for spaces ("beside it" an array of every such line).
+struct Report {
+  std::vector<std::pair<std::string, std::string>> lines;
+  void add(const char* name, const std::string& value) { lines.emplace_back(name, value); }
+};
+
+void Print(const Invocation& invocation, const Report& report, bool json) {
+  if (!json) {
+    for (const auto& line : report.lines) {
+      invocation.out << line.first << ": " << EscapeControlBytes(line.second) << '\n';
+    }
+    return;
+  }
+  Json object = Json::object();
+  Json beside = Json::array();
+  for (const auto& line : report.lines) {
+    std::string name = line.first;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    if (name == "beside_it") {
+      beside.push_back(TextToJson(line.second));
+    } else {
+      object[name] = TextToJson(line.second);
+    }
+  }
+  object["beside_it"] = beside;
+  invocation.out << object.dump(2) << '\n';
 }
 
 std::string Describe(const Store::ProtocolFile& file) {
@@ -57,37 +88,39 @@ std::string Saves(const Store::SavePlan& plan) {
   return "never land: " + Store::OutcomeText(plan.refusal, plan.target);
 }
 
-ExitCode RunCheck(const Invocation& invocation) {
+ExitCode RunCheck(const Invocation& invocation, bool json) {
   const std::string& path = invocation.path;
   const SettingsReading read = ReadSettingsFile(path);
+  Report report;
 
-  Line(invocation, "file", path);
+  report.add("file", path);
   if (read.outcome == ExitCode::kSuccess) {
-    Line(invocation, "state", "readable runtime file");
+    report.add("state", "readable runtime file");
   } else if (read.outcome == ExitCode::kNotFound) {
-    Line(invocation, "state", "missing");
+    report.add("state", "missing");
   } else {
-    Line(invocation, "state", "unreadable: " + read.state);
+    report.add("state", "unreadable: " + read.state);
   }
 
   const Store::SavePlan plan = Store::PlanSave(path);
   if (!plan.link) {
-    Line(invocation, "link", "none");
+    report.add("link", "none");
   } else if (plan.located) {
-    Line(invocation, "link", "followed to " + plan.target + " (saves replace it; the link stays)");
+    report.add("link", "followed to " + plan.target + " (saves replace it; the link stays)");
   } else {
-    Line(invocation, "link", "not followed (another user's link in a shared folder, or a loop)");
+    report.add("link", "not followed (another user's link in a shared folder, or a loop)");
   }
   if (plan.located) {
-    Line(invocation, "writable", plan.exists ? (plan.writable ? "yes" : "no") : "no file yet");
-    Line(invocation, "temporary in folder", plan.newFiles ? "possible" : "not possible");
+    report.add("writable", plan.exists ? (plan.writable ? "yes" : "no") : "no file yet");
+    report.add("temporary in folder", plan.newFiles ? "possible" : "not possible");
   }
-  Line(invocation, "saves", Saves(plan));
+  report.add("saves", Saves(plan));
 
   const std::vector<Store::ProtocolFile> beside = Store::FindProtocolFiles(path);
-  if (beside.empty()) Line(invocation, "beside it", "nothing the library left");
-  for (const Store::ProtocolFile& file : beside) Line(invocation, "beside it", Describe(file));
+  if (beside.empty()) report.add("beside it", "nothing the library left");
+  for (const Store::ProtocolFile& file : beside) report.add("beside it", Describe(file));
 
+  Print(invocation, report, json);
   if (read.outcome != ExitCode::kSuccess) ReportError(invocation, read.reason);
   return read.outcome;
 }
@@ -98,7 +131,13 @@ void AddCheckCommand(CLI::App& app, Action& chosen) {
   CLI::App* check = app.add_subcommand(
       "check", "Say whether the file is readable, whether saves will land, what lies beside it");
   check->footer(kCheckHelp);
-  check->callback([&chosen] { chosen = RunCheck; });
+  auto json = std::make_shared<bool>(false);
+  check->add_flag("--json", *json,
+                  "Print the report as one JSON object: {\"file\": ..., \"state\": ..., ...}");
+  check->callback([&chosen, json] {
+    const bool asJson = *json;
+    chosen = [asJson](const Invocation& invocation) { return RunCheck(invocation, asJson); };
+  });
 }
 
 }  // namespace Tool
