@@ -40,7 +40,9 @@ set(expected
   ${DOCDIR}/LICENSE
   ${DOCDIR}/THIRD-PARTY-NOTICES
   ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.cs
-  ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.csproj)
+  ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.csproj
+  ${DATADIR}/man/man1/kavix_runtime_tool.1
+  ${DATADIR}/bash-completion/completions/kavix_runtime_tool)
 # The Python package: every module of the source package and its type marker.
 file(GLOB python_modules RELATIVE ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python
   ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python/kavix_runtime/*.py)
