@@ -11,7 +11,6 @@
 
 #include "kavix_runtime.h"
 #include "store/call_result.h"
-#include "store/format/settings_merge.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
 #include "tools/setting_refusals.h"
@@ -32,26 +31,39 @@ struct SetSteps {
   std::function<void()> store;
   // Whether the settings read back from disk hold the stored value.
   std::function<bool(const RuntimeSettings&)> stored;
-  // The setting as import takes it, for a dry run: the change a merge of it makes is the
-  // change the store makes.
-  std::function<void(RuntimeSettings&)> asSettings;
 };
 
-// A dry run: the change that storing the setting makes, printed as `watch` prints changes.
+// A dry run: the store's own store, made in the file's tree lent to the store while no file
+// is open, so that its save finds nothing to write; the change it makes is printed as
+// `watch` prints changes.
 ExitCode RunDrySet(const Invocation& invocation, const SetSteps& steps) {
   const std::string refusal = steps.refusal();
   if (!refusal.empty()) {
     ReportError(invocation, "refused: " + refusal + "; " + invocation.path + " is unchanged");
     return ExitCode::kRefused;
   }
-  RuntimeSettings settings;
-  steps.asSettings(settings);
   ChangeRequest change;
   change.dryRun = true;
   change.createMissing = true;
   change.what = "set";
-  return RunChange(invocation, change, [&settings](XmlElement& root) {
-    Store::Format::MergeSettings(root, settings);
+  return RunChange(invocation, change, [&](XmlElement& root) {
+    if (!Store::OpenRuntimeFilePath().empty()) return ExitCode::kRefused;
+    int result = KAVIX_RESULT_OUT_OF_MEMORY;
+    Store::SetRuntimeDocument(&root);
+    try {
+      Store::BeginCall();
+      steps.store();
+      result = Store::LastResult();
+    } catch (...) {
+      // Out of memory copying the arguments: nothing was stored.
+    }
+    Store::TakeRuntimeDocument();
+    if (result == KAVIX_RESULT_REFUSED_TEXT || result == KAVIX_RESULT_TOO_LARGE ||
+        result == KAVIX_RESULT_OUT_OF_MEMORY) {
+      ReportError(invocation, std::string("refused: ") + Store::LastResultText() + "; " +
+                                  invocation.path + " is unchanged");
+      return ExitCode::kRefused;
+    }
     return ExitCode::kSuccess;
   });
 }
@@ -125,8 +137,7 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
                               [enable] { Store::SaveKavixEnable(enable); },
                               [enable](const RuntimeSettings& settings) {
                                 return settings.enabled && *settings.enabled == enable;
-                              },
-                              [enable](RuntimeSettings& settings) { settings.enabled = enable; }};
+                              }};
             })
       ->add_option("VALUE", *flag, "0 or 1")
       ->required()
@@ -136,13 +147,12 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
   AddSetter(*set, chosen, "profile", "Store the selected profile",
             [profile] {
               const std::string name = *profile;
-              return SetSteps{
-                  [name] { return ValueRefusal("the profile", name); },
-                  [name] { Store::SaveSelectedProfile(name.c_str()); },
-                  [name](const RuntimeSettings& settings) {
-                    return settings.selected_profile && *settings.selected_profile == name;
-                  },
-                  [name](RuntimeSettings& settings) { settings.selected_profile = name; }};
+              return SetSteps{[name] { return ValueRefusal("the profile", name); },
+                              [name] { Store::SaveSelectedProfile(name.c_str()); },
+                              [name](const RuntimeSettings& settings) {
+                                return settings.selected_profile &&
+                                       *settings.selected_profile == name;
+                              }};
             })
       ->add_option("NAME", *profile, "Profile name")
       ->required();
@@ -155,8 +165,7 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
                               [id] { Store::SaveSystemID(id.c_str()); },
                               [id](const RuntimeSettings& settings) {
                                 return settings.system_id && *settings.system_id == id;
-                              },
-                              [id](RuntimeSettings& settings) { settings.system_id = id; }};
+                              }};
             })
       ->add_option("ID", *systemId, "System identifier")
       ->required();
@@ -180,10 +189,6 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
                           const std::string* value =
                               FindProfileValue(settings, texts[0], texts[1], texts[2]);
                           return value != nullptr && *value == texts[3];
-                        },
-                        [texts](RuntimeSettings& settings) {
-                          settings.profiles.push_back(
-                              Profile{texts[0], {ProfileValue{texts[1], texts[2], texts[3]}}});
                         }};
       });
   infoCommand->add_option("TYPE", (*info)[0], "Profile type")->required();
@@ -206,9 +211,6 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
             [texts](const RuntimeSettings& settings) {
               const std::string* tuningFile = FindTuningFile(settings, texts[0]);
               return tuningFile != nullptr && *tuningFile == texts[1];
-            },
-            [texts](RuntimeSettings& settings) {
-              settings.peripherals.push_back(Peripheral{texts[0], texts[1]});
             }};
       });
   peripheralCommand->add_option("GUID", (*peripheral)[0], "Endpoint identifier")->required();
