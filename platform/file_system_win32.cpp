@@ -66,10 +66,6 @@ std::string toCodePage(const wchar_t* text, UINT codePage, DWORD flags) {
   return result;
 }
 
-std::string utf16ToUtf8(const wchar_t* text) {
-  return toCodePage(text, CP_UTF8, WC_ERR_INVALID_CHARS);
-}
-
 // The wide name of a path, as every operation reaches it: UTF-8, or else the narrow code
 // page; long absolute paths with the \\?\ prefix, which takes only backslashes.
 std::wstring wideName(const std::string& path) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/unicode.h"
+
 namespace Tool {
 namespace {
 
@@ -121,44 +123,8 @@ bool ReadPeripherals(const Json& json, RuntimeSettings& settings, std::string& e
 
 }  // namespace
 
-bool IsValidUtf8(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      codePoint = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      codePoint = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      codePoint = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - at < length) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0u) != 0x80u) return false;
-      codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    const bool overlong =
-        (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF) return false;
-    at += length;
-  }
-  return true;
-}
-
 Json TextToJson(const std::string& text) {
-  if (IsValidUtf8(text)) return Json(text);
+  if (Platform::isValidUtf8(text)) return Json(text);
   std::string hex;
   hex.reserve(text.size() * 2);
   for (char byte : text) {
@@ -174,7 +140,7 @@ Json TextToJson(const std::string& text) {
 bool TextFromJson(const Json& json, std::string& text) {
   if (json.is_string()) {
     const std::string& value = json.get_ref<const std::string&>();
-    if (!IsValidUtf8(value)) return false;
+    if (!Platform::isValidUtf8(value)) return false;
     text = value;
     return true;
   }
