@@ -259,7 +259,7 @@ FileHandle FileSystem::openToRead(const std::string& path, FileError& error) {
   return fileHandleOf(keepRegular(handle, error));
 }
 
-int FileSystem::openForReading(const std::string& path) {
+int FileSystem::openDescriptorToRead(const std::string& path) {
   if (path.empty() || !isUtf8(path)) return -1;
   FileError error = FileError::kNone;
   const FileHandle file = openToRead(path, error);

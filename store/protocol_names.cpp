@@ -9,7 +9,6 @@ namespace Store {
 namespace Protocol {
 namespace {
 
-constexpr char kTemporarySuffix[] = ".tmp";
 constexpr std::size_t kSuffixLength = sizeof kTemporarySuffix - 1;
 constexpr std::size_t kSpaceDigits = 8;    // 32 bits
 constexpr std::size_t kRandomDigits = 16;  // 64 bits

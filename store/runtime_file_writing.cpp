@@ -62,13 +62,13 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root) {
   return bytes;
 }
 
-void WriteRuntimeFile() {
+void SaveDocument() {
   const Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return;
   // A file that cannot be written keeps its last content while the document in memory goes
   // on changing, and every later store tries again; the call's result says why.
   const std::string bytes = RenderRuntimeFile(*root);
-  const FileOutcome saved = SaveOpenRuntimeFile(bytes);
+  const FileOutcome saved = SaveOpenFile(bytes);
   if (saved) SetRuntimeFileSize(bytes.size());
   SetResult(saved);
 }

@@ -33,9 +33,6 @@ namespace Store {
 // The root's name and the declaration line: store/format/names.h.
 using Format::kDeclaration;
 using Format::kRootName;
-// Appended to the runtime file path to name the copy of a file that could not be read,
-// kept as a sibling so that a damaged file can be recovered.
-inline constexpr const char* kRejectedSuffix = ".bad";
 
 // ---- Process-wide state (runtime_store.cpp) ----
 
@@ -70,7 +67,7 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root);
 // store/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
 // (store/call_result.h). Does nothing while no document is open. A file that cannot be
 // written keeps its content. Throws std::bad_alloc when memory runs out while rendering.
-void WriteRuntimeFile();
+void SaveDocument();
 // Whether a store that adds `addedTexts` could render a document past kMaxRuntimeFileBytes,
 // counted as RenderRuntimeFile writes them (each line feed as two bytes); such a store is
 // refused.

@@ -109,7 +109,7 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     ReportError(invocation, "refused: " + output + " is the runtime file itself; it is unchanged");
     return ExitCode::kRefused;
   }
-  const Store::FileOutcome saved = Store::SaveRuntimeFileBytes(output, text);
+  const Store::FileOutcome saved = Store::SaveFile(output, text);
   if (!saved) {
     ReportError(invocation,
                 output + ": could not be written: " + Store::OutcomeText(saved, output));
@@ -163,7 +163,7 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
   // Whether and how the bytes landed is the save's own result; a read afterwards can only
   // tell whether another process has saved over them since.
   const Store::FileOutcome saved =
-      Store::SaveRuntimeFileBytes(invocation.path, Store::RenderRuntimeFile(*root));
+      Store::SaveFile(invocation.path, Store::RenderRuntimeFile(*root));
   if (!saved) {
     ReportError(invocation, invocation.path + ": not saved, it is left as it was: " +
                                 Store::OutcomeText(saved, invocation.path));

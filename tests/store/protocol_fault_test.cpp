@@ -94,7 +94,7 @@ TEST(ProtocolFaults, AFaultAtAnyStepOfASaveLeavesTheOldOrTheNewFileAndNoTemporar
         bool saved = false;
         {
           InstalledFileSystem installed(faulty);
-          saved = Store::SaveRuntimeFileBytes(file, newBytes).saved();
+          saved = Store::SaveFile(file, newBytes).saved();
         }
         const bool wantNew = c.outcome == Outcome::kNewContent;
         EXPECT_EQ(saved, wantNew) << what;

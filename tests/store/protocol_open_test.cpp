@@ -291,7 +291,7 @@ TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
   const std::string sibling = longName + ".xmm";  // the same long prefix, another file
   const std::string path = folder().file(name);
   const std::string siblingPath = folder().file(sibling);
-  ASSERT_TRUE(Store::SaveRuntimeFileBytes(siblingPath, ProfileRuntimeFileBytes("sibling")));
+  ASSERT_TRUE(Store::SaveFile(siblingPath, ProfileRuntimeFileBytes("sibling")));
 
   CountingFileSystem counting;
   {

@@ -26,13 +26,13 @@ using TestSupport::TestFolder;
 using TestSupport::writeFile;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes).saved();
+  return Store::SaveFile(path, bytes).saved();
 }
 
 // Only saves made through the open remember what the open learned; a bare save learns again.
 bool createFileContents(const std::string& path, const std::string& bytes) {
   Store::Protocol::Session session;
-  return Store::Protocol::Learn(path, session) && Store::Protocol::SaveBytes(session, bytes, true);
+  return Store::Protocol::Learn(path, session) && Store::Protocol::Save(session, bytes, true);
 }
 
 std::string pattern(std::size_t size) {

@@ -26,7 +26,7 @@ using TestSupport::writeFile;
 const std::string kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes).saved();
+  return Store::SaveFile(path, bytes).saved();
 }
 
 std::wstring wide(const std::filesystem::path& path) {
