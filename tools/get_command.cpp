@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/command.h"
+#include "tools/setting_table.h"
 
 namespace Tool {
 namespace {
@@ -54,12 +55,12 @@ void AddGetCommands(CLI::App& app, Action& chosen) {
                          ? std::optional<std::string>(std::to_string(*settings.enabled))
                          : std::nullopt;
             }));
-  AddGetter(*get, chosen, "profile", "The selected profile",
-            std::make_shared<Pick>(
-                [](const RuntimeSettings& settings) { return settings.selected_profile; }));
-  AddGetter(
-      *get, chosen, "system-id", "The system identifier",
-      std::make_shared<Pick>([](const RuntimeSettings& settings) { return settings.system_id; }));
+  for (const TextSettingRow& row : kTextSettingRows) {
+    const auto field = row.field;
+    AddGetter(*get, chosen, row.command, row.getHelp,
+              std::make_shared<Pick>(
+                  [field](const RuntimeSettings& settings) { return settings.*field; }));
+  }
 
   auto info = std::make_shared<std::array<std::string, 3>>();
   CLI::App* infoCommand = AddGetter(

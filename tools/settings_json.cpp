@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/unicode.h"
+#include "tools/setting_table.h"
 
 namespace Tool {
 namespace {
@@ -45,7 +46,7 @@ bool ReadOptionalText(const Json& object, const char* name, std::optional<std::s
 }
 
 bool ReadEnabled(const Json& json, RuntimeSettings& settings, std::string& error) {
-  const auto member = json.find("enabled");
+  const auto member = json.find(kEnabledKey);
   if (member == json.end() || member->is_null()) {
     settings.enabled.reset();
   } else if (member->is_boolean()) {
@@ -163,15 +164,16 @@ bool TextFromJson(const Json& json, std::string& text) {
 Json SettingsToJson(const RuntimeSettings& settings) {
   Json json = Json::object();
   if (!settings.enabled) {
-    json["enabled"] = nullptr;
+    json[kEnabledKey] = nullptr;
   } else if (*settings.enabled == 0 || *settings.enabled == 1) {
-    json["enabled"] = *settings.enabled == 1;
+    json[kEnabledKey] = *settings.enabled == 1;
   } else {
-    json["enabled"] = *settings.enabled;
+    json[kEnabledKey] = *settings.enabled;
   }
-  json["selected_profile"] =
-      settings.selected_profile ? TextToJson(*settings.selected_profile) : Json(nullptr);
-  json["system_id"] = settings.system_id ? TextToJson(*settings.system_id) : Json(nullptr);
+  for (const TextSettingRow& row : kTextSettingRows) {
+    const std::optional<std::string>& text = settings.*(row.field);
+    json[row.key] = text ? TextToJson(*text) : Json(nullptr);
+  }
   Json profiles = Json::array();
   for (const Profile& profile : settings.profiles) {
     Json values = Json::array();
@@ -206,12 +208,11 @@ bool SettingsFromJson(const Json& json, RuntimeSettings& settings, std::string& 
     return false;
   }
   RuntimeSettings read;
-  if (!ReadEnabled(json, read, error) ||
-      !ReadOptionalText(json, "selected_profile", read.selected_profile, error) ||
-      !ReadOptionalText(json, "system_id", read.system_id, error) ||
-      !ReadProfiles(json, read, error) || !ReadPeripherals(json, read, error)) {
-    return false;
+  if (!ReadEnabled(json, read, error)) return false;
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (!ReadOptionalText(json, row.key, read.*(row.field), error)) return false;
   }
+  if (!ReadProfiles(json, read, error) || !ReadPeripherals(json, read, error)) return false;
   settings = read;
   return true;
 }

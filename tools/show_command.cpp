@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/command.h"
+#include "tools/setting_table.h"
 #include "tools/settings_json.h"
 
 namespace Tool {
@@ -40,8 +41,9 @@ std::string Printable(const std::string& text) {
 std::vector<Row> TableRows(const RuntimeSettings& settings) {
   std::vector<Row> rows;
   rows.emplace_back("enabled", settings.enabled ? std::to_string(*settings.enabled) : kNotStored);
-  rows.emplace_back("profile", settings.selected_profile.value_or(kNotStored));
-  rows.emplace_back("system-id", settings.system_id.value_or(kNotStored));
+  for (const TextSettingRow& row : kTextSettingRows) {
+    rows.emplace_back(row.command, (settings.*(row.field)).value_or(kNotStored));
+  }
   for (const Profile& profile : settings.profiles) {
     for (const ProfileValue& value : profile.values) {
       rows.emplace_back("info " + profile.type + " " + value.element + " " + value.attribute,
