@@ -14,7 +14,7 @@
 // - SaveProfileInfo, SaveSelectedPeripheral: a failure returns without writing; what was
 //   done stays in memory for the next save.
 // - LoadKavixEnable answers 1 as for an absent flag; the other loads answer null.
-// - A save (the protocol, store/runtime_file_protocol.h) writes nothing further and keeps
+// - A save (the protocol, store/protocol/runtime_file_protocol.h) writes nothing further and keeps
 //   the file whole.
 // A store may let std::bad_alloc out while it copies its arguments; the lifecycle never
 // throws.
@@ -25,7 +25,7 @@
 #include <string>
 
 #include "store/format/names.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "xml/xml_element.h"
 
 namespace Store {
@@ -64,7 +64,7 @@ void ProcessDetach() noexcept;
 // Throws std::bad_alloc when memory runs out.
 std::string RenderRuntimeFile(const Orlo::XmlElement& root);
 // Saves the whole runtime document over the runtime file by the protocol of
-// store/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
+// store/protocol/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
 // (store/call_result.h). Does nothing while no document is open. A file that cannot be
 // written keeps its content. Throws std::bad_alloc when memory runs out while rendering.
 void SaveDocument();
@@ -84,7 +84,7 @@ void CloseRuntimeFile();
 
 // ---- Reading ----
 
-// ReadRuntimeFile and ReadResult: store/runtime_file_protocol.h.
+// ReadRuntimeFile and ReadResult: store/protocol/runtime_file_protocol.h.
 
 // ---- Scalar settings (scalar_settings.cpp) ----
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/file_stamp.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 namespace Tool {
 

@@ -17,7 +17,7 @@
 
 #include "store/call_result.h"
 #include "store/format/settings_merge.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
 #include "tools/settings_file.h"

@@ -7,7 +7,7 @@
 
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "test_folder.h"
 
 namespace {

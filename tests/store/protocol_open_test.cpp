@@ -13,8 +13,8 @@
 #include "read_failure.h"
 #include "runtime_file.h"
 #include "store/call_result.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "store_fixture.h"
 

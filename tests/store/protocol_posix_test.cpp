@@ -12,8 +12,8 @@
 #include "platform/file_system.h"
 #include "read_failure.h"
 #include "run_as_user.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "test_folder.h"
 
 namespace {

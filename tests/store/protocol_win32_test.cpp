@@ -11,7 +11,7 @@
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "read_failure.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "test_folder.h"
 

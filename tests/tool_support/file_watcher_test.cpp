@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "test_folder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "tools/file_watcher.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // recognizer that tells them from every other name.
 #include <string>
 
-#include "store/protocol_steps.h"
+#include "store/protocol/protocol_steps.h"
 #include "store/runtime_store.h"
 
 namespace Store {

@@ -7,8 +7,8 @@
 
 #include "kavix_runtime.h"
 #include "store/call_result.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "xml/tree_reserve.h"
 
 namespace Store {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 namespace Store {
 namespace Protocol {

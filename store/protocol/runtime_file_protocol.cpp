@@ -1,12 +1,12 @@
 // The save of the runtime file protocol (runtime_file_protocol.h): what it learns once, what
 // it checks each time, the durable replace and its in-place fallback.
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/diagnostics.h"
-#include "store/protocol_steps.h"
+#include "store/protocol/protocol_steps.h"
 
 namespace Store {
 namespace Protocol {
