@@ -80,7 +80,7 @@ class FileSystem {
   // The same file as openToRead, as a C runtime file descriptor owned by the caller (the
   // XML library's file streams), or -1. A path that is empty or not valid UTF-8 always
   // fails, on every platform alike.
-  virtual int openForReading(const std::string& path);
+  virtual int openDescriptorToRead(const std::string& path);
   // Reads up to `size` bytes; the count read, 0 at the end, -1 on an error.
   virtual long long read(FileHandle file, char* data, std::size_t size);
   // Creates a new regular file that must not exist yet, never through a link standing at

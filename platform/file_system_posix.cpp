@@ -196,7 +196,7 @@ FileHandle FileSystem::openToRead(const std::string& path, FileError& error) {
   return openRegular(path, O_RDONLY, error);
 }
 
-int FileSystem::openForReading(const std::string& path) {
+int FileSystem::openDescriptorToRead(const std::string& path) {
   // The same file as Windows reaches by the UTF-16 name, so the same paths fail.
   if (path.empty() || utf8ToUtf16(path).empty()) return -1;
   FileError error = FileError::kNone;

@@ -66,10 +66,6 @@ std::string toCodePage(const wchar_t* text, UINT codePage, DWORD flags) {
   return result;
 }
 
-std::string utf16ToUtf8(const wchar_t* text) {
-  return toCodePage(text, CP_UTF8, WC_ERR_INVALID_CHARS);
-}
-
 // The wide name of a path, as every operation reaches it: UTF-8, or else the narrow code
 // page; long absolute paths with the \\?\ prefix, which takes only backslashes.
 std::wstring wideName(const std::string& path) {
@@ -263,7 +259,7 @@ FileHandle FileSystem::openToRead(const std::string& path, FileError& error) {
   return fileHandleOf(keepRegular(handle, error));
 }
 
-int FileSystem::openForReading(const std::string& path) {
+int FileSystem::openDescriptorToRead(const std::string& path) {
   if (path.empty() || !isUtf8(path)) return -1;
   FileError error = FileError::kNone;
   const FileHandle file = openToRead(path, error);

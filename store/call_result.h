@@ -14,7 +14,7 @@
 #include <string>
 
 #include "kavix_runtime.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 namespace Store {
 

@@ -73,7 +73,7 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
     AppendAttribute(endpoint, kGuidAttribute, endpointId);
     AppendAttribute(endpoint, kTuningFileAttribute, tuningFile);
 
-    WriteRuntimeFile();
+    SaveDocument();
   } catch (...) {
     // Out of memory: the save ends unwritten; what it had done stays for the next save.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);

@@ -90,7 +90,7 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
     profile->appendChild(info.get());
     info.release();
 
-    WriteRuntimeFile();
+    SaveDocument();
   } catch (...) {
     // Out of memory: the save ends unwritten; what it had done stays for the next save.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);

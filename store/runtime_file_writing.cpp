@@ -6,7 +6,7 @@
 #include <string>
 
 #include "store/call_result.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "xml/xml_writer.h"
 
@@ -23,7 +23,7 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root, std::size_t expected
   return bytes;
 }
 
-void WriteRuntimeFile() {
+void SaveDocument() {
   const Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return;
   // A file that cannot be written keeps its last content while the document in memory goes
@@ -34,7 +34,7 @@ void WriteRuntimeFile() {
   const std::uint64_t expected = RuntimeFileSize() + RuntimeFileSize() / 64 + kGrowthRoom;
   const std::string bytes = RenderRuntimeFile(
       *root, static_cast<std::size_t>(std::min<std::uint64_t>(expected, kMaxRuntimeFileBytes)));
-  const FileOutcome saved = SaveOpenRuntimeFile(bytes);
+  const FileOutcome saved = SaveOpenFile(bytes);
   if (saved) SetRuntimeFileSize(bytes.size());
   SetResult(saved);
 }

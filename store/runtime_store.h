@@ -14,7 +14,7 @@
 // - SaveProfileInfo, SaveSelectedPeripheral: a failure returns without writing; what was
 //   done stays in memory for the next save.
 // - LoadKavixEnable answers 1 as for an absent flag; the other loads answer null.
-// - A save (the protocol, store/runtime_file_protocol.h) writes nothing further and keeps
+// - A save (the protocol, store/protocol/runtime_file_protocol.h) writes nothing further and keeps
 //   the file whole.
 // A store may let std::bad_alloc out while it copies its arguments; the lifecycle never
 // throws.
@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "store/format/names.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "xml/xml_element.h"
 
 namespace Store {
@@ -34,9 +34,6 @@ namespace Store {
 // The root's name and the declaration line: store/format/names.h.
 using Format::kDeclaration;
 using Format::kRootName;
-// Appended to the runtime file path to name the copy of a file that could not be read,
-// kept as a sibling so that a damaged file can be recovered.
-inline constexpr const char* kRejectedSuffix = ".bad";
 
 // ---- Process-wide state (runtime_store.cpp) ----
 
@@ -73,10 +70,10 @@ void ProcessDetach() noexcept;
 // when memory runs out.
 std::string RenderRuntimeFile(const Orlo::XmlElement& root, std::size_t expectedBytes = 0);
 // Saves the whole runtime document over the runtime file by the protocol of
-// store/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
+// store/protocol/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
 // (store/call_result.h). Does nothing while no document is open. A file that cannot be
 // written keeps its content. Throws std::bad_alloc when memory runs out while rendering.
-void WriteRuntimeFile();
+void SaveDocument();
 // Whether a store that adds `addedTexts` could render a document past kMaxRuntimeFileBytes,
 // counted as RenderRuntimeFile writes them (each line feed as two bytes); such a store is
 // refused.
@@ -93,7 +90,7 @@ void CloseRuntimeFile();
 
 // ---- Reading ----
 
-// ReadRuntimeFile and ReadResult: store/runtime_file_protocol.h.
+// ReadRuntimeFile and ReadResult: store/protocol/runtime_file_protocol.h.
 
 // ---- Scalar settings (scalar_settings.cpp) ----
 

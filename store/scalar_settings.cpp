@@ -54,7 +54,7 @@ void StoreSetting(const char* elementName, const std::string& value) {
     // Out of memory part way: what was done stays, and the document is saved as it is.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
-  WriteRuntimeFile();
+  SaveDocument();
 }
 
 // The "value" attribute of the first direct child named `elementName`, or null.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/call_result.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "tools/command.h"
 #include "tools/settings_file.h"
 #include "tools/settings_json.h"

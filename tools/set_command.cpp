@@ -14,6 +14,7 @@
 #include "store/runtime_store.h"
 #include "tools/command.h"
 #include "tools/setting_refusals.h"
+#include "tools/setting_table.h"
 #include "tools/settings_change.h"
 #include "tools/settings_file.h"
 #include "xml/xml_element.h"
@@ -143,32 +144,20 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
       ->required()
       ->check(CLI::IsMember({"0", "1"}));
 
-  auto profile = std::make_shared<std::string>();
-  AddSetter(*set, chosen, "profile", "Store the selected profile",
-            [profile] {
-              const std::string name = *profile;
-              return SetSteps{[name] { return ValueRefusal("the profile", name); },
-                              [name] { Store::SaveSelectedProfile(name.c_str()); },
-                              [name](const RuntimeSettings& settings) {
-                                return settings.selected_profile &&
-                                       *settings.selected_profile == name;
-                              }};
-            })
-      ->add_option("NAME", *profile, "Profile name")
-      ->required();
-
-  auto systemId = std::make_shared<std::string>();
-  AddSetter(*set, chosen, "system-id", "Store the system identifier",
-            [systemId] {
-              const std::string id = *systemId;
-              return SetSteps{[id] { return ValueRefusal("the system identifier", id); },
-                              [id] { Store::SaveSystemID(id.c_str()); },
-                              [id](const RuntimeSettings& settings) {
-                                return settings.system_id && *settings.system_id == id;
-                              }};
-            })
-      ->add_option("ID", *systemId, "System identifier")
-      ->required();
+  for (const TextSettingRow& row : kTextSettingRows) {
+    auto text = std::make_shared<std::string>();
+    AddSetter(*set, chosen, row.command, row.setHelp,
+              [text, &row] {
+                const std::string value = *text;
+                return SetSteps{[value, &row] { return ValueRefusal(row.what, value); },
+                                [value, &row] { row.store(value.c_str()); },
+                                [value, &row](const RuntimeSettings& settings) {
+                                  return settings.*(row.field) == value;
+                                }};
+              })
+        ->add_option(row.argument, *text, row.argumentHelp)
+        ->required();
+  }
 
   auto info = std::make_shared<std::array<std::string, 4>>();
   CLI::App* infoCommand = AddSetter(

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "store/call_result.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/runtime_settings.h"
 #include "tools/settings_diff.h"
@@ -48,7 +48,7 @@ ExitCode RunChange(const Invocation& invocation, const ChangeRequest& request,
   // Whether and how the bytes landed is the save's own result; a read afterwards can only
   // tell whether another process has saved over them since.
   const Store::FileOutcome saved =
-      Store::SaveRuntimeFileBytes(invocation.path, Store::RenderRuntimeFile(*root));
+      Store::SaveFile(invocation.path, Store::RenderRuntimeFile(*root));
   if (!saved) {
     ReportError(invocation, invocation.path + ": not saved, it is left as it was: " +
                                 Store::OutcomeText(saved, invocation.path));

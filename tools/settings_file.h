@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "tools/exit_codes.h"
 #include "tools/runtime_settings.h"
 #include "xml/xml_element.h"

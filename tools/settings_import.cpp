@@ -7,13 +7,25 @@
 #include <utility>
 
 #include "tools/setting_refusals.h"
+#include "tools/setting_table.h"
 
 namespace Tool {
 namespace {
 
 // The members of a settings document, as `show --json` prints them.
-constexpr const char* kMembers[] = {"enabled", "selected_profile", "system_id", "profiles",
-                                    "peripherals"};
+// Besides the single settings of the setting table.
+constexpr const char* kListMembers[] = {"profiles", "peripherals"};
+
+bool IsMember(const std::string& key) {
+  if (key == kEnabledKey) return true;
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (key == row.key) return true;
+  }
+  for (const char* name : kListMembers) {
+    if (key == name) return true;
+  }
+  return false;
+}
 
 void Refuse(std::vector<std::string>& refusals, const std::string& where,
             const std::string& refusal) {
@@ -35,15 +47,11 @@ std::vector<std::string> ImportRefusals(const Json& json, RuntimeSettings& setti
     return refusals;
   }
   for (const auto& member : json.items()) {
-    bool known = false;
-    for (const char* name : kMembers) known = known || member.key() == name;
-    if (!known) refusals.push_back("unknown member \"" + member.key() + "\"");
+    if (!IsMember(member.key())) refusals.push_back("unknown member \"" + member.key() + "\"");
   }
-  if (settings.selected_profile) {
-    Refuse(refusals, "selected_profile", ValueRefusal("the profile", *settings.selected_profile));
-  }
-  if (settings.system_id) {
-    Refuse(refusals, "system_id", ValueRefusal("the system identifier", *settings.system_id));
+  for (const TextSettingRow& row : kTextSettingRows) {
+    const std::optional<std::string>& text = settings.*(row.field);
+    if (text) Refuse(refusals, row.key, ValueRefusal(row.what, *text));
   }
   for (const Profile& profile : settings.profiles) {
     Refuse(refusals, "profiles", ValueRefusal("the profile type", profile.type));
@@ -65,11 +73,10 @@ std::vector<std::string> ImportRefusals(const Json& json, RuntimeSettings& setti
 std::vector<std::string> UnreproducedSettings(const RuntimeSettings& wanted,
                                               const RuntimeSettings& got) {
   std::vector<std::string> missing;
-  if (wanted.enabled && got.enabled != wanted.enabled) missing.push_back("enabled");
-  if (wanted.selected_profile && got.selected_profile != wanted.selected_profile) {
-    missing.push_back("selected_profile");
+  if (wanted.enabled && got.enabled != wanted.enabled) missing.push_back(kEnabledKey);
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (wanted.*(row.field) && got.*(row.field) != wanted.*(row.field)) missing.push_back(row.key);
   }
-  if (wanted.system_id && got.system_id != wanted.system_id) missing.push_back("system_id");
 
   std::map<std::pair<std::string, std::pair<std::string, std::string>>, const std::string*> values;
   for (const Profile& profile : got.profiles) {

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "tools/settings_json.h"
 
 namespace Tool {

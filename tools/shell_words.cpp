@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/settings_json.h"
+#include "platform/unicode.h"
 
 namespace Tool {
 namespace {
@@ -51,7 +51,7 @@ std::string QuoteWord(const std::string& word) {
     const bool brace = byte == '{' || byte == '}';
     if (value < 0x80 && !IsPlainAscii(byte) && !(brace && bracesPlain)) plain = false;
   }
-  const bool utf8 = IsValidUtf8(word);
+  const bool utf8 = Platform::isValidUtf8(word);
   if (!control && utf8 && plain) return word;
   if (!control && utf8) {
     std::string quoted = "'";

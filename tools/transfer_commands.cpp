@@ -17,7 +17,7 @@
 
 #include "store/call_result.h"
 #include "store/format/settings_merge.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
 #include "tools/setting_keys.h"
@@ -117,7 +117,7 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     ReportError(invocation, "refused: " + output + " is the runtime file itself; it is unchanged");
     return ExitCode::kRefused;
   }
-  const Store::FileOutcome saved = Store::SaveRuntimeFileBytes(output, text);
+  const Store::FileOutcome saved = Store::SaveFile(output, text);
   if (!saved) {
     ReportError(invocation,
                 output + ": could not be written: " + Store::OutcomeText(saved, output));

@@ -88,10 +88,10 @@ void MergePeripherals(XmlElement& root, const std::vector<Peripheral>& periphera
 
 void MergeSettings(XmlElement& root, const RuntimeSettings& settings) {
   if (settings.enabled) SetScalar(root, kEnabledElement, std::to_string(*settings.enabled));
-  if (settings.selected_profile) {
-    SetScalar(root, kSelectedProfileElement, *settings.selected_profile);
+  for (const TextSetting& text : kTextSettings) {
+    const std::optional<std::string>& value = settings.*(text.field);
+    if (value) SetScalar(root, text.element, *value);
   }
-  if (settings.system_id) SetScalar(root, kSystemIdElement, *settings.system_id);
   MergeProfiles(root, settings.profiles);
   MergePeripherals(root, settings.peripherals);
 }

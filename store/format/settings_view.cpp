@@ -75,8 +75,9 @@ RuntimeSettings SettingsFromDocument(const XmlElement& root) {
   if (const XmlAttribute* enabled = ScalarValue(root, kEnabledElement)) {
     settings.enabled = ParseFlagValue(enabled->value);
   }
-  settings.selected_profile = ScalarText(root, kSelectedProfileElement);
-  settings.system_id = ScalarText(root, kSystemIdElement);
+  for (const TextSetting& text : kTextSettings) {
+    settings.*(text.field) = ScalarText(root, text.element);
+  }
   ReadProfiles(root, settings);
   ReadPeripherals(root, settings);
   return settings;

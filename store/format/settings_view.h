@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/format/names.h"
 #include "xml/xml_element.h"
 
 namespace Store {
@@ -48,6 +49,18 @@ struct RuntimeSettings {
   // Endpoints of the first "peripheral" element, each identifier once, with the tuning file
   // the load answers; an endpoint whose load answers NULL is left out.
   std::vector<Peripheral> peripherals;
+};
+
+// The settings that are one text each (a direct child of the root with a "value" attribute),
+// one row per setting: what the view and the merge walk. A new text setting is a row here,
+// its name in names.h and its field above.
+struct TextSetting {
+  const char* element;
+  std::optional<std::string> RuntimeSettings::*field;
+};
+inline constexpr TextSetting kTextSettings[] = {
+    {kSelectedProfileElement, &RuntimeSettings::selected_profile},
+    {kSystemIdElement, &RuntimeSettings::system_id},
 };
 
 // The settings held by the runtime document under `root` (its root element).

@@ -13,8 +13,8 @@
 #include "read_failure.h"
 #include "runtime_file.h"
 #include "store/call_result.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "store_fixture.h"
 
@@ -291,7 +291,7 @@ TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
   const std::string sibling = longName + ".xmm";  // the same long prefix, another file
   const std::string path = folder().file(name);
   const std::string siblingPath = folder().file(sibling);
-  ASSERT_TRUE(Store::SaveRuntimeFileBytes(siblingPath, ProfileRuntimeFileBytes("sibling")));
+  ASSERT_TRUE(Store::SaveFile(siblingPath, ProfileRuntimeFileBytes("sibling")));
 
   CountingFileSystem counting;
   {

@@ -11,8 +11,8 @@
 
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "test_folder.h"
 
@@ -26,13 +26,13 @@ using TestSupport::TestFolder;
 using TestSupport::writeFile;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes).saved();
+  return Store::SaveFile(path, bytes).saved();
 }
 
 // Only saves made through the open remember what the open learned; a bare save learns again.
 bool createFileContents(const std::string& path, const std::string& bytes) {
   Store::Protocol::Session session;
-  return Store::Protocol::Learn(path, session) && Store::Protocol::SaveBytes(session, bytes, true);
+  return Store::Protocol::Learn(path, session) && Store::Protocol::Save(session, bytes, true);
 }
 
 std::string pattern(std::size_t size) {

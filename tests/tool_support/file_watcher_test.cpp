@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "test_folder.h"
 
 namespace {
@@ -38,13 +38,13 @@ TEST_P(FileWatcherTest, ASaveThatReplacesTheFileIsOneNotification) {
   folder.write("runtime.xml", "<Runtime/>");
   auto watcher = Watch("runtime.xml");
   ASSERT_TRUE(
-      Store::SaveRuntimeFileBytes(folder.file("runtime.xml"), "<Runtime><a/></Runtime>").saved());
+      Store::SaveFile(folder.file("runtime.xml"), "<Runtime><a/></Runtime>").saved());
   EXPECT_EQ(watcher->wait(kGenerousMilliseconds), Wait::kChanged);
   // The steps of that save were all taken in by the one notification.
   EXPECT_EQ(watcher->wait(kQuietMilliseconds), Wait::kTimedOut);
 
   ASSERT_TRUE(
-      Store::SaveRuntimeFileBytes(folder.file("runtime.xml"), "<Runtime><b/></Runtime>").saved());
+      Store::SaveFile(folder.file("runtime.xml"), "<Runtime><b/></Runtime>").saved());
   EXPECT_EQ(watcher->wait(kGenerousMilliseconds), Wait::kChanged);
 }
 
@@ -60,7 +60,7 @@ TEST_P(FileWatcherTest, AMissingFileIsWaitedForAndItsDeletionReported) {
 TEST_P(FileWatcherTest, OtherFilesOfTheFolderAreNotReported) {
   folder.write("runtime.xml", "<Runtime/>");
   auto watcher = Watch("runtime.xml");
-  ASSERT_TRUE(Store::SaveRuntimeFileBytes(folder.file("other.xml"), "<Runtime/>").saved());
+  ASSERT_TRUE(Store::SaveFile(folder.file("other.xml"), "<Runtime/>").saved());
   folder.write("runtime.xml.bad", "x");
   EXPECT_EQ(watcher->wait(kQuietMilliseconds), Wait::kTimedOut);
 }

@@ -6,8 +6,8 @@
 
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "xml/parser.h"
 #include "xml/string_util.h"

@@ -88,7 +88,13 @@
 // - THE TOOL reads through the same Learn and LocateForReading (ReadRuntimeFile), so it
 //   reads exactly what an open reads and refuses what an open refuses.
 //
-// A SAVE (SaveBytes), with the system calls it makes on Linux for a plain file:
+// THE STEPS OF A SAVE, one name each: SaveDocument (runtime_store.h) renders the open
+// document and hands its bytes to SaveOpenFile, which saves them to the file the open
+// learned by Protocol::Save (protocol_steps.h; SaveSteps are its steps, which may throw).
+// SaveFile saves bytes to any path the same way, learning its facts first (the tool's import
+// and export). PlanSave says what Save would do now, writing nothing (the tool's check).
+//
+// A SAVE (Save), with the system calls it makes on Linux for a plain file:
 //   1 lstat(NAME)        what stands there: a link (then readlink and lstat each hop), a
 //                        regular file (owner, mode, size), nothing, or something never written
 //   2 access(W_OK)       a read-only file stays unchanged: a rename would get past its mode
@@ -231,7 +237,7 @@ struct FileOutcome {
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
 // (the durable save that stores use, learning the folder's facts on each call). Returns
 // what the save did (kNoFile for a path that names no file). Never throws.
-FileOutcome SaveRuntimeFileBytes(const std::string& path, const std::string& bytes);
+FileOutcome SaveFile(const std::string& path, const std::string& bytes);
 
 // What a save of the file at `path` would do now, decided by the save's own checks without
 // writing anything: so a report of it (the tool's `check`) cannot disagree with the save.
@@ -301,7 +307,7 @@ OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::stri
 
 // Saves `bytes` to the runtime file that the last OpenRuntimeFileOnDisk opened, with what it
 // learned. Never throws.
-FileOutcome SaveOpenRuntimeFile(const std::string& bytes);
+FileOutcome SaveOpenFile(const std::string& bytes);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();

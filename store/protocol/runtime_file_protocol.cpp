@@ -1,12 +1,12 @@
 // The save of the runtime file protocol (runtime_file_protocol.h): what it learns once, what
 // it checks each time, the durable replace and its in-place fallback.
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/diagnostics.h"
-#include "store/protocol_steps.h"
+#include "store/protocol/protocol_steps.h"
 
 namespace Store {
 namespace Protocol {
@@ -166,7 +166,7 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
   return outcome;
 }
 
-FileOutcome SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
   if (bytes.size() > kMaxRuntimeFileBytes) return OutcomeOf(Kind::kTooLarge);
   if (session.keepFileAsItIs) return OutcomeOf(Kind::kKeptAsItIs);
@@ -432,9 +432,9 @@ std::uint64_t NextRandom(Session& session) {
   return z ^ (z >> 31);
 }
 
-FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing) {
   try {
-    return SaveOrThrow(session, bytes, onlyIfMissing);
+    return SaveSteps(session, bytes, onlyIfMissing);
   } catch (...) {
     return OutcomeOf(Kind::kOutOfMemory);
   }
@@ -450,7 +450,7 @@ FileOutcome OutcomeOf(FileOutcome::Kind kind) {
   return outcome;
 }
 
-// PlanSave's steps, in the order and with the checks of SaveOrThrow.
+// PlanSave's steps, in the order and with the checks of SaveSteps.
 SavePlan PlanOrThrow(const std::string& path) {
   Platform::FileSystem& files = Platform::fileSystem();
   SavePlan plan;
@@ -493,11 +493,11 @@ SavePlan PlanOrThrow(const std::string& path) {
 
 }  // namespace
 
-FileOutcome SaveRuntimeFileBytes(const std::string& path, const std::string& bytes) {
+FileOutcome SaveFile(const std::string& path, const std::string& bytes) {
   try {
     Protocol::Session session;
     if (!Protocol::Learn(path, session)) return OutcomeOf(FileOutcome::Kind::kNoFile);
-    return Protocol::SaveBytes(session, bytes, false);
+    return Protocol::Save(session, bytes, false);
   } catch (...) {
     return OutcomeOf(FileOutcome::Kind::kOutOfMemory);
   }
@@ -527,14 +527,14 @@ bool LocateSaveTarget(const std::string& path, std::string& target) {
   }
 }
 
-FileOutcome SaveOpenRuntimeFile(const std::string& bytes) {
+FileOutcome SaveOpenFile(const std::string& bytes) {
   Protocol::Session& session = Protocol::CurrentSession();
   if (session.path.empty()) {
     FileOutcome none;
     none.kind = FileOutcome::Kind::kNoFile;
     return none;
   }
-  return Protocol::SaveBytes(session, bytes, false);
+  return Protocol::Save(session, bytes, false);
 }
 
 const std::string& OpenRuntimeFilePath() {
