@@ -1240,9 +1240,18 @@ group_conventions() {
   grep -qF '\x1b]0;owned\x07' "$case_folder.err" || fail "stderr: $(cat -A "$case_folder.err")"
   run export
   ! grep -q $'\e' "$case_folder.err" || fail "export's note holds ESC: $(cat -A "$case_folder.err")"
-  # On a pipe, get prints the bytes as stored.
-  run get info $'\e]0;owned\a' eq gain
-  expect_out '1\n'
+  # On a pipe, get prints the bytes as stored; on a terminal, escaped.
+  runtime_file '<Runtime>' $'    <selected_profile value="\e]0;owned\a"/>' '</Runtime>' >runtime.xml
+  run get profile
+  expect_out '\e]0;owned\a\n'
+  if ! under_wine; then
+    local tool_line
+    tool_line=$(printf '%q ' "${TOOL[@]}")
+    script -qec "$tool_line get profile" /dev/null </dev/null >"$case_folder.out" 2>&1
+    checks=$((checks + 1))
+    grep -qF '\x1b]0;owned\x07' "$case_folder.out" && ! grep -q $'\e' "$case_folder.out" ||
+      fail "get on a terminal: $(cat -A "$case_folder.out")"
+  fi
 }
 
 # The installed tree: the tool's folder's parent.
