@@ -1,19 +1,48 @@
 #include "tools/setting_keys.h"
 
+#include "store/format/settings_view.h"
+#include "tools/setting_table.h"
 #include "tools/shell_words.h"
 
 namespace Tool {
 namespace {
 
 constexpr const char* kEnabledWord = "enabled";
-constexpr const char* kProfileWord = "profile";
-constexpr const char* kSystemIdWord = "system-id";
 constexpr const char* kInfoWord = "info";
 constexpr const char* kPeripheralWord = "peripheral";
 
+// The store's element of a row of the tool's table of text settings: the two tables name
+// the same field of the view.
+std::string ElementOf(const TextSettingRow& row) {
+  for (const Store::Format::TextSetting& text : Store::Format::kTextSettings) {
+    if (text.field == row.field) return text.element;
+  }
+  return std::string();
+}
+
+// The row of the text setting whose element is `element`, or null.
+const TextSettingRow* RowOf(const std::string& element) {
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (ElementOf(row) == element) return &row;
+  }
+  return nullptr;
+}
+
+// The row whose command word is `word`, or null.
+const TextSettingRow* RowOfWord(const std::string& word) {
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (word == row.command) return &row;
+  }
+  return nullptr;
+}
+
 bool IsKindWord(const std::string& word) {
-  return word == kEnabledWord || word == kProfileWord || word == kSystemIdWord ||
-         word == kInfoWord || word == kPeripheralWord;
+  return word == kEnabledWord || RowOfWord(word) != nullptr || word == kInfoWord ||
+         word == kPeripheralWord;
+}
+
+SettingKey TextKey(const TextSettingRow& row) {
+  return SettingKey{SettingKind::kText, {}, ElementOf(row), {}, {}};
 }
 
 Json TextOrNull(const std::optional<std::string>& text) {
@@ -41,10 +70,8 @@ std::optional<SettingKey> KeyFromWords(const std::vector<std::string>& given, bo
   std::size_t expected = 1;
   if (kind == kEnabledWord) {
     key.kind = SettingKind::kEnabled;
-  } else if (kind == kProfileWord) {
-    key.kind = SettingKind::kSelectedProfile;
-  } else if (kind == kSystemIdWord) {
-    key.kind = SettingKind::kSystemId;
+  } else if (const TextSettingRow* row = RowOfWord(kind)) {
+    key = TextKey(*row);
   } else if (kind == kInfoWord && words.size() == 2 && wholeType) {
     key.kind = SettingKind::kProfileType;
     key.type = words[1];
@@ -77,10 +104,10 @@ std::vector<std::string> KeyWords(const SettingKey& key) {
   switch (key.kind) {
     case SettingKind::kEnabled:
       return {kEnabledWord};
-    case SettingKind::kSelectedProfile:
-      return {kProfileWord};
-    case SettingKind::kSystemId:
-      return {kSystemIdWord};
+    case SettingKind::kText: {
+      const TextSettingRow* row = RowOf(key.element);
+      return {row != nullptr ? row->command : key.element};
+    }
     case SettingKind::kProfileValue:
       return {kInfoWord, key.type, key.element, key.attribute};
     case SettingKind::kProfileType:
@@ -95,13 +122,17 @@ std::string KeyText(const SettingKey& key) {
   return JoinWords(KeyWords(key));
 }
 
+std::vector<SettingKey> SingleKeys() {
+  std::vector<SettingKey> keys{SettingKey{SettingKind::kEnabled, {}, {}, {}, {}}};
+  for (const TextSettingRow& row : kTextSettingRows) keys.push_back(TextKey(row));
+  return keys;
+}
+
 std::vector<SettingKey> StoredKeys(const RuntimeSettings& settings) {
   std::vector<SettingKey> keys;
-  if (settings.enabled) keys.push_back(SettingKey{SettingKind::kEnabled, {}, {}, {}, {}});
-  if (settings.selected_profile) {
-    keys.push_back(SettingKey{SettingKind::kSelectedProfile, {}, {}, {}, {}});
+  for (const SettingKey& key : SingleKeys()) {
+    if (KeyValue(settings, key)) keys.push_back(key);
   }
-  if (settings.system_id) keys.push_back(SettingKey{SettingKind::kSystemId, {}, {}, {}, {}});
   for (const Profile& profile : settings.profiles) {
     for (const ProfileValue& value : profile.values) {
       keys.push_back(
@@ -119,10 +150,11 @@ std::optional<std::string> KeyValue(const RuntimeSettings& settings, const Setti
     case SettingKind::kEnabled:
       if (!settings.enabled) return std::nullopt;
       return std::to_string(*settings.enabled);
-    case SettingKind::kSelectedProfile:
-      return settings.selected_profile;
-    case SettingKind::kSystemId:
-      return settings.system_id;
+    case SettingKind::kText: {
+      const TextSettingRow* row = RowOf(key.element);
+      if (row == nullptr) return std::nullopt;
+      return settings.*(row->field);
+    }
     case SettingKind::kProfileValue: {
       const std::string* value = FindProfileValue(settings, key.type, key.element, key.attribute);
       if (value == nullptr) return std::nullopt;
@@ -145,14 +177,13 @@ Json KeyToJson(const RuntimeSettings& settings, const SettingKey& key) {
   Json json = Json::object();
   switch (key.kind) {
     case SettingKind::kEnabled:
-      json["enabled"] = whole["enabled"];
+      json[kEnabledKey] = whole[kEnabledKey];
       break;
-    case SettingKind::kSelectedProfile:
-      json["selected_profile"] = whole["selected_profile"];
+    case SettingKind::kText: {
+      const TextSettingRow* row = RowOf(key.element);
+      if (row != nullptr) json[row->key] = whole[row->key];
       break;
-    case SettingKind::kSystemId:
-      json["system_id"] = whole["system_id"];
-      break;
+    }
     case SettingKind::kProfileValue:
     case SettingKind::kProfileType: {
       Json profile = Json::object();
@@ -186,15 +217,13 @@ Json KeyToJson(const RuntimeSettings& settings, const SettingKey& key) {
 std::vector<SettingKey> TakeRemovals(Json& json) {
   std::vector<SettingKey> keys;
   if (!json.is_object()) return keys;
-  const std::pair<const char*, SettingKind> singles[] = {
-      {"enabled", SettingKind::kEnabled},
-      {"selected_profile", SettingKind::kSelectedProfile},
-      {"system_id", SettingKind::kSystemId}};
-  for (const auto& single : singles) {
-    const auto member = json.find(single.first);
-    if (member == json.end() || !member->is_null()) continue;
-    json.erase(member);
-    keys.push_back(SettingKey{single.second, {}, {}, {}, {}});
+  for (const SettingKey& key : SingleKeys()) {
+    const std::string member =
+        key.kind == SettingKind::kEnabled ? kEnabledKey : RowOf(key.element)->key;
+    const auto found = json.find(member);
+    if (found == json.end() || !found->is_null()) continue;
+    json.erase(found);
+    keys.push_back(key);
   }
   const auto profiles = json.find("profiles");
   if (profiles != json.end() && profiles->is_array()) {

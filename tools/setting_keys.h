@@ -27,6 +27,10 @@ std::vector<std::string> KeyWords(const SettingKey& key);
 // The key as one line: its words shell-quoted (tools/shell_words.h), joined by spaces.
 std::string KeyText(const SettingKey& key);
 
+// The keys of the settings that are one value each (the flag, then the rows of
+// tools/setting_table.h), stored or not, in the order of `show`.
+std::vector<SettingKey> SingleKeys();
+
 // Every key that `settings` answers, in the order of `show`.
 std::vector<SettingKey> StoredKeys(const RuntimeSettings& settings);
 

@@ -26,10 +26,7 @@ using Row = std::pair<std::string, std::string>;
 // stored)' and every row stays one line of printable bytes.
 std::vector<Row> TableRows(const RuntimeSettings& settings) {
   std::vector<Row> rows;
-  const SettingKey singles[] = {SettingKey{SettingKind::kEnabled, {}, {}, {}, {}},
-                                SettingKey{SettingKind::kSelectedProfile, {}, {}, {}, {}},
-                                SettingKey{SettingKind::kSystemId, {}, {}, {}, {}}};
-  for (const SettingKey& key : singles) {
+  for (const SettingKey& key : SingleKeys()) {
     const std::optional<std::string> value = KeyValue(settings, key);
     rows.emplace_back(KeyText(key), value ? QuoteWord(*value) : kNotStored);
   }

@@ -10,8 +10,6 @@ namespace {
 
 // The names as views, so that each comparison measures nothing.
 constexpr std::string_view kEnabled = kEnabledElement;
-constexpr std::string_view kSelectedProfile = kSelectedProfileElement;
-constexpr std::string_view kSystemId = kSystemIdElement;
 constexpr std::string_view kValue = kValueAttribute;
 constexpr std::string_view kProfile = kProfileElement;
 constexpr std::string_view kType = kTypeAttribute;
@@ -137,10 +135,8 @@ std::size_t RemoveSetting(XmlElement& root, const SettingKey& key) {
   switch (key.kind) {
     case SettingKind::kEnabled:
       return RemoveScalar(root, kEnabled);
-    case SettingKind::kSelectedProfile:
-      return RemoveScalar(root, kSelectedProfile);
-    case SettingKind::kSystemId:
-      return RemoveScalar(root, kSystemId);
+    case SettingKind::kText:
+      return RemoveScalar(root, key.element);
     case SettingKind::kProfileValue:
       return RemoveProfileValue(root, key);
     case SettingKind::kProfileType:

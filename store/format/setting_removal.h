@@ -13,18 +13,17 @@ namespace Format {
 
 // The kinds of key a setting is named by.
 enum class SettingKind {
-  kEnabled,          // the effect flag
-  kSelectedProfile,  // the selected profile
-  kSystemId,         // the system identifier
-  kProfileValue,     // one value: profile type, element name, attribute name
-  kProfileType,      // every value of one profile type
-  kEndpoint,         // one endpoint's tuning file: its identifier
+  kEnabled,       // the effect flag
+  kText,          // a setting that is one text (kTextSettings): its element
+  kProfileValue,  // one value: profile type, element name, attribute name
+  kProfileType,   // every value of one profile type
+  kEndpoint,      // one endpoint's tuning file: its identifier
 };
 
 struct SettingKey {
   SettingKind kind = SettingKind::kEnabled;
   std::string type;       // kProfileValue, kProfileType
-  std::string element;    // kProfileValue
+  std::string element;    // kProfileValue; kText: the setting's element (names.h)
   std::string attribute;  // kProfileValue
   std::string guid;       // kEndpoint
 };

@@ -106,7 +106,7 @@ TEST(SettingRemovalTest, RemovesEveryEntryOfTheKeyAndNothingElse) {
       "</Runtime>\n";
   const RemovalCase cases[] = {
       {"scalar, shadowed too",
-       {SettingKind::kSystemId, {}, {}, {}, {}},
+       {SettingKind::kText, {}, "system_id", {}, {}},
        2,
        {"    <system_id value=\"B\"/>\r\n"}},
       {"profile value in every profile",
@@ -134,7 +134,7 @@ TEST(SettingRemovalTest, RemovesEveryEntryOfTheKeyAndNothingElse) {
   }
   // What each removal keeps, exactly.
   std::unique_ptr<Orlo::XmlElement> root(Orlo::XmlElement::parseText(text));
-  Store::Format::RemoveSetting(*root, {SettingKind::kSystemId, {}, {}, {}, {}});
+  Store::Format::RemoveSetting(*root, {SettingKind::kText, {}, "system_id", {}, {}});
   Store::Format::RemoveSetting(*root, {SettingKind::kProfileValue, "T", "eq", "gain", {}});
   Store::Format::RemoveSetting(*root, {SettingKind::kEndpoint, {}, {}, {}, "{A}"});
   EXPECT_EQ(Store::RenderRuntimeFile(*root),
