@@ -115,9 +115,13 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
     // The cursor is kept, so that a text that cannot be parsed says where parsing stopped.
     const std::string text = Orlo::StringUtil::normalizeLineEnds(result.bytes);
     Orlo::Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
-    std::unique_ptr<Orlo::XmlElement> root;
+    // Built as parseText builds it, in a document memory of its own that the root owns and
+    // that a tree takes about five times the text of.
+    constexpr std::size_t kTreeBytesPerTextByte = 5;
+    std::unique_ptr<Orlo::XmlElement> root(
+        Orlo::XmlElement::newDocument({}, text.size() * kTreeBytesPerTextByte));
     try {
-      root.reset(new Orlo::XmlElement(parser));
+      root->parse(parser);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {
