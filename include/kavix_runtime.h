@@ -100,8 +100,9 @@
 ** Limits. A runtime file larger than 256 MiB (KAVIX_RUNTIME_MAX_FILE_BYTES) is never read,
 ** copied or replaced: the document lives in memory. The limit bounds what a hostile or
 ** sparse file can cost the host and is far above any real document (a million endpoints make
-** about 120 MB). A store whose text could make the document pass the limit (six times its
-** length added to the last saved size) is refused like a refused text.
+** about 120 MB). A store whose text could make the document pass the limit (its length as
+** written, each line feed as CR LF, added to the last saved size) is refused with
+** KAVIX_RESULT_TOO_LARGE, changing nothing.
 **
 ** Paths. The path is made absolute against the current folder once, by OpenRuntimeFile: a
 ** later change of the current folder does not change the file. It is taken as UTF-8; on

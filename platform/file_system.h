@@ -80,7 +80,7 @@ class FileSystem {
   // The same file as openToRead, as a C runtime file descriptor owned by the caller (the
   // XML library's file streams), or -1. A path that is empty or not valid UTF-8 always
   // fails, on every platform alike.
-  virtual int openForReading(const std::string& path);
+  virtual int openDescriptorToRead(const std::string& path);
   // Reads up to `size` bytes; the count read, 0 at the end, -1 on an error.
   virtual long long read(FileHandle file, char* data, std::size_t size);
   // Creates a new regular file that must not exist yet, never through a link standing at
@@ -128,6 +128,9 @@ class FileSystem {
   virtual std::string readLink(const std::string& path);
   // Whether this process may write the existing file at `path` (its mode and access list).
   virtual bool mayWrite(const std::string& path);
+  // Whether this process may make a new file in the existing `folder` (its permissions, its
+  // access list and a file system mounted for writing allow it). Creates nothing.
+  virtual bool mayCreateIn(const std::string& folder);
   // `path` made absolute against the current folder, without resolving links; empty when
   // the current folder cannot be read. On Windows the path is also normalised, whatever its
   // length: GetFullPathNameW removes ".", "..", doubled separators and the trailing dots and

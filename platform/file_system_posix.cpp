@@ -196,7 +196,7 @@ FileHandle FileSystem::openToRead(const std::string& path, FileError& error) {
   return openRegular(path, O_RDONLY, error);
 }
 
-int FileSystem::openForReading(const std::string& path) {
+int FileSystem::openDescriptorToRead(const std::string& path) {
   // The same file as Windows reaches by the UTF-16 name, so the same paths fail.
   if (path.empty() || utf8ToUtf16(path).empty()) return -1;
   FileError error = FileError::kNone;
@@ -341,6 +341,11 @@ std::string FileSystem::readLink(const std::string& path) {
 
 bool FileSystem::mayWrite(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
+}
+
+bool FileSystem::mayCreateIn(const std::string& folder) {
+  // Write and search permission make an entry; a read-only mount fails with EROFS.
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string FileSystem::absolutePath(const std::string& path) {

@@ -66,10 +66,6 @@ std::string toCodePage(const wchar_t* text, UINT codePage, DWORD flags) {
   return result;
 }
 
-std::string utf16ToUtf8(const wchar_t* text) {
-  return toCodePage(text, CP_UTF8, WC_ERR_INVALID_CHARS);
-}
-
 // The wide name of a path, as every operation reaches it: UTF-8, or else the narrow code
 // page; long absolute paths with the \\?\ prefix, which takes only backslashes.
 std::wstring wideName(const std::string& path) {
@@ -263,7 +259,7 @@ FileHandle FileSystem::openToRead(const std::string& path, FileError& error) {
   return fileHandleOf(keepRegular(handle, error));
 }
 
-int FileSystem::openForReading(const std::string& path) {
+int FileSystem::openDescriptorToRead(const std::string& path) {
   if (path.empty() || !isUtf8(path)) return -1;
   FileError error = FileError::kNone;
   const FileHandle file = openToRead(path, error);
@@ -500,6 +496,18 @@ bool FileSystem::mayWrite(const std::string& path) {
       name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+bool FileSystem::mayCreateIn(const std::string& folder) {
+  const std::wstring name = wideName(folder);
+  if (name.empty()) return false;
+  // Opening the folder for the right to add a file checks its access list, creating nothing.
+  const HANDLE handle = CreateFileW(name.c_str(), FILE_ADD_FILE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
 }
 
 std::string FileSystem::absolutePath(const std::string& path) {

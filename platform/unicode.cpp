@@ -1,5 +1,5 @@
 // UTF-8 to UTF-16: the system's converter on Windows, a strict decoder with the same answers
-// elsewhere.
+// elsewhere; the decoder also validates UTF-8 on every platform.
 #include "platform/unicode.h"
 
 #ifdef _WIN32
@@ -9,19 +9,6 @@
 #endif
 
 namespace Platform {
-
-#ifdef _WIN32
-
-std::wstring utf8ToUtf16(const std::string& text) {
-  const int units =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
-  if (units == 0) return std::wstring();
-  std::vector<wchar_t> buffer(static_cast<std::size_t>(units));
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, buffer.data(), units);
-  return std::wstring(buffer.data());
-}
-
-#else
 
 namespace {
 
@@ -71,6 +58,40 @@ bool decodeOne(const unsigned char* text, std::size_t& at, char32_t& codePoint) 
 }
 
 }  // namespace
+
+bool isValidUtf8(const std::string& text) {
+  // c_str() ends in NUL, which is no continuation byte: a sequence cut short at the end fails.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+  std::size_t at = 0;
+  char32_t codePoint = 0;
+  while (at < text.size()) {
+    if (!decodeOne(bytes, at, codePoint)) return false;
+  }
+  return true;
+}
+
+#ifdef _WIN32
+
+std::wstring utf8ToUtf16(const std::string& text) {
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
+  if (units == 0) return std::wstring();
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(units));
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, buffer.data(), units);
+  return std::wstring(buffer.data());
+}
+
+std::string utf16ToUtf8(const wchar_t* text) {
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return std::string();
+  std::string result(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &result[0], bytes, nullptr, nullptr);
+  result.resize(static_cast<std::size_t>(bytes) - 1);
+  return result;
+}
+
+#else
 
 std::wstring utf8ToUtf16(const std::string& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());

@@ -7,7 +7,8 @@
 # against that library as an MSVC-ABI linker would. CLI11 and nlohmann-json are header-only
 # and used by the command-line tool alone; pkgconf runs the pkg-config host test. The Python
 # binding's tests run with Debian's python3 and its pytest, build, venv, wheel and mypy packages;
-# the C# binding's with Mono's compiler and runtime.
+# the C# binding's with Mono's compiler and runtime. groff-base and man-db render the tool's
+# manual page in its test.
 set -euo pipefail
 
 readonly PACKAGES=(
@@ -41,6 +42,8 @@ readonly PACKAGES=(
   python3-mypy
   mono-mcs
   mono-runtime
+  groff-base
+  man-db
 )
 
 missing=()

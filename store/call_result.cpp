@@ -156,10 +156,9 @@ const std::string& PathOfFile() {
 }
 
 // One line: the cause, the path, and the system's own text where there is one.
-std::string TextOf(int code, int systemError) {
+std::string TextOf(int code, int systemError, const std::string& path) {
   const CodeText* entry = Find(code);
   std::string text = entry != nullptr ? entry->sentence : "Unknown result";
-  const std::string& path = PathOfFile();
   text += path.empty() ? std::string(" (no path)") : " (" + path + ")";
   const std::string system = Platform::systemErrorText(systemError);
   if (!system.empty()) text += ": " + system;
@@ -291,7 +290,7 @@ void SetResult(KavixResult code, int systemError) {
   }
   if (!IsLogged(code)) return;
   try {
-    std::string text = TextOf(code, systemError);
+    std::string text = TextOf(code, systemError, PathOfFile());
     Log(code, text);
     if (becomesResult) {
       last.text = std::move(text);
@@ -314,7 +313,7 @@ int LastResult() {
 const char* LastResultText() {
   if (!last.textMade) {
     try {
-      last.text = TextOf(last.code, last.systemError);
+      last.text = TextOf(last.code, last.systemError, PathOfFile());
       last.textMade = true;
     } catch (...) {
       const CodeText* entry = Find(last.code);
@@ -331,6 +330,10 @@ void SetLogHandler(KavixLogFn handler, void* context) {
 
 bool InsideLogHandler() {
   return diagnosticLog.insideHandler;
+}
+
+std::string OutcomeText(const FileOutcome& outcome, const std::string& path) {
+  return TextOf(ResultOf(outcome), outcome.systemError, path);
 }
 
 const char* ResultName(int code) {

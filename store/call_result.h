@@ -11,8 +11,10 @@
 // Thread contract: as the store's (one thread at a time). Never throws.
 #pragma once
 
+#include <string>
+
 #include "kavix_runtime.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 namespace Store {
 
@@ -38,6 +40,10 @@ const char* LastResultText();
 void SetLogHandler(KavixLogFn handler, void* context);
 // Whether the host's log function is running: calls into the library then do nothing.
 bool InsideLogHandler();
+
+// The text that KavixGetLastResultText would give for `outcome` of a save of `path`: the
+// cause, the path, and the system's text. Throws std::bad_alloc when memory runs out.
+std::string OutcomeText(const FileOutcome& outcome, const std::string& path);
 
 // The enumerator's name of a code ("KAVIX_RESULT_NO_SPACE"), or null for an unknown one.
 const char* ResultName(int code);

@@ -1,10 +1,10 @@
 // Opening, creating and closing the runtime document; what happens on disk is the protocol's
-// (store/runtime_file_protocol.h).
+// (store/protocol/runtime_file_protocol.h).
 #include <memory>
 #include <string>
 
 #include "store/call_result.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
 namespace Store {

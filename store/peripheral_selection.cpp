@@ -5,36 +5,18 @@
 #include <string_view>
 
 #include "store/call_result.h"
+#include "store/format/lookup.h"
+#include "store/format/names.h"
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
 
 namespace Store {
 namespace {
 
-constexpr const char* kPeripheralElement = "peripheral";
-constexpr const char* kEndpointElement = "endpoint";
-constexpr const char* kGuidAttribute = "guid";
-constexpr const char* kTuningFileAttribute = "tuning_file";
-
-// Whether `child` is an "endpoint" element whose first "guid" attribute equals `endpointId`.
-// Compares views, so that a walk over every endpoint builds no text and measures none.
-bool IsEndpointOf(const Orlo::XmlElement* child, std::string_view endpointId) {
-  if (std::string_view(child->name) != std::string_view(kEndpointElement)) return false;
-  for (const Orlo::XmlAttribute* attribute : child->attributes) {
-    if (std::string_view(attribute->name) == std::string_view(kGuidAttribute)) {
-      return std::string_view(attribute->value) == endpointId;
-    }
-  }
-  return false;
-}
-
-// The first endpoint of `endpointId` among the children of `peripheral`, or null.
-Orlo::XmlElement* FindEndpoint(const Orlo::XmlElement* peripheral, std::string_view endpointId) {
-  for (Orlo::XmlElement* child : peripheral->children) {
-    if (IsEndpointOf(child, endpointId)) return child;
-  }
-  return nullptr;
-}
+using Format::kEndpointElement;
+using Format::kGuidAttribute;
+using Format::kPeripheralElement;
+using Format::kTuningFileAttribute;
 
 // Removes and destroys every endpoint of `endpointId` among the children of `peripheral`,
 // in one walk: the first answers the load, and any later one would answer in its place once
@@ -43,7 +25,7 @@ void RemoveEndpoints(Orlo::XmlElement* peripheral, const std::string& endpointId
   auto& children = peripheral->children;
   for (auto at = children.begin(); at != children.end();) {
     Orlo::XmlElement* child = *at;
-    if (!IsEndpointOf(child, endpointId)) {
+    if (!Format::IsEndpointOf(*child, endpointId)) {
       ++at;
       continue;
     }
@@ -74,7 +56,7 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
         !Orlo::isWritableAttributeValue(tuningFile)) {
       return SetResult(KAVIX_RESULT_REFUSED_TEXT);
     }
-    if (WouldPassSizeLimit(endpointId.size() + tuningFile.size())) {
+    if (WouldPassSizeLimit({&endpointId, &tuningFile})) {
       return SetResult(KAVIX_RESULT_TOO_LARGE);
     }
 
@@ -91,7 +73,7 @@ void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileTe
     AppendAttribute(endpoint, kGuidAttribute, endpointId);
     AppendAttribute(endpoint, kTuningFileAttribute, tuningFile);
 
-    WriteRuntimeFile();
+    SaveDocument();
   } catch (...) {
     // Out of memory: the save ends unwritten; what it had done stays for the next save.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
@@ -109,9 +91,7 @@ const char* LoadSelectedPeripheral(const char* endpointIdText) {
     return nullptr;
   }
   try {
-    const Orlo::XmlElement* peripheral = root->findChild(kPeripheralElement);
-    const Orlo::XmlElement* endpoint =
-        peripheral == nullptr ? nullptr : FindEndpoint(peripheral, endpointIdText);
+    const Orlo::XmlElement* endpoint = Format::Endpoint(*root, endpointIdText);
     const Orlo::XmlAttribute* tuningFile =
         endpoint == nullptr ? nullptr : endpoint->findAttribute(kTuningFileAttribute);
     if (tuningFile != nullptr) return tuningFile->value.c_str();

@@ -5,19 +5,20 @@
 #include <string_view>
 
 #include "store/call_result.h"
+#include "store/format/lookup.h"
+#include "store/format/names.h"
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
 
 namespace Store {
 namespace {
 
-constexpr const char* kProfileElement = "profile";
-constexpr const char* kTypeAttribute = "type";
+using Format::kProfileElement;
+using Format::kTypeAttribute;
 
 bool IsProfileOfType(const Orlo::XmlElement* element, std::string_view type) {
-  if (element->name != kProfileElement) return false;
-  const Orlo::XmlAttribute* attribute = element->findAttribute(kTypeAttribute);
-  return attribute != nullptr && attribute->value == type;
+  const std::pmr::string* found = Format::ProfileType(*element);
+  return found != nullptr && std::string_view(*found) == type;
 }
 
 // Whether every text of a save reads back from the runtime file as it was given. An empty
@@ -48,8 +49,7 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
     if (!IsWritableProfileInfo(type, elementName, attributeName, value)) {
       return SetResult(KAVIX_RESULT_REFUSED_TEXT);
     }
-    if (WouldPassSizeLimit(type.size() + elementName.size() + attributeName.size() +
-                           value.size())) {
+    if (WouldPassSizeLimit({&type, &elementName, &attributeName, &value})) {
       return SetResult(KAVIX_RESULT_TOO_LARGE);
     }
 
@@ -90,7 +90,7 @@ void SaveProfileInfo(const char* typeText, const char* elementNameText,
     profile->appendChild(info.get());
     info.release();
 
-    WriteRuntimeFile();
+    SaveDocument();
   } catch (...) {
     // Out of memory: the save ends unwritten; what it had done stays for the next save.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
@@ -111,16 +111,10 @@ const char* LoadProfileInfo(const char* typeText, const char* elementNameText,
   try {
     const std::string type(typeText);
     const std::string elementName(elementNameText);
-    // The first profile of the type that holds the element name answers, even when an
-    // earlier profile of the same type exists.
-    for (const Orlo::XmlElement* child : root->children) {
-      if (!IsProfileOfType(child, type)) continue;
-      const Orlo::XmlElement* info = child->findChild(elementName);
-      if (info == nullptr) continue;
-      const Orlo::XmlAttribute* attribute = info->findAttribute(attributeNameText);
-      if (attribute != nullptr) return attribute->value.c_str();
-      break;
-    }
+    const Orlo::XmlElement* info = Format::ProfileInfo(*root, type, elementName);
+    const Orlo::XmlAttribute* attribute =
+        info == nullptr ? nullptr : info->findAttribute(attributeNameText);
+    if (attribute != nullptr) return attribute->value.c_str();
   } catch (...) {
     // Out of memory: nothing can be answered.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);

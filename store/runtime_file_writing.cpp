@@ -2,10 +2,11 @@
 // step, so that a crash, a power cut or a reader never meets a half-written runtime file.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "store/call_result.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "xml/xml_writer.h"
 
@@ -22,7 +23,7 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root, std::size_t expected
   return bytes;
 }
 
-void WriteRuntimeFile() {
+void SaveDocument() {
   const Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return;
   // A file that cannot be written keeps its last content while the document in memory goes
@@ -33,16 +34,24 @@ void WriteRuntimeFile() {
   const std::uint64_t expected = RuntimeFileSize() + RuntimeFileSize() / 64 + kGrowthRoom;
   const std::string bytes = RenderRuntimeFile(
       *root, static_cast<std::size_t>(std::min<std::uint64_t>(expected, kMaxRuntimeFileBytes)));
-  const FileOutcome saved = SaveOpenRuntimeFile(bytes);
+  const FileOutcome saved = SaveOpenFile(bytes);
   if (saved) SetRuntimeFileSize(bytes.size());
   SetResult(saved);
 }
 
-bool WouldPassSizeLimit(std::size_t addedBytes) {
-  // Room for the new element or attribute's own markup besides its escaped texts.
+bool WouldPassSizeLimit(std::initializer_list<const std::string*> addedTexts) {
+  // Room for the new element or attribute's own markup (names the store writes, quotes,
+  // indent, line end) besides its texts.
   constexpr std::uint64_t kMarkupBytes = 512;
-  constexpr std::uint64_t kWorstEscape = 6;  // '"' as "&quot;"
-  return RuntimeFileSize() + kWorstEscape * addedBytes + kMarkupBytes > kMaxRuntimeFileBytes;
+  // The writer copies names and values as they are (a text that would need escaping is
+  // refused before this) and renders each line feed as CR LF: a text costs its bytes plus
+  // one per line feed.
+  std::uint64_t rendered = 0;
+  for (const std::string* text : addedTexts) {
+    rendered +=
+        text->size() + static_cast<std::uint64_t>(std::count(text->begin(), text->end(), '\n'));
+  }
+  return RuntimeFileSize() + rendered + kMarkupBytes > kMaxRuntimeFileBytes;
 }
 
 }  // namespace Store

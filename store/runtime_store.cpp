@@ -56,6 +56,10 @@ void SetRuntimeFileSize(std::uint64_t size) {
   state.size = size;
 }
 
+Orlo::XmlElement* TakeRuntimeDocument() {
+  return std::exchange(state.root, nullptr);
+}
+
 void DropRuntimeDocument() {
   state.dropDocument();
 }

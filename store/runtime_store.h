@@ -14,28 +14,26 @@
 // - SaveProfileInfo, SaveSelectedPeripheral: a failure returns without writing; what was
 //   done stays in memory for the next save.
 // - LoadKavixEnable answers 1 as for an absent flag; the other loads answer null.
-// - A save (the protocol, store/runtime_file_protocol.h) writes nothing further and keeps
+// - A save (the protocol, store/protocol/runtime_file_protocol.h) writes nothing further and keeps
 //   the file whole.
 // A store may let std::bad_alloc out while it copies its arguments; the lifecycle never
 // throws.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
-#include "store/runtime_file_protocol.h"
+#include "store/format/names.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "xml/xml_element.h"
 
 namespace Store {
 
-// The name of the runtime document's root element.
-inline constexpr const char* kRootName = "Runtime";
-// The first line of every runtime file, written before the root.
-inline constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-// Appended to the runtime file path to name the copy of a file that could not be read,
-// kept as a sibling so that a damaged file can be recovered.
-inline constexpr const char* kRejectedSuffix = ".bad";
+// The root's name and the declaration line: store/format/names.h.
+using Format::kDeclaration;
+using Format::kRootName;
 
 // ---- Process-wide state (runtime_store.cpp) ----
 
@@ -50,6 +48,10 @@ void SetRuntimeDocument(Orlo::XmlElement* root);
 void SetRuntimeFilePath(const std::string& path);
 // Destroys the open document, if any, without writing it; the path stays.
 void DropRuntimeDocument();
+// Gives the open document (null when none) back to the caller, unwritten; none is open
+// afterwards. With SetRuntimeDocument, lends a tree to the stores while no file is open, so
+// that a store changes the tree and its save finds no file to write (a dry run).
+Orlo::XmlElement* TakeRuntimeDocument();
 // The size of the runtime file last read or saved (0 for a fresh document).
 std::uint64_t RuntimeFileSize();
 void SetRuntimeFileSize(std::uint64_t size);
@@ -68,13 +70,14 @@ void ProcessDetach() noexcept;
 // when memory runs out.
 std::string RenderRuntimeFile(const Orlo::XmlElement& root, std::size_t expectedBytes = 0);
 // Saves the whole runtime document over the runtime file by the protocol of
-// store/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
+// store/protocol/runtime_file_protocol.h, and sets the call's result from the protocol's outcome
 // (store/call_result.h). Does nothing while no document is open. A file that cannot be
 // written keeps its content. Throws std::bad_alloc when memory runs out while rendering.
-void WriteRuntimeFile();
-// Whether a store that adds texts of `addedBytes` bytes in all could render a document past
-// kMaxRuntimeFileBytes (each byte escapes to at most six); such a store is refused.
-bool WouldPassSizeLimit(std::size_t addedBytes);
+void SaveDocument();
+// Whether a store that adds `addedTexts` could render a document past kMaxRuntimeFileBytes,
+// counted as RenderRuntimeFile writes them (each line feed as two bytes); such a store is
+// refused.
+bool WouldPassSizeLimit(std::initializer_list<const std::string*> addedTexts);
 
 // ---- Document lifecycle (document_lifecycle.cpp) ----
 
@@ -87,7 +90,7 @@ void CloseRuntimeFile();
 
 // ---- Reading ----
 
-// ReadRuntimeFile and ReadResult: store/runtime_file_protocol.h.
+// ReadRuntimeFile and ReadResult: store/protocol/runtime_file_protocol.h.
 
 // ---- Scalar settings (scalar_settings.cpp) ----
 

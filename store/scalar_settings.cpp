@@ -7,16 +7,18 @@
 #include <string_view>
 
 #include "store/call_result.h"
+#include "store/format/lookup.h"
+#include "store/format/names.h"
 #include "store/runtime_store.h"
 #include "xml/xml_names.h"
 
 namespace Store {
 namespace {
 
-constexpr const char* kEnabledElement = "kavix_enabled";
-constexpr const char* kProfileElement = "selected_profile";
-constexpr const char* kSystemIdElement = "system_id";
-constexpr const char* kValueAttribute = "value";
+using Format::kEnabledElement;
+using Format::kSelectedProfileElement;
+using Format::kSystemIdElement;
+using Format::kValueAttribute;
 
 // Gives the first direct child of the root named `elementName` a "value" attribute holding
 // `value`, last in its attribute list and the only one of that name, and saves the
@@ -26,7 +28,7 @@ void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
   if (!Orlo::isWritableAttributeValue(value)) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
-  if (WouldPassSizeLimit(value.size())) return SetResult(KAVIX_RESULT_TOO_LARGE);
+  if (WouldPassSizeLimit({&value})) return SetResult(KAVIX_RESULT_TOO_LARGE);
   try {
     Orlo::XmlElement* element = root->findChild(elementName);
     if (element == nullptr) {
@@ -52,16 +54,13 @@ void StoreSetting(const char* elementName, const std::string& value) {
     // Out of memory part way: what was done stays, and the document is saved as it is.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
-  WriteRuntimeFile();
+  SaveDocument();
 }
 
 // The "value" attribute of the first direct child named `elementName`, or null.
 const Orlo::XmlAttribute* FindSetting(const char* elementName) {
   const Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) return nullptr;
-  const Orlo::XmlElement* element = root->findChild(elementName);
-  if (element == nullptr) return nullptr;
-  return element->findAttribute(kValueAttribute);
+  return root == nullptr ? nullptr : Format::ScalarValue(*root, elementName);
 }
 
 bool IsAtoiSpace(char ch) {
@@ -120,7 +119,7 @@ int LoadKavixEnable() {
 
 void SaveSelectedProfile(const char* profile) {
   if (profile == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
-  StoreSetting(kProfileElement, profile);
+  StoreSetting(kSelectedProfileElement, profile);
 }
 
 const char* LoadSelectedProfile() {
@@ -128,7 +127,7 @@ const char* LoadSelectedProfile() {
     SetResult(KAVIX_RESULT_NO_DOCUMENT);
     return nullptr;
   }
-  const Orlo::XmlAttribute* value = FindSetting(kProfileElement);
+  const Orlo::XmlAttribute* value = FindSetting(kSelectedProfileElement);
   if (value == nullptr) {
     SetResult(KAVIX_RESULT_NOT_STORED);
     return nullptr;

@@ -1,113 +1,128 @@
 // `check`: whether the runtime file can be read, whether saves will land, and what the
-// protocol left beside it. Reads only; never creates, changes or removes anything.
+// protocol left beside it. Reads only; never creates, changes or removes anything. What a
+// save would do is the store's own plan (Store::PlanSave), in the store's own words.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "store/call_result.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "tools/command.h"
-#include "tools/file_watcher.h"
-#include "tools/protocol_adapter.h"
-#include "tools/save_checks.h"
+#include "tools/settings_file.h"
+#include "tools/settings_json.h"
+#include "tools/shell_words.h"
 
 namespace Tool {
 namespace {
 
 const char kCheckHelp[] =
     "Prints, one \"name: value\" line each: the file's state (readable, missing, or unreadable\n"
-    "and why: not parseable, another root, over the size limit, not a regular file, not\n"
-    "readable, not trusted: another user's link or file in a shared folder, which the\n"
-    "library never reads), whether a symbolic link is followed (saves replace its target;\n"
-    "the link stays), whether the file may be written, whether a temporary file can be made\n"
-    "in its folder, what a save would therefore do, and each file the library left beside\n"
-    "it: the copy of a file that could not be read (.bad) and the temporary files of saves,\n"
-    "with whether the process that made one still runs. Changes nothing.\n"
+    "and why: not parseable and where parsing stopped, another root, over the size limit, not\n"
+    "a regular file, not readable, not trusted: another user's link or file in a shared\n"
+    "folder, which the library never reads), whether a symbolic link is followed (saves\n"
+    "replace its target; the link stays), whether the file may be written, whether a\n"
+    "temporary file can be made in its folder, what a save would therefore do (or why it\n"
+    "never lands, as the library says it), and each file the library left beside it: the copy\n"
+    "of a file that could not be read (.bad) and the temporary files of saves, with whether\n"
+    "the process that made one still runs. Changes nothing. --json prints the same as one\n"
+    "object, the names with _ for spaces and \"beside_it\" an array.\n"
     "Exit codes: 0 a readable runtime file; 1 missing; 4 unreadable (the kind of failure on\n"
     "standard error, in one line).";
 
-void Line(const Invocation& invocation, const char* name, const std::string& value) {
-  invocation.out << name << ": " << value << '\n';
+// The report's lines, printed as "name: value" or, with --json, as one object whose members
+// are the names with "_" for spaces ("beside it" an array of every such line).
+struct Report {
+  std::vector<std::pair<std::string, std::string>> lines;
+  void add(const char* name, const std::string& value) { lines.emplace_back(name, value); }
+};
+
+void Print(const Invocation& invocation, const Report& report, bool json) {
+  if (!json) {
+    for (const auto& line : report.lines) {
+      invocation.out << line.first << ": " << EscapeControlBytes(line.second) << '\n';
+    }
+    return;
+  }
+  Json object = Json::object();
+  Json beside = Json::array();
+  for (const auto& line : report.lines) {
+    std::string name = line.first;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    if (name == "beside_it") {
+      beside.push_back(TextToJson(line.second));
+    } else {
+      object[name] = TextToJson(line.second);
+    }
+  }
+  object["beside_it"] = beside;
+  invocation.out << object.dump(2) << '\n';
 }
 
-std::string SaveVerdict(bool exists, bool writable, bool temporaryPossible) {
-  if (exists && !writable) return "refused: the file may not be written";
-  if (temporaryPossible) return "land in one step (a temporary file replaces the file)";
-  if (exists) return "land by writing the file in place, which a crash can leave torn";
-  return "refused: no file can be made in the folder";
-}
-
-std::string Describe(const ProtocolFile& file) {
-  if (file.kind == ProtocolFile::Kind::kRejectedCopy) {
+std::string Describe(const Store::ProtocolFile& file) {
+  if (file.kind == Store::ProtocolFile::Kind::kRejectedCopy) {
     return file.path + " (the bytes of a file that could not be read, kept when it was replaced)";
   }
+  const std::string pid = std::to_string(file.processId);
   if (!file.sameNamespace) {
     return file.path +
            " (a save's temporary file, made on another machine or in another "
            "container by its process " +
-           std::to_string(file.pid) + ": counted as a save in progress)";
+           pid + ": counted as a save in progress)";
   }
-  return file.path + " (a save's temporary file; process " + std::to_string(file.pid) +
+  return file.path + " (a save's temporary file; process " + pid +
          (file.alive ? " still runs: a save is in progress)"
                      : " no longer runs: left by a save cut short)");
 }
 
-ExitCode RunCheck(const Invocation& invocation) {
+std::string Saves(const Store::SavePlan& plan) {
+  switch (plan.way) {
+    case Store::SavePlan::Way::kReplace:
+      return "land in one step (a temporary file replaces the file)";
+    case Store::SavePlan::Way::kInPlace:
+      return "land by writing the file in place, which a crash can leave torn";
+    case Store::SavePlan::Way::kNever:
+      break;
+  }
+  return "never land: " + Store::OutcomeText(plan.refusal, plan.target);
+}
+
+ExitCode RunCheck(const Invocation& invocation, bool json) {
   const std::string& path = invocation.path;
-  const RuntimeRead read = ReadRuntime(path);
+  const SettingsReading read = ReadSettingsFile(path);
+  Report report;
 
-  Line(invocation, "file", path);
-  if (read.failure == ReadFailure::kNone) {
-    Line(invocation, "state", "readable runtime file");
-  } else if (read.failure == ReadFailure::kMissing) {
-    Line(invocation, "state", "missing");
+  report.add("file", path);
+  if (read.outcome == ExitCode::kSuccess) {
+    report.add("state", "readable runtime file");
+  } else if (read.outcome == ExitCode::kNotFound) {
+    report.add("state", "missing");
   } else {
-    Line(invocation, "state", std::string("unreadable: ") + DescribeReadFailure(read.failure));
+    report.add("state", "unreadable: " + read.state);
   }
 
-  std::string target;
-  const LinkState link = SaveTarget(path, target);
-  switch (link) {
-    case LinkState::kNone:
-    case LinkState::kNotSaved:
-      Line(invocation, "link", "none");
-      break;
-    case LinkState::kFollowed:
-      Line(invocation, "link", "followed to " + target + " (saves replace it; the link stays)");
-      break;
-    case LinkState::kNotFollowed:
-      Line(invocation, "link", "not followed (another user's link in a shared folder, or a loop)");
-      break;
-  }
-  const bool exists = FileExists(target);
-  const bool writable = exists && MayWrite(target);
-  Line(invocation, "writable", exists ? (writable ? "yes" : "no") : "no file yet");
-  std::string folder;
-  std::string name;
-  SplitPath(target, folder, name);
-  const bool temporaryPossible = FolderAcceptsNewFiles(folder);
-  Line(invocation, "temporary in folder", temporaryPossible ? "possible" : "not possible");
-  if (link == LinkState::kNotFollowed) {
-    Line(invocation, "saves",
-         "never through this link: the stores change only the document in memory");
-  } else if (link == LinkState::kNotSaved) {
-    Line(invocation, "saves", "never to this file: the stores change only the document in memory");
+  const Store::SavePlan plan = Store::PlanSave(path);
+  if (!plan.link) {
+    report.add("link", "none");
+  } else if (plan.located) {
+    report.add("link", "followed to " + plan.target + " (saves replace it; the link stays)");
   } else {
-    Line(invocation, "saves", SaveVerdict(exists, writable, temporaryPossible));
+    report.add("link", "not followed (another user's link in a shared folder, or a loop)");
   }
-
-  const std::vector<ProtocolFile> beside = FindProtocolFiles(path);
-  if (beside.empty()) Line(invocation, "beside it", "nothing the library left");
-  for (const ProtocolFile& file : beside) Line(invocation, "beside it", Describe(file));
-
-  switch (read.failure) {
-    case ReadFailure::kNone:
-      return ExitCode::kSuccess;
-    case ReadFailure::kMissing:
-      ReportError(invocation, path + ": no such runtime file");
-      return ExitCode::kNotFound;
-    default:
-      ReportError(invocation, path + ": unreadable: " + DescribeReadFailure(read.failure));
-      return ExitCode::kUnreadable;
+  if (plan.located) {
+    report.add("writable", plan.exists ? (plan.writable ? "yes" : "no") : "no file yet");
+    report.add("temporary in folder", plan.newFiles ? "possible" : "not possible");
   }
+  report.add("saves", Saves(plan));
+
+  const std::vector<Store::ProtocolFile> beside = Store::FindProtocolFiles(path);
+  if (beside.empty()) report.add("beside it", "nothing the library left");
+  for (const Store::ProtocolFile& file : beside) report.add("beside it", Describe(file));
+
+  Print(invocation, report, json);
+  if (read.outcome != ExitCode::kSuccess) ReportError(invocation, read.reason);
+  return read.outcome;
 }
 
 }  // namespace
@@ -116,7 +131,13 @@ void AddCheckCommand(CLI::App& app, Action& chosen) {
   CLI::App* check = app.add_subcommand(
       "check", "Say whether the file is readable, whether saves will land, what lies beside it");
   check->footer(kCheckHelp);
-  check->callback([&chosen] { chosen = RunCheck; });
+  auto json = std::make_shared<bool>(false);
+  check->add_flag("--json", *json,
+                  "Print the report as one JSON object: {\"file\": ..., \"state\": ..., ...}");
+  check->callback([&chosen, json] {
+    const bool asJson = *json;
+    chosen = [asJson](const Invocation& invocation) { return RunCheck(invocation, asJson); };
+  });
 }
 
 }  // namespace Tool

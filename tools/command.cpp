@@ -1,11 +1,13 @@
 #include "tools/command.h"
 
 #include "tools/settings_file.h"
+#include "tools/shell_words.h"
 
 namespace Tool {
 
 void ReportError(const Invocation& invocation, const std::string& message) {
-  invocation.err << kProgramName << ": " << message << '\n';
+  // Stored texts in a message never reach a terminal as control bytes.
+  invocation.err << kProgramName << ": " << EscapeControlBytes(message) << '\n';
 }
 
 ExitCode ReadForCommand(const Invocation& invocation, RuntimeSettings& settings) {

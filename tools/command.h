@@ -34,11 +34,14 @@ void AddSetCommands(CLI::App& app, Action& chosen);
 void AddWatchCommand(CLI::App& app, Action& chosen);
 void AddTransferCommands(CLI::App& app, Action& chosen);
 void AddCheckCommand(CLI::App& app, Action& chosen);
+void AddUnsetCommand(CLI::App& app, Action& chosen);
+void AddListCommand(CLI::App& app, Action& chosen);
 
 // The program's name in messages.
 inline constexpr const char* kProgramName = "kavix_runtime_tool";
 
-// Prints "kavix_runtime_tool: MESSAGE" and a line feed to standard error.
+// Prints "kavix_runtime_tool: MESSAGE" and a line feed to standard error, control bytes of
+// MESSAGE written as \xNN.
 void ReportError(const Invocation& invocation, const std::string& message);
 
 // Reads the runtime file's settings for a reading command. A file that is missing (1) or

@@ -8,43 +8,23 @@
 #include <windows.h>
 
 #include <cstdio>
+
+#include "platform/unicode.h"
 #endif
 
 namespace Tool {
 
 #ifdef _WIN32
-namespace {
-
-std::string Utf8FromWide(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return std::string();
-  std::string result(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &result[0], size, nullptr, nullptr);
-  result.resize(static_cast<std::size_t>(size - 1));
-  return result;
-}
-
-std::wstring WideFromUtf8(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (size <= 1) return std::wstring();
-  std::wstring result(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, &result[0], size);
-  result.resize(static_cast<std::size_t>(size - 1));
-  return result;
-}
-
-}  // namespace
-
 std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8FromWide(argv[i]));
+  for (int i = 0; i < argc; ++i) arguments.push_back(Platform::utf16ToUtf8(argv[i]));
   return arguments;
 }
 
 std::optional<std::string> Utf8Environment(const char* name) {
-  const wchar_t* value = _wgetenv(WideFromUtf8(name).c_str());
+  const wchar_t* value = _wgetenv(Platform::utf8ToUtf16(name).c_str());
   if (value == nullptr || *value == L'\0') return std::nullopt;
-  return Utf8FromWide(value);
+  return Platform::utf16ToUtf8(value);
 }
 
 void PrepareOutput() {

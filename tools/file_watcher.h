@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tool {
 
@@ -54,24 +55,21 @@ class FileWatcher {
   FileWatcher& operator=(const FileWatcher&) = delete;
 };
 
-// What polling compares between two looks at a file; equal stamps mean no visible change.
-struct FileStamp {
-  bool exists = false;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;   // in the platform's finest unit
-  std::uint64_t identity = 0;  // inode, or a Windows file index: a renamed-over file differs
-  std::uint64_t changed = 0;   // status change time, or the creation time on Windows
-
-  bool operator==(const FileStamp& other) const {
-    return exists == other.exists && size == other.size && modified == other.modified &&
-           identity == other.identity && changed == other.changed;
-  }
-  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+// A folder to watch and the name in it whose changes count.
+struct WatchedPlace {
+  std::string folder;
+  std::string name;
 };
 
-// The stamp of the file at `path`, following symbolic links; `exists` false when it cannot
-// be queried. Defined per platform.
-FileStamp StampFile(const std::string& path);
+// The platform's parts of FileWatcher::create (file_watcher_linux.cpp, file_watcher_win32.cpp),
+// which chooses the mechanism once for both:
+// How the remote file system holding `folder` is named in a message ("an NFS file system", "a
+// network drive"); empty for a local one, whose changes the system reports.
+std::string RemoteFileSystem(const std::string& folder);
+// The system's notification for the names of `places`; null, with why in `reason`, where it
+// cannot be set up.
+std::unique_ptr<FileWatcher> CreateNotifying(const std::vector<WatchedPlace>& places,
+                                             std::string& reason);
 
 // Splits `path` into its folder ("." for none) and its own name, per platform separators.
 void SplitPath(const std::string& path, std::string& folder, std::string& name);

@@ -3,7 +3,6 @@
 // changes made elsewhere raise no inotify event.
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "tools/file_watcher.h"
-#include "tools/protocol_adapter.h"
 
 namespace Tool {
 
@@ -22,11 +20,11 @@ namespace {
 
 // File system types (statfs f_type) whose changes by other machines or by a user-space
 // server inotify does not see.
-struct RemoteFileSystem {
+struct RemoteType {
   unsigned long type;
   const char* name;
 };
-constexpr RemoteFileSystem kRemoteFileSystems[] = {
+constexpr RemoteType kRemoteFileSystems[] = {
     {0x6969UL, "NFS"},
     {0xFF534D42UL, "CIFS"},
     {0xFE534D42UL, "SMB2"},
@@ -135,73 +133,35 @@ class InotifyWatcher : public FileWatcher {
   std::vector<Watched> watched_;
 };
 
-// The name of the network or user-space file system holding `folder`, empty for a local one.
-std::string RemoteFileSystemName(const std::string& folder) {
+}  // namespace
+
+std::string RemoteFileSystem(const std::string& folder) {
   struct statfs info {};
   if (::statfs(folder.c_str(), &info) != 0) return std::string();
   const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFUL;
-  for (const RemoteFileSystem& remote : kRemoteFileSystems) {
-    if (remote.type == type) return remote.name;
+  for (const RemoteType& remote : kRemoteFileSystems) {
+    if (remote.type == type) return std::string("a ") + remote.name + " file system";
   }
   return std::string();
 }
 
-}  // namespace
-
-FileStamp StampFile(const std::string& path) {
-  FileStamp stamp;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return stamp;
-  stamp.exists = true;
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                   static_cast<std::int64_t>(info.st_mtim.tv_nsec);
-  stamp.identity =
-      static_cast<std::uint64_t>(info.st_ino) ^ (static_cast<std::uint64_t>(info.st_dev) << 32);
-  stamp.changed = static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 1000000000U +
-                  static_cast<std::uint64_t>(info.st_ctim.tv_nsec);
-  return stamp;
-}
-
-std::unique_ptr<FileWatcher> FileWatcher::create(const std::string& path, bool forcePolling,
-                                                 std::string& reason) {
-  reason.clear();
-  if (forcePolling) {
-    reason = "polling was asked for";
-    return createPolling(path);
-  }
-  // Saves go where a symbolic link points; the link itself may be replaced as well.
-  std::vector<std::pair<std::string, std::string>> places(1);
-  SplitPath(path, places[0].first, places[0].second);
-  std::string target;
-  if (SaveTarget(path, target) == LinkState::kFollowed) {
-    places.emplace_back();
-    SplitPath(target, places[1].first, places[1].second);
-  }
-
-  for (const auto& place : places) {
-    const std::string remote = RemoteFileSystemName(place.first);
-    if (!remote.empty()) {
-      reason = "the folder " + place.first + " is on a " + remote +
-               " file system, whose changes made elsewhere raise no notification";
-      return createPolling(path);
-    }
-  }
+std::unique_ptr<FileWatcher> CreateNotifying(const std::vector<WatchedPlace>& places,
+                                             std::string& reason) {
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) {
     reason = std::string("inotify is unavailable (") + std::strerror(errno) + ")";
-    return createPolling(path);
+    return nullptr;
   }
   std::vector<Watched> watched;
   for (const auto& place : places) {
     const int descriptor =
-        ::inotify_add_watch(fd, place.first.c_str(), kFileEvents | kFolderEvents | IN_ONLYDIR);
+        ::inotify_add_watch(fd, place.folder.c_str(), kFileEvents | kFolderEvents | IN_ONLYDIR);
     if (descriptor < 0) {
-      reason = "the folder " + place.first + " cannot be watched (" + std::strerror(errno) + ")";
+      reason = "the folder " + place.folder + " cannot be watched (" + std::strerror(errno) + ")";
       ::close(fd);
-      return createPolling(path);
+      return nullptr;
     }
-    watched.push_back(Watched{descriptor, place.second});
+    watched.push_back(Watched{descriptor, place.name});
   }
   return std::unique_ptr<FileWatcher>(new InotifyWatcher(fd, std::move(watched)));
 }

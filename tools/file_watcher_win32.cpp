@@ -1,6 +1,7 @@
-// Watching on Windows: ReadDirectoryChangesW on the file's folder, entries filtered by the
-// file's name (compared as Windows does, ignoring case); polling on remote drives, whose
-// servers need not report changes made by other machines.
+// Watching on Windows: ReadDirectoryChangesW on the folder where saves land (the file's, or
+// that of a link's target), entries filtered by the file's name (compared as Windows does,
+// ignoring case); remote drives, whose servers need not report changes made by other
+// machines, are named for the choice of polling (file_watcher.cpp).
 #include <windows.h>
 
 #include <chrono>
@@ -20,11 +21,6 @@ constexpr DWORD kChangeBufferSize = 64 * 1024;
 constexpr DWORD kChangeFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
                                 FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_CREATION |
                                 FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY;
-
-std::int64_t FileTimeValue(const FILETIME& time) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                   time.dwLowDateTime);
-}
 
 class DirectoryChangesWatcher : public FileWatcher {
  public:
@@ -141,46 +137,22 @@ bool IsRemote(const std::wstring& folder) {
 
 }  // namespace
 
-FileStamp StampFile(const std::string& path) {
-  FileStamp stamp;
-  const std::wstring wide = Platform::utf8ToUtf16(path);
-  if (wide.empty()) return stamp;
-  const HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return stamp;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(file, &info)) {
-    stamp.exists = true;
-    stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    stamp.modified = FileTimeValue(info.ftLastWriteTime);
-    stamp.identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    stamp.changed = static_cast<std::uint64_t>(FileTimeValue(info.ftCreationTime));
-  }
-  CloseHandle(file);
-  return stamp;
+std::string RemoteFileSystem(const std::string& folder) {
+  const std::wstring wide = Platform::utf8ToUtf16(folder);
+  return !wide.empty() && IsRemote(wide) ? "a network drive" : std::string();
 }
 
-std::unique_ptr<FileWatcher> FileWatcher::create(const std::string& path, bool forcePolling,
-                                                 std::string& reason) {
-  reason.clear();
-  if (forcePolling) {
-    reason = "polling was asked for";
-    return createPolling(path);
-  }
-  std::string folder;
-  std::string name;
-  SplitPath(path, folder, name);
+std::unique_ptr<FileWatcher> CreateNotifying(const std::vector<WatchedPlace>& places,
+                                             std::string& reason) {
+  // One folder is watched: where saves land, the end of a link that is followed (the last
+  // place), so that saves through a link are seen as on Linux.
+  const WatchedPlace& place = places.back();
+  const std::string& folder = place.folder;
   const std::wstring wideFolder = Platform::utf8ToUtf16(folder);
-  const std::wstring wideName = Platform::utf8ToUtf16(name);
+  const std::wstring wideName = Platform::utf8ToUtf16(place.name);
   if (wideFolder.empty() || wideName.empty()) {
     reason = "the path is not valid UTF-8";
-    return createPolling(path);
-  }
-  if (IsRemote(wideFolder)) {
-    reason = "the folder " + folder +
-             " is on a network drive, whose changes made elsewhere need not be reported";
-    return createPolling(path);
+    return nullptr;
   }
   const HANDLE handle =
       CreateFileW(wideFolder.c_str(), FILE_LIST_DIRECTORY,
@@ -189,22 +161,22 @@ std::unique_ptr<FileWatcher> FileWatcher::create(const std::string& path, bool f
   if (handle == INVALID_HANDLE_VALUE) {
     reason = "the folder " + folder + " cannot be watched (error " +
              std::to_string(GetLastError()) + ")";
-    return createPolling(path);
+    return nullptr;
   }
   const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) {
     CloseHandle(handle);
     reason = "no event could be made (error " + std::to_string(GetLastError()) + ")";
-    return createPolling(path);
+    return nullptr;
   }
   std::unique_ptr<DirectoryChangesWatcher> watcher(
       new DirectoryChangesWatcher(handle, event, wideName));
   if (!watcher->start()) {
     reason = "the folder " + folder + " cannot be watched (error " +
              std::to_string(GetLastError()) + ")";
-    return createPolling(path);
+    return nullptr;
   }
-  return watcher;
+  return std::unique_ptr<FileWatcher>(watcher.release());
 }
 
 }  // namespace Tool

@@ -1,83 +1,73 @@
-// `get SETTING`: prints one stored value and a line feed, nothing else.
-#include <array>
-#include <functional>
+// `get KEY [--json]`: prints one stored value and a line feed, nothing else.
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/command.h"
+#include "tools/setting_keys.h"
+#include "tools/shell_words.h"
+#include "tools/terminal.h"
 
 namespace Tool {
 namespace {
 
-// Picks the value out of the settings, or gives nothing when it is not stored.
-using Pick = std::function<std::optional<std::string>(const RuntimeSettings&)>;
+struct GetRequest {
+  std::vector<std::string> words;
+  bool json = false;
+};
 
-// Adds the command `name` that prints what `pick` finds, `missing` naming it when absent.
-CLI::App* AddGetter(CLI::App& get, Action& chosen, const char* name, const char* description,
-                    std::shared_ptr<Pick> pick) {
-  CLI::App* command = get.add_subcommand(name, description);
-  command->callback([&chosen, pick, name] {
-    chosen = [pick, name](const Invocation& invocation) {
-      RuntimeSettings settings;
-      const ExitCode read = ReadForCommand(invocation, settings);
-      if (read != ExitCode::kSuccess) return read;
-      const std::optional<std::string> value = (*pick)(settings);
-      if (!value) {
-        ReportError(invocation, invocation.path + ": no " + name + " stored");
-        return ExitCode::kNotFound;
-      }
-      invocation.out << *value << '\n';
-      return ExitCode::kSuccess;
-    };
-  });
-  return command;
-}
+const char kGetHelp[] =
+    "KEY is one of\n"
+    "  enabled                        the effect flag as the number LoadKavixEnable returns\n"
+    "                                 (not stored: a host's load would store and return 1)\n"
+    "  profile                        the selected profile\n"
+    "  system-id                      the system identifier\n"
+    "  info TYPE ELEMENT ATTRIBUTE    a value stored under a profile type\n"
+    "  peripheral GUID                the tuning file selected for an audio endpoint\n"
+    "as separate arguments, or as one argument quoted as `list` prints it. The value is\n"
+    "printed as stored, byte for byte; on a terminal, control bytes are written as \\xNN.\n"
+    "--json prints the setting in the shape of `show --json`, null when it is not stored:\n"
+    "  {\"profiles\": [{\"type\": \"Movie\", \"values\": [{\"element\": \"eq\", \"attribute\":\n"
+    "   \"gain\", \"value\": \"5\"}]}]}\n"
+    "Exit codes: 0 printed; 1 no runtime file, or the value is not stored; 2 not a key; 4 the\n"
+    "file cannot be read.";
 
-std::optional<std::string> Found(const std::string* text) {
-  if (text == nullptr) return std::nullopt;
-  return *text;
+ExitCode RunGet(const Invocation& invocation, const GetRequest& request, const SettingKey& key) {
+  RuntimeSettings settings;
+  const ExitCode read = ReadForCommand(invocation, settings);
+  if (read != ExitCode::kSuccess) return read;
+  const std::optional<std::string> value = KeyValue(settings, key);
+  if (request.json) invocation.out << KeyToJson(settings, key).dump() << '\n';
+  if (!value) {
+    ReportError(invocation, invocation.path + ": " + KeyText(key) + " is not stored");
+    return ExitCode::kNotFound;
+  }
+  if (!request.json) {
+    invocation.out << (IsTerminal(invocation.out) ? EscapeControlBytes(*value) : *value) << '\n';
+  }
+  return ExitCode::kSuccess;
 }
 
 }  // namespace
 
 void AddGetCommands(CLI::App& app, Action& chosen) {
+  auto request = std::make_shared<GetRequest>();
   CLI::App* get = app.add_subcommand(
       "get", "Print one stored value and a line feed; exit code 1 when it is not stored");
-  get->require_subcommand(1);
-
-  AddGetter(*get, chosen, "enabled",
-            "The effect flag as the number LoadKavixEnable returns (exit code 1 when no flag "
-            "is stored, where a host's load would store and return 1)",
-            std::make_shared<Pick>([](const RuntimeSettings& settings) {
-              return settings.enabled
-                         ? std::optional<std::string>(std::to_string(*settings.enabled))
-                         : std::nullopt;
-            }));
-  AddGetter(*get, chosen, "profile", "The selected profile",
-            std::make_shared<Pick>(
-                [](const RuntimeSettings& settings) { return settings.selected_profile; }));
-  AddGetter(
-      *get, chosen, "system-id", "The system identifier",
-      std::make_shared<Pick>([](const RuntimeSettings& settings) { return settings.system_id; }));
-
-  auto info = std::make_shared<std::array<std::string, 3>>();
-  CLI::App* infoCommand = AddGetter(
-      *get, chosen, "info", "The value stored under a profile type, element and attribute",
-      std::make_shared<Pick>([info](const RuntimeSettings& settings) {
-        return Found(FindProfileValue(settings, (*info)[0], (*info)[1], (*info)[2]));
-      }));
-  infoCommand->add_option("TYPE", (*info)[0], "Profile type")->required();
-  infoCommand->add_option("ELEMENT", (*info)[1], "Element name")->required();
-  infoCommand->add_option("ATTRIBUTE", (*info)[2], "Attribute name")->required();
-
-  auto guid = std::make_shared<std::string>();
-  CLI::App* peripheral =
-      AddGetter(*get, chosen, "peripheral", "The tuning file selected for an audio endpoint",
-                std::make_shared<Pick>([guid](const RuntimeSettings& settings) {
-                  return Found(FindTuningFile(settings, *guid));
-                }));
-  peripheral->add_option("GUID", *guid, "Endpoint identifier, compared byte for byte")->required();
+  get->footer(kGetHelp);
+  get->add_option("KEY", request->words, "The key, as `list` prints it")
+      ->required()
+      ->expected(1, 4);
+  get->add_flag("--json", request->json, "Print the setting as JSON (null when not stored)");
+  get->callback([&chosen, request] {
+    std::string error;
+    const std::optional<SettingKey> key = KeyFromWords(request->words, false, error);
+    if (!key) throw CLI::ValidationError("KEY", error);
+    chosen = [request, found = *key](const Invocation& invocation) {
+      return RunGet(invocation, *request, found);
+    };
+  });
 }
 
 }  // namespace Tool

@@ -1,16 +1,21 @@
-// `set SETTING VALUE...`: stores one setting through the library's exports, as a host does.
-// The file is first read with the store's reading step (an unreadable file is left alone,
-// where an open through the exports would set it aside) and the texts are checked against
-// what the library stores, before anything is opened; after the store the file is read back
-// from disk, and the command succeeds only when the value is there.
+// `set SETTING VALUE...`: stores one setting through the store's own stores, as a host's
+// call does. The file is first read with the store's reading step (an unreadable file is
+// left alone, where an open would set it aside) and the texts are checked against what the
+// library stores, before anything is opened. Whether and how the save landed is the store's
+// own result of the call; the file is read afterwards only to tell whether another process
+// has saved over it since.
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "kavix_runtime.h"
+#include "store/call_result.h"
+#include "store/runtime_store.h"
 #include "tools/command.h"
 #include "tools/setting_refusals.h"
+#include "tools/setting_table.h"
+#include "tools/settings_change.h"
 #include "tools/settings_file.h"
 #include "xml/xml_element.h"
 
@@ -29,6 +34,41 @@ struct SetSteps {
   std::function<bool(const RuntimeSettings&)> stored;
 };
 
+// A dry run: the store's own store, made in the file's tree lent to the store while no file
+// is open, so that its save finds nothing to write; the change it makes is printed as
+// `watch` prints changes.
+ExitCode RunDrySet(const Invocation& invocation, const SetSteps& steps) {
+  const std::string refusal = steps.refusal();
+  if (!refusal.empty()) {
+    ReportError(invocation, "refused: " + refusal + "; " + invocation.path + " is unchanged");
+    return ExitCode::kRefused;
+  }
+  ChangeRequest change;
+  change.dryRun = true;
+  change.createMissing = true;
+  change.what = "set";
+  return RunChange(invocation, change, [&](XmlElement& root) {
+    if (!Store::OpenRuntimeFilePath().empty()) return ExitCode::kRefused;
+    int result = KAVIX_RESULT_OUT_OF_MEMORY;
+    Store::SetRuntimeDocument(&root);
+    try {
+      Store::BeginCall();
+      steps.store();
+      result = Store::LastResult();
+    } catch (...) {
+      // Out of memory copying the arguments: nothing was stored.
+    }
+    Store::TakeRuntimeDocument();
+    if (result == KAVIX_RESULT_REFUSED_TEXT || result == KAVIX_RESULT_TOO_LARGE ||
+        result == KAVIX_RESULT_OUT_OF_MEMORY) {
+      ReportError(invocation, std::string("refused: ") + Store::LastResultText() + "; " +
+                                  invocation.path + " is unchanged");
+      return ExitCode::kRefused;
+    }
+    return ExitCode::kSuccess;
+  });
+}
+
 ExitCode RunSet(const Invocation& invocation, const SetSteps& steps) {
   const SettingsReading before = ReadSettingsFile(invocation.path);
   if (before.outcome == ExitCode::kUnreadable) {
@@ -40,15 +80,27 @@ ExitCode RunSet(const Invocation& invocation, const SetSteps& steps) {
     ReportError(invocation, "refused: " + refusal + "; " + invocation.path + " is unchanged");
     return ExitCode::kRefused;
   }
-  OpenRuntimeFile(invocation.path.c_str());
-  steps.store();
-  CloseRuntimeFile();
+  int result = KAVIX_RESULT_OUT_OF_MEMORY;
+  std::string text = "Memory ran out";
+  try {
+    Store::BeginCall();
+    Store::OpenRuntimeFile(invocation.path.c_str());
+    Store::BeginCall();
+    steps.store();
+    result = Store::LastResult();
+    text = Store::LastResultText();
+  } catch (...) {
+    // Out of memory copying the arguments: nothing was stored.
+  }
+  Store::CloseRuntimeFile();
+  if (result >= KAVIX_RESULT_NO_DOCUMENT) {
+    ReportError(invocation, invocation.path + ": not saved, it is left as it was: " + text);
+    return ExitCode::kRefused;
+  }
   const SettingsReading after = ReadSettingsFile(invocation.path);
   if (after.outcome != ExitCode::kSuccess || !steps.stored(after.settings)) {
-    ReportError(invocation, invocation.path +
-                                ": could not be written (read-only file or folder, no "
-                                "permission, or the disk is full); it is left as it was");
-    return ExitCode::kRefused;
+    ReportError(invocation, invocation.path + ": " + kSavedOverText);
+    return ExitCode::kSavedOver;
   }
   return ExitCode::kSuccess;
 }
@@ -58,9 +110,14 @@ CLI::App* AddSetter(CLI::App& set, Action& chosen, const char* name, const char*
                     std::function<SetSteps()> make) {
   CLI::App* command = set.add_subcommand(name, description);
   command->footer(kOpenHostNote);
-  command->callback([&chosen, make] {
+  auto dryRun = std::make_shared<bool>(false);
+  command->add_flag("--dry-run", *dryRun, "Print the change as `watch` does (JSON); write nothing");
+  command->callback([&chosen, make, dryRun] {
     const SetSteps steps = make();
-    chosen = [steps](const Invocation& invocation) { return RunSet(invocation, steps); };
+    const bool dry = *dryRun;
+    chosen = [steps, dry](const Invocation& invocation) {
+      return dry ? RunDrySet(invocation, steps) : RunSet(invocation, steps);
+    };
   });
   return command;
 }
@@ -69,7 +126,7 @@ CLI::App* AddSetter(CLI::App& set, Action& chosen, const char* name, const char*
 
 void AddSetCommands(CLI::App& app, Action& chosen) {
   CLI::App* set = app.add_subcommand(
-      "set", "Store one setting through the library, then read the file back to confirm it");
+      "set", "Store one setting as the library stores it, and say whether the save landed");
   set->require_subcommand(1);
   set->footer(kOpenHostNote);
 
@@ -77,7 +134,8 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
   AddSetter(*set, chosen, "enabled", "Store the effect flag",
             [flag] {
               const int enable = *flag == "1" ? 1 : 0;
-              return SetSteps{[] { return std::string(); }, [enable] { SaveKavixEnable(enable); },
+              return SetSteps{[] { return std::string(); },
+                              [enable] { Store::SaveKavixEnable(enable); },
                               [enable](const RuntimeSettings& settings) {
                                 return settings.enabled && *settings.enabled == enable;
                               }};
@@ -86,32 +144,20 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
       ->required()
       ->check(CLI::IsMember({"0", "1"}));
 
-  auto profile = std::make_shared<std::string>();
-  AddSetter(*set, chosen, "profile", "Store the selected profile",
-            [profile] {
-              const std::string name = *profile;
-              return SetSteps{[name] { return ValueRefusal("the profile", name); },
-                              [name] { SaveSelectedProfile(name.c_str()); },
-                              [name](const RuntimeSettings& settings) {
-                                return settings.selected_profile &&
-                                       *settings.selected_profile == name;
-                              }};
-            })
-      ->add_option("NAME", *profile, "Profile name")
-      ->required();
-
-  auto systemId = std::make_shared<std::string>();
-  AddSetter(*set, chosen, "system-id", "Store the system identifier",
-            [systemId] {
-              const std::string id = *systemId;
-              return SetSteps{[id] { return ValueRefusal("the system identifier", id); },
-                              [id] { SaveSystemID(id.c_str()); },
-                              [id](const RuntimeSettings& settings) {
-                                return settings.system_id && *settings.system_id == id;
-                              }};
-            })
-      ->add_option("ID", *systemId, "System identifier")
-      ->required();
+  for (const TextSettingRow& row : kTextSettingRows) {
+    auto text = std::make_shared<std::string>();
+    AddSetter(*set, chosen, row.command, row.setHelp,
+              [text, &row] {
+                const std::string value = *text;
+                return SetSteps{[value, &row] { return ValueRefusal(row.what, value); },
+                                [value, &row] { row.store(value.c_str()); },
+                                [value, &row](const RuntimeSettings& settings) {
+                                  return settings.*(row.field) == value;
+                                }};
+              })
+        ->add_option(row.argument, *text, row.argumentHelp)
+        ->required();
+  }
 
   auto info = std::make_shared<std::array<std::string, 4>>();
   CLI::App* infoCommand = AddSetter(
@@ -125,8 +171,8 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
                           return refusal;
                         },
                         [texts] {
-                          SaveProfileInfo(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(),
-                                          texts[3].c_str());
+                          Store::SaveProfileInfo(texts[0].c_str(), texts[1].c_str(),
+                                                 texts[2].c_str(), texts[3].c_str());
                         },
                         [texts](const RuntimeSettings& settings) {
                           const std::string* value =
@@ -144,16 +190,17 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
       *set, chosen, "peripheral", "Store the tuning file selected for an audio endpoint",
       [peripheral] {
         const std::array<std::string, 2> texts = *peripheral;
-        return SetSteps{[texts] {
-                          std::string refusal = ValueRefusal("the endpoint identifier", texts[0]);
-                          if (refusal.empty()) refusal = ValueRefusal("the tuning file", texts[1]);
-                          return refusal;
-                        },
-                        [texts] { SaveSelectedPeripheral(texts[0].c_str(), texts[1].c_str()); },
-                        [texts](const RuntimeSettings& settings) {
-                          const std::string* tuningFile = FindTuningFile(settings, texts[0]);
-                          return tuningFile != nullptr && *tuningFile == texts[1];
-                        }};
+        return SetSteps{
+            [texts] {
+              std::string refusal = ValueRefusal("the endpoint identifier", texts[0]);
+              if (refusal.empty()) refusal = ValueRefusal("the tuning file", texts[1]);
+              return refusal;
+            },
+            [texts] { Store::SaveSelectedPeripheral(texts[0].c_str(), texts[1].c_str()); },
+            [texts](const RuntimeSettings& settings) {
+              const std::string* tuningFile = FindTuningFile(settings, texts[0]);
+              return tuningFile != nullptr && *tuningFile == texts[1];
+            }};
       });
   peripheralCommand->add_option("GUID", (*peripheral)[0], "Endpoint identifier")->required();
   peripheralCommand->add_option("TUNING_FILE", (*peripheral)[1], "Tuning file")->required();

@@ -7,11 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "tools/setting_table.h"
+
 namespace Tool {
 
 namespace {
 
-constexpr const char* kSingleKeys[] = {"enabled", "selected_profile", "system_id"};
+// The single settings, in the order of `show --json`.
+std::vector<const char*> SingleKeys() {
+  std::vector<const char*> keys{kEnabledKey};
+  for (const TextSettingRow& row : kTextSettingRows) keys.push_back(row.key);
+  return keys;
+}
 
 struct Flat {
   std::vector<std::pair<Json, Json>> entries;  // setting, value; in the version's order
@@ -38,7 +45,7 @@ Json Member(const Json& object, const char* key) {
 
 Flat Flatten(const Json& settings) {
   Flat flat;
-  for (const char* key : kSingleKeys) {
+  for (const char* key : SingleKeys()) {
     const Json value = Member(settings, key);
     if (!value.is_null()) flat.add(Json{{"key", key}}, value);
   }
@@ -80,7 +87,7 @@ Json DiffSettings(const Json& before, const Json& after) {
   const Flat now = Flatten(after);
   Json changes = Json::array();
   // The single settings keep their fixed places, present or not.
-  for (const char* key : kSingleKeys) {
+  for (const char* key : SingleKeys()) {
     const Json setting{{"key", key}};
     const Json* was = old.find(setting);
     const Json* is = now.find(setting);

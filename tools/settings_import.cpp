@@ -1,108 +1,35 @@
-// Merging with indexes: one pass over the document finds the elements that the loads reach,
-// and each imported setting then costs a lookup, so 100,000 endpoints take one pass too.
+// The checks of an import's settings document and the words for what it did not reproduce;
+// the merge itself is the store's (store/format/settings_merge.h).
 #include "tools/settings_import.h"
 
 #include <map>
 #include <memory>
 #include <utility>
 
-#include "store/runtime_store.h"
-#include "tools/runtime_file_names.h"
 #include "tools/setting_refusals.h"
+#include "tools/setting_table.h"
 
 namespace Tool {
 namespace {
 
-using Orlo::XmlAttribute;
-using Orlo::XmlElement;
-
-using namespace FileNames;
-
 // The members of a settings document, as `show --json` prints them.
-constexpr const char* kMembers[] = {"enabled", "selected_profile", "system_id", "profiles",
-                                    "peripherals"};
+// Besides the single settings of the setting table.
+constexpr const char* kListMembers[] = {"profiles", "peripherals"};
+
+bool IsMember(const std::string& key) {
+  if (key == kEnabledKey) return true;
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (key == row.key) return true;
+  }
+  for (const char* name : kListMembers) {
+    if (key == name) return true;
+  }
+  return false;
+}
 
 void Refuse(std::vector<std::string>& refusals, const std::string& where,
             const std::string& refusal) {
   if (!refusal.empty()) refusals.push_back(where + ": " + refusal);
-}
-
-// Gives `element` the attribute `name` = `value`: the first of that name changes, or one is
-// added last.
-void SetAttribute(XmlElement& element, const char* name, const std::string& value) {
-  if (XmlAttribute* attribute = element.findAttribute(name)) {
-    attribute->value = value;
-    return;
-  }
-  std::unique_ptr<XmlAttribute> added(element.makeAttribute(name, value));
-  element.appendAttribute(added.get());
-  added.release();
-}
-
-XmlElement& AppendElement(XmlElement& parent, const std::string& name) {
-  std::unique_ptr<XmlElement> added(parent.makeElement(name));
-  parent.appendChild(added.get());
-  return *added.release();
-}
-
-XmlElement& ChildOf(XmlElement& parent, const char* name) {
-  XmlElement* child = parent.findChild(name);
-  return child != nullptr ? *child : AppendElement(parent, name);
-}
-
-void SetScalar(XmlElement& root, const char* name, const std::string& value) {
-  SetAttribute(ChildOf(root, name), kValueAttribute, value);
-}
-
-// The first element of each name among a profile's children, as the loads reach them.
-using NameIndex = std::map<std::string, XmlElement*>;
-
-void MergeProfiles(XmlElement& root, const std::vector<Profile>& profiles) {
-  // The first profile of each type: where the store puts a new value of that type.
-  std::map<std::string, XmlElement*> firstOfType;
-  // For each profile type, the first profile that holds each element name.
-  std::map<std::string, NameIndex> holders;
-  for (XmlElement* child : root.children) {
-    if (child->name != kProfileElement) continue;
-    const XmlAttribute* type = child->findAttribute(kTypeAttribute);
-    if (type == nullptr) continue;
-    firstOfType.emplace(type->value, child);
-    NameIndex& names = holders[std::string(type->value)];
-    for (XmlElement* info : child->children) names.emplace(info->name, info);
-  }
-  for (const Profile& profile : profiles) {
-    XmlElement*& first = firstOfType[profile.type];
-    if (first == nullptr) {
-      first = &AppendElement(root, kProfileElement);
-      SetAttribute(*first, kTypeAttribute, profile.type);
-    }
-    NameIndex& names = holders[profile.type];
-    for (const ProfileValue& value : profile.values) {
-      XmlElement*& info = names[value.element];
-      if (info == nullptr) info = &AppendElement(*first, value.element);
-      SetAttribute(*info, value.attribute.c_str(), value.value);
-    }
-  }
-}
-
-void MergePeripherals(XmlElement& root, const std::vector<Peripheral>& peripherals) {
-  if (peripherals.empty()) return;
-  XmlElement& peripheral = ChildOf(root, kPeripheralElement);
-  std::map<std::string, XmlElement*> endpoints;
-  for (XmlElement* child : peripheral.children) {
-    if (child->name != kEndpointElement) continue;
-    if (const XmlAttribute* guid = child->findAttribute(kGuidAttribute)) {
-      endpoints.emplace(guid->value, child);
-    }
-  }
-  for (const Peripheral& wanted : peripherals) {
-    XmlElement*& endpoint = endpoints[wanted.guid];
-    if (endpoint == nullptr) {
-      endpoint = &AppendElement(peripheral, kEndpointElement);
-      SetAttribute(*endpoint, kGuidAttribute, wanted.guid);
-    }
-    SetAttribute(*endpoint, kTuningFileAttribute, wanted.tuning_file);
-  }
 }
 
 std::string ProfileKey(const std::string& type, const ProfileValue& value) {
@@ -120,15 +47,11 @@ std::vector<std::string> ImportRefusals(const Json& json, RuntimeSettings& setti
     return refusals;
   }
   for (const auto& member : json.items()) {
-    bool known = false;
-    for (const char* name : kMembers) known = known || member.key() == name;
-    if (!known) refusals.push_back("unknown member \"" + member.key() + "\"");
+    if (!IsMember(member.key())) refusals.push_back("unknown member \"" + member.key() + "\"");
   }
-  if (settings.selected_profile) {
-    Refuse(refusals, "selected_profile", ValueRefusal("the profile", *settings.selected_profile));
-  }
-  if (settings.system_id) {
-    Refuse(refusals, "system_id", ValueRefusal("the system identifier", *settings.system_id));
+  for (const TextSettingRow& row : kTextSettingRows) {
+    const std::optional<std::string>& text = settings.*(row.field);
+    if (text) Refuse(refusals, row.key, ValueRefusal(row.what, *text));
   }
   for (const Profile& profile : settings.profiles) {
     Refuse(refusals, "profiles", ValueRefusal("the profile type", profile.type));
@@ -147,24 +70,13 @@ std::vector<std::string> ImportRefusals(const Json& json, RuntimeSettings& setti
   return refusals;
 }
 
-void MergeSettings(XmlElement& root, const RuntimeSettings& settings) {
-  if (settings.enabled) SetScalar(root, kEnabledElement, std::to_string(*settings.enabled));
-  if (settings.selected_profile) {
-    SetScalar(root, kSelectedProfileElement, *settings.selected_profile);
-  }
-  if (settings.system_id) SetScalar(root, kSystemIdElement, *settings.system_id);
-  MergeProfiles(root, settings.profiles);
-  MergePeripherals(root, settings.peripherals);
-}
-
 std::vector<std::string> UnreproducedSettings(const RuntimeSettings& wanted,
                                               const RuntimeSettings& got) {
   std::vector<std::string> missing;
-  if (wanted.enabled && got.enabled != wanted.enabled) missing.push_back("enabled");
-  if (wanted.selected_profile && got.selected_profile != wanted.selected_profile) {
-    missing.push_back("selected_profile");
+  if (wanted.enabled && got.enabled != wanted.enabled) missing.push_back(kEnabledKey);
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (wanted.*(row.field) && got.*(row.field) != wanted.*(row.field)) missing.push_back(row.key);
   }
-  if (wanted.system_id && got.system_id != wanted.system_id) missing.push_back("system_id");
 
   std::map<std::pair<std::string, std::pair<std::string, std::string>>, const std::string*> values;
   for (const Profile& profile : got.profiles) {

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/unicode.h"
+#include "tools/setting_table.h"
+
 namespace Tool {
 namespace {
 
@@ -43,7 +46,7 @@ bool ReadOptionalText(const Json& object, const char* name, std::optional<std::s
 }
 
 bool ReadEnabled(const Json& json, RuntimeSettings& settings, std::string& error) {
-  const auto member = json.find("enabled");
+  const auto member = json.find(kEnabledKey);
   if (member == json.end() || member->is_null()) {
     settings.enabled.reset();
   } else if (member->is_boolean()) {
@@ -121,44 +124,8 @@ bool ReadPeripherals(const Json& json, RuntimeSettings& settings, std::string& e
 
 }  // namespace
 
-bool IsValidUtf8(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      codePoint = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      codePoint = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      codePoint = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - at < length) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0u) != 0x80u) return false;
-      codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    const bool overlong =
-        (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF) return false;
-    at += length;
-  }
-  return true;
-}
-
 Json TextToJson(const std::string& text) {
-  if (IsValidUtf8(text)) return Json(text);
+  if (Platform::isValidUtf8(text)) return Json(text);
   std::string hex;
   hex.reserve(text.size() * 2);
   for (char byte : text) {
@@ -174,7 +141,7 @@ Json TextToJson(const std::string& text) {
 bool TextFromJson(const Json& json, std::string& text) {
   if (json.is_string()) {
     const std::string& value = json.get_ref<const std::string&>();
-    if (!IsValidUtf8(value)) return false;
+    if (!Platform::isValidUtf8(value)) return false;
     text = value;
     return true;
   }
@@ -197,15 +164,16 @@ bool TextFromJson(const Json& json, std::string& text) {
 Json SettingsToJson(const RuntimeSettings& settings) {
   Json json = Json::object();
   if (!settings.enabled) {
-    json["enabled"] = nullptr;
+    json[kEnabledKey] = nullptr;
   } else if (*settings.enabled == 0 || *settings.enabled == 1) {
-    json["enabled"] = *settings.enabled == 1;
+    json[kEnabledKey] = *settings.enabled == 1;
   } else {
-    json["enabled"] = *settings.enabled;
+    json[kEnabledKey] = *settings.enabled;
   }
-  json["selected_profile"] =
-      settings.selected_profile ? TextToJson(*settings.selected_profile) : Json(nullptr);
-  json["system_id"] = settings.system_id ? TextToJson(*settings.system_id) : Json(nullptr);
+  for (const TextSettingRow& row : kTextSettingRows) {
+    const std::optional<std::string>& text = settings.*(row.field);
+    json[row.key] = text ? TextToJson(*text) : Json(nullptr);
+  }
   Json profiles = Json::array();
   for (const Profile& profile : settings.profiles) {
     Json values = Json::array();
@@ -240,12 +208,11 @@ bool SettingsFromJson(const Json& json, RuntimeSettings& settings, std::string& 
     return false;
   }
   RuntimeSettings read;
-  if (!ReadEnabled(json, read, error) ||
-      !ReadOptionalText(json, "selected_profile", read.selected_profile, error) ||
-      !ReadOptionalText(json, "system_id", read.system_id, error) ||
-      !ReadProfiles(json, read, error) || !ReadPeripherals(json, read, error)) {
-    return false;
+  if (!ReadEnabled(json, read, error)) return false;
+  for (const TextSettingRow& row : kTextSettingRows) {
+    if (!ReadOptionalText(json, row.key, read.*(row.field), error)) return false;
   }
+  if (!ReadProfiles(json, read, error) || !ReadPeripherals(json, read, error)) return false;
   settings = read;
   return true;
 }

@@ -24,9 +24,6 @@ namespace Tool {
 // Objects keep their members in the order written above.
 using Json = nlohmann::ordered_json;
 
-// Whether `text` is valid UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool IsValidUtf8(const std::string& text);
-
 // A stored text in the form above.
 Json TextToJson(const std::string& text);
 // Reads a text written by TextToJson into `text`; false (text unchanged) for anything else.

@@ -61,17 +61,17 @@ int RunWatch(const std::string& path, const WatchOptions& options,
 
   // Read after the watch is set up: a change made from here on raises a notification.
   SettingsVersion first = read(path);
-  Json last = first.failure == ReadFailure::kNone ? first.settings : Json();
-  ReadFailure lastFailure =
-      first.failure == ReadFailure::kMissing ? ReadFailure::kNone : first.failure;
+  Json last = first.failure == Store::ReadFailure::kNone ? first.settings : Json();
+  Store::ReadFailure lastFailure =
+      first.failure == Store::ReadFailure::kMissing ? Store::ReadFailure::kNone : first.failure;
   diagnostics << "kavix_runtime_tool: watching " << path << " (" << watcher->mechanism()
-              << (first.failure == ReadFailure::kNone
-                      ? ""
-                      : std::string(", now ") + DescribeReadFailure(first.failure))
-              << ")" << std::endl;
+              << (first.failure == Store::ReadFailure::kNone ? "" : ", now " + first.state) << ")"
+              << std::endl;
 
   const bool limited = options.timeoutSeconds >= 0;
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(limited ? options.timeoutSeconds : 0));
   bool changed = false;     // a change line was printed
   bool unreadable = false;  // an error line was printed
   for (;;) {
@@ -88,16 +88,16 @@ int RunWatch(const std::string& path, const WatchOptions& options,
     }
 
     const SettingsVersion version = read(path);
-    if (version.failure != ReadFailure::kNone && version.failure != ReadFailure::kMissing) {
+    if (version.failure != Store::ReadFailure::kNone &&
+        version.failure != Store::ReadFailure::kMissing) {
       if (version.failure == lastFailure) continue;  // told already
       lastFailure = version.failure;
-      PrintLine(out, Json{{"time", UtcTimestamp()},
-                          {"error", path + ": " + DescribeReadFailure(version.failure)}});
+      PrintLine(out, Json{{"time", UtcTimestamp()}, {"error", path + ": " + version.state}});
       unreadable = true;
       continue;
     }
-    lastFailure = ReadFailure::kNone;
-    Json now = version.failure == ReadFailure::kNone ? version.settings : Json();
+    lastFailure = Store::ReadFailure::kNone;
+    Json now = version.failure == Store::ReadFailure::kNone ? version.settings : Json();
     Json changes = DiffSettings(last, now);
     last = std::move(now);
     if (changes.empty()) continue;

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "tools/protocol_adapter.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "tools/settings_json.h"
 
 namespace Tool {
@@ -14,14 +14,15 @@ namespace Tool {
 // One version of the runtime file: its settings as `show --json` gives them (null while the
 // file is missing), or why it could not be read.
 struct SettingsVersion {
-  ReadFailure failure = ReadFailure::kMissing;
-  Json settings;  // set when failure is kNone
+  Store::ReadFailure failure = Store::ReadFailure::kMissing;
+  std::string state;  // the store's words for the failure (Store::DescribeReadFailure)
+  Json settings;      // set when failure is kNone
 };
 
 struct WatchOptions {
-  bool once = false;          // end after the first change printed
-  int timeoutSeconds = -1;    // end after this long; negative: never
-  bool forcePolling = false;  // poll even where the system would notify
+  bool once = false;           // end after the first change printed
+  double timeoutSeconds = -1;  // end after this long (decimal seconds); negative: never
+  bool forcePolling = false;   // poll even where the system would notify
 };
 
 // Exit codes of RunWatch, those of every command of the tool.

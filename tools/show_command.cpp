@@ -1,12 +1,15 @@
 // `show [--json]`: every setting of the runtime file, as the loads would answer it.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/command.h"
+#include "tools/setting_keys.h"
 #include "tools/settings_json.h"
+#include "tools/shell_words.h"
 
 namespace Tool {
 namespace {
@@ -18,51 +21,35 @@ constexpr std::size_t kColumnGap = 2;
 
 using Row = std::pair<std::string, std::string>;
 
-// `text` with each control character (below 0x20, and 0x7F) written as \xNN, so that every
-// row stays one line; all other bytes are printed as they are.
-std::string Printable(const std::string& text) {
-  constexpr const char* kHexDigits = "0123456789abcdef";
-  std::string printable;
-  for (char byte : text) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value < 0x20 || value == 0x7F) {
-      printable += "\\x";
-      printable += kHexDigits[value >> 4];
-      printable += kHexDigits[value & 0x0Fu];
-    } else {
-      printable += byte;
-    }
-  }
-  return printable;
-}
-
-// One row per key; each key is written as the arguments of the `get` command that prints it.
+// One row per key: the key as the arguments of the `get` command that prints it, the value
+// as one shell word (tools/shell_words.h), so that a stored "(not stored)" reads '(not
+// stored)' and every row stays one line of printable bytes.
 std::vector<Row> TableRows(const RuntimeSettings& settings) {
   std::vector<Row> rows;
-  rows.emplace_back("enabled", settings.enabled ? std::to_string(*settings.enabled) : kNotStored);
-  rows.emplace_back("profile", settings.selected_profile.value_or(kNotStored));
-  rows.emplace_back("system-id", settings.system_id.value_or(kNotStored));
-  for (const Profile& profile : settings.profiles) {
-    for (const ProfileValue& value : profile.values) {
-      rows.emplace_back("info " + profile.type + " " + value.element + " " + value.attribute,
-                        value.value);
-    }
+  for (const SettingKey& key : SingleKeys()) {
+    const std::optional<std::string> value = KeyValue(settings, key);
+    rows.emplace_back(KeyText(key), value ? QuoteWord(*value) : kNotStored);
   }
-  for (const Peripheral& peripheral : settings.peripherals) {
-    rows.emplace_back("peripheral " + peripheral.guid, peripheral.tuning_file);
+  for (const SettingKey& key : StoredKeys(settings)) {
+    if (key.kind != SettingKind::kProfileValue && key.kind != SettingKind::kEndpoint) continue;
+    rows.emplace_back(KeyText(key), QuoteWord(KeyValue(settings, key).value_or("")));
   }
   return rows;
 }
 
+// The columns `text` takes on a terminal: one per character of its UTF-8 (quoted keys hold
+// no other bytes past ASCII).
+std::size_t Columns(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u;
+  }));
+}
+
 void PrintTable(std::ostream& out, const std::vector<Row>& rows) {
   std::size_t width = 0;
-  std::vector<Row> printable;
+  for (const Row& row : rows) width = std::max(width, Columns(row.first));
   for (const Row& row : rows) {
-    printable.emplace_back(Printable(row.first), Printable(row.second));
-    width = std::max(width, printable.back().first.size());
-  }
-  for (const Row& row : printable) {
-    out << row.first << std::string(width - row.first.size() + kColumnGap, ' ') << row.second
+    out << row.first << std::string(width - Columns(row.first) + kColumnGap, ' ') << row.second
         << '\n';
   }
 }
@@ -74,7 +61,7 @@ void AddShowCommand(CLI::App& app, Action& chosen) {
   CLI::App* show = app.add_subcommand(
       "show",
       "Print every setting as the loads would answer it, one line each (keys as `get` takes "
-      "them, control characters as \\xNN)");
+      "them, keys and values quoted as a shell reads them)");
   show->add_flag("--json", *json, "Print the settings as one JSON object");
   show->callback([&chosen, json] {
     chosen = [json](const Invocation& invocation) {

@@ -7,6 +7,7 @@
 
 #include "kavix_runtime.h"
 #include "tools/command.h"
+#include "tools/command_examples.h"
 #include "tools/console.h"
 #include "tools/exit_codes.h"
 
@@ -19,11 +20,13 @@ constexpr const char* kFileVariable = "KAVIX_RUNTIME_FILE";
 
 // Every command group; a new group is one more file and one more entry here.
 constexpr CommandGroup kCommandGroups[] = {AddShowCommand,  AddGetCommands,      AddSetCommands,
-                                           AddWatchCommand, AddTransferCommands, AddCheckCommand};
+                                           AddWatchCommand, AddTransferCommands, AddCheckCommand,
+                                           AddUnsetCommand, AddListCommand};
 
 const char kDescription[] =
-    "Looks at and changes a Kavix runtime file. Reading commands (show, get, watch, export, "
-    "check) never create or change the file; set commands store through the installed library, as "
+    "Looks at and changes a Kavix runtime file. Reading commands (show, list, get, watch, "
+    "export, check) never create or change the file; set commands store through the installed "
+    "library, as "
     "a host does.";
 
 // What every help text ends with: where the file is, how to pass a text that starts with '-'.
@@ -35,11 +38,14 @@ std::string CommonHelp() {
 
 // Every command's help ends with the common help, the command's own footer (set before) and
 // the exit codes.
-void AddFooters(CLI::App& app) {
+void AddFooters(CLI::App& app, const std::string& path) {
   for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
     const std::string own = command->get_footer();
-    command->footer(CommonHelp() + (own.empty() ? "" : own + "\n") + "\n" + kExitCodeHelp);
-    AddFooters(*command);
+    const std::string name = path.empty() ? command->get_name() : path + " " + command->get_name();
+    const std::string examples = CommandExamples(name);
+    command->footer((own.empty() ? "" : own + "\n") + (examples.empty() ? "" : examples) +
+                    CommonHelp() + "\n" + kExitCodeHelp);
+    AddFooters(*command, name);
   }
 }
 
@@ -55,8 +61,8 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
 
   Action chosen;
   for (CommandGroup addGroup : kCommandGroups) addGroup(app, chosen);
-  AddFooters(app);
-  app.footer(CommonHelp() + kOpenHostNote + "\n\n" + kExitCodeHelp);
+  AddFooters(app, "");
+  app.footer(CommandExamples("") + CommonHelp() + kOpenHostNote + "\n\n" + kExitCodeHelp);
 
   // CLI11 takes the arguments after the program name, last first.
   std::vector<std::string> rest;

@@ -15,11 +15,17 @@
 #include <system_error>
 #include <vector>
 
+#include "store/call_result.h"
+#include "store/format/settings_merge.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
-#include "tools/protocol_adapter.h"
+#include "tools/setting_keys.h"
+#include "tools/settings_change.h"
+#include "tools/settings_file.h"
 #include "tools/settings_import.h"
 #include "tools/settings_json.h"
+#include "tools/shell_words.h"
 #include "tools/transfer_commands.h"
 #include "tools/unexported_content.h"
 #include "xml/string_util.h"
@@ -50,10 +56,17 @@ const char kImportHelp[] =
     "value holding both quote characters, an element name it cannot write) stores nothing;\n"
     "every refusal is named on standard error and the exit code is 3. Then the file is\n"
     "written in one durable save, by the library's own save code, so that a failure or a\n"
-    "crash leaves it as it was or fully imported, and read back: a listed setting that does\n"
-    "not answer as given is named on standard error. A file that is there but cannot be read\n"
+    "crash leaves it as it was or fully imported; a save that does not land says the\n"
+    "library's reason (exit 3). Where another process saved over the file after this save,\n"
+    "the settings that no longer answer as given are named (exit 5). A file that is there\n"
+    "but cannot be read\n"
     "is left alone (exit 4): move it away first to start afresh. The JSON carries settings\n"
-    "only: what else a file holds (other elements, comments, layout) is not exported.\n";
+    "only: what else a file holds (other elements, comments, layout) is not exported.\n"
+    "In a merge, null removes a setting, as `unset` does: {\"system_id\": null} the system\n"
+    "identifier, a value {\"element\": E, \"attribute\": A, \"value\": null} one profile value,\n"
+    "{\"type\": T, \"values\": null} a whole profile type, {\"guid\": G, \"tuning_file\":\n"
+    "null} one endpoint. --replace with a document that lists no setting is refused (exit 2)\n"
+    "unless --force is given. --dry-run and --json print the changes as `watch` does.\n";
 
 // Every byte of standard input (binary on Windows, so that nothing is changed).
 std::string ReadStandardInput() {
@@ -76,7 +89,7 @@ void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root,
                               " thing(s) that no setting carries, which an import of this "
                               "export will not reproduce:");
   for (std::size_t i = 0; i < left.size() && i < kMaxNotedItems; ++i) {
-    invocation.err << "  " << left[i] << '\n';
+    invocation.err << "  " << EscapeControlBytes(left[i]) << '\n';
   }
   if (left.size() > kMaxNotedItems) {
     invocation.err << "  and " << (left.size() - kMaxNotedItems) << " more\n";
@@ -86,18 +99,13 @@ void NoteUnexported(const Invocation& invocation, const Orlo::XmlElement& root,
 }  // namespace
 
 ExitCode RunExport(const Invocation& invocation, const std::string& output) {
-  std::string bytes;
-  const RuntimeRead read = ReadRuntimeKeepingBytes(invocation.path, bytes);
-  if (read.failure == ReadFailure::kMissing) {
-    ReportError(invocation, invocation.path + ": no such runtime file");
-    return ExitCode::kNotFound;
+  const SettingsReading read = ReadSettingsFile(invocation.path, true);
+  if (read.outcome != ExitCode::kSuccess) {
+    ReportError(invocation, read.reason);
+    return read.outcome;
   }
-  if (read.failure != ReadFailure::kNone) {
-    ReportError(invocation, invocation.path + ": unreadable: " + DescribeReadFailure(read.failure));
-    return ExitCode::kUnreadable;
-  }
-  const std::string text = SettingsToJson(SettingsFromDocument(*read.root)).dump(2) + "\n";
-  NoteUnexported(invocation, *read.root, bytes);
+  const std::string text = SettingsToJson(read.settings).dump(2) + "\n";
+  NoteUnexported(invocation, *read.root, read.bytes);
   if (output.empty()) {
     invocation.out << text;
     invocation.out.flush();
@@ -109,8 +117,10 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
     ReportError(invocation, "refused: " + output + " is the runtime file itself; it is unchanged");
     return ExitCode::kRefused;
   }
-  if (!SaveRuntimeBytes(output, text)) {
-    ReportError(invocation, output + ": could not be written");
+  const Store::FileOutcome saved = Store::SaveFile(output, text);
+  if (!saved) {
+    ReportError(invocation,
+                output + ": could not be written: " + Store::OutcomeText(saved, output));
     return ExitCode::kRefused;
   }
   return ExitCode::kSuccess;
@@ -137,6 +147,8 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
                 "refused: " + request.input + " is not JSON (" + error.what() + ")" + unchanged);
     return ExitCode::kRefused;
   }
+  // Nulls name settings to remove; what is left is stored.
+  const std::vector<SettingKey> removals = TakeRemovals(json);
   RuntimeSettings settings;
   const std::vector<std::string> refusals = ImportRefusals(json, settings);
   if (!refusals.empty()) {
@@ -144,40 +156,36 @@ ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
     ReportError(invocation, std::to_string(refusals.size()) + " refused" + unchanged);
     return ExitCode::kRefused;
   }
-
-  RuntimeRead current = ReadRuntime(invocation.path);
-  if (current.failure != ReadFailure::kNone && current.failure != ReadFailure::kMissing) {
-    ReportError(invocation, invocation.path + ": unreadable: " +
-                                DescribeReadFailure(current.failure) + unchanged);
-    return ExitCode::kUnreadable;
+  if (request.replace && !request.force && StoredKeys(settings).empty()) {
+    ReportError(invocation, "refused: " + request.input +
+                                " lists no setting, and --replace would empty the file; give "
+                                "--force to do so" +
+                                unchanged);
+    return ExitCode::kUsage;
   }
-  std::unique_ptr<Orlo::XmlElement> root;
-  if (request.replace || current.failure == ReadFailure::kMissing) {
-    root.reset(Orlo::XmlElement::newDocument(Store::kRootName));
-  } else {
-    root = std::move(current.root);
+  ChangeRequest change;
+  change.dryRun = request.dryRun;
+  change.json = request.json;
+  change.createMissing = true;
+  change.fromEmpty = request.replace;
+  change.what = "import";
+  RuntimeSettings merged;
+  const ExitCode outcome = RunChange(invocation, change, [&](Orlo::XmlElement& root) {
+    for (const SettingKey& key : removals) Store::Format::RemoveSetting(root, key);
+    Store::Format::MergeSettings(root, settings);
+    merged = SettingsFromDocument(root);
+    return ExitCode::kSuccess;
+  });
+  if (outcome != ExitCode::kSuccess || request.dryRun) return outcome;
+  // A setting listed twice with different values: the last one is stored.
+  for (const std::string& line : UnreproducedSettings(settings, merged)) {
+    ReportError(invocation, "not reproduced: " + line);
   }
-  MergeSettings(*root, settings);
-  if (!SaveRuntimeBytes(invocation.path, Store::RenderRuntimeFile(*root))) {
-    ReportError(invocation, invocation.path +
-                                ": could not be written (read-only file or folder, no "
-                                "permission, or the disk is full); it is left as it was");
-    return ExitCode::kRefused;
+  if (!request.json) {
+    invocation.out << "imported into " << invocation.path
+                   << (request.replace ? " (replacing every setting)" : " (merged)") << '\n';
   }
-
-  RuntimeRead after = ReadRuntime(invocation.path);
-  if (after.failure != ReadFailure::kNone) {
-    ReportError(invocation, invocation.path + ": read back as " +
-                                DescribeReadFailure(after.failure) +
-                                " after the save (another process replaced it?)");
-    return ExitCode::kRefused;
-  }
-  const std::vector<std::string> missing =
-      UnreproducedSettings(settings, SettingsFromDocument(*after.root));
-  for (const std::string& line : missing) ReportError(invocation, "not reproduced: " + line);
-  invocation.out << "imported into " << invocation.path
-                 << (request.replace ? " (replacing every setting)" : " (merged)") << '\n';
-  return ExitCode::kSuccess;
+  return outcome;
 }
 
 void AddTransferCommands(CLI::App& app, Action& chosen) {
@@ -196,12 +204,17 @@ void AddTransferCommands(CLI::App& app, Action& chosen) {
       app.add_subcommand("import", "Store every setting of a JSON document in one save");
   importer->footer(std::string(kImportHelp) + kOpenHostNote +
                    "\nExit codes: 0 imported; 1 IN "
-                   "cannot be opened; 3 refused or not written, the file left as it was; 4 the "
-                   "runtime file cannot be read.");
+                   "cannot be opened; 2 --replace of a document that lists no setting, without "
+                   "--force; 3 refused or not written, the file left as it was; 4 the "
+                   "runtime file cannot be read; 5 saved, then saved over by another process.");
   importer->add_option("IN", request->input, "The JSON document, or - for standard input")
       ->required();
   importer->add_flag("--replace", request->replace,
                      "The file then holds exactly the imported settings");
+  importer->add_flag("--force", request->force,
+                     "With --replace, empty the file when the document lists no setting");
+  importer->add_flag("--dry-run", request->dryRun, "Print the changes; write nothing");
+  importer->add_flag("--json", request->json, "Print the changes as JSON after the save");
   importer->callback([&chosen, request] {
     chosen = [request](const Invocation& invocation) { return RunImport(invocation, *request); };
   });

@@ -6,7 +6,8 @@
 #include <map>
 #include <set>
 
-#include "tools/runtime_file_names.h"
+#include "store/format/lookup.h"
+#include "store/format/names.h"
 #include "tools/setting_refusals.h"
 #include "tools/settings_json.h"
 
@@ -16,7 +17,7 @@ namespace {
 using Orlo::XmlAttribute;
 using Orlo::XmlElement;
 
-using namespace FileNames;
+using namespace Store::Format;
 
 std::string Tag(const XmlElement& element) {
   const std::string prefix(element.prefix);
@@ -52,14 +53,14 @@ class Finder {
     std::map<std::string, std::set<std::string>> reached;  // type -> element names answered
     for (const XmlElement* profile : root.children) {
       if (profile->name != kProfileElement) continue;
-      const XmlAttribute* type = profile->findAttribute(kTypeAttribute);
+      const std::pmr::string* type = ProfileType(*profile);
       if (type == nullptr) {
         found_.push_back("a " + Tag(*profile) + " element without a type");
         continue;
       }
-      const std::string where = "the profile of type " + ShownText(type->value);
+      const std::string where = "the profile of type " + ShownText(*type);
       Extras(*profile, where, {kTypeAttribute}, true);
-      std::set<std::string>& names = reached[std::string(type->value)];
+      std::set<std::string>& names = reached[std::string(*type)];
       for (const XmlElement* info : profile->children) {
         const std::string what = Tag(*info) + " in " + where;
         if (!names.emplace(info->name).second) {

@@ -6,7 +6,7 @@
 
 #include "tools/command.h"
 #include "tools/file_watcher.h"
-#include "tools/protocol_adapter.h"
+#include "tools/settings_file.h"
 #include "tools/settings_json.h"
 #include "tools/settings_watch.h"
 
@@ -14,7 +14,7 @@ namespace Tool {
 namespace {
 
 // Longest --timeout: a day, far past any script's wait, and within every timer's range.
-constexpr int kMaxTimeoutSeconds = 24 * 60 * 60;
+constexpr double kMaxTimeoutSeconds = 24 * 60 * 60;
 
 std::string WatchHelp() {
   const std::string interval = std::to_string(FileWatcher::kPollMilliseconds) + " ms";
@@ -44,13 +44,15 @@ std::string WatchHelp() {
 
 SettingsVersion ReadVersion(const std::string& path) {
   SettingsVersion version;
-  RuntimeRead read = ReadRuntime(path);
+  const SettingsReading read = ReadSettingsFile(path);
   version.failure = read.failure;
-  if (read.failure != ReadFailure::kNone) return version;
+  version.state = read.state;
+  if (read.outcome != ExitCode::kSuccess) return version;
   try {
-    version.settings = SettingsToJson(SettingsFromDocument(*read.root));
+    version.settings = SettingsToJson(read.settings);
   } catch (...) {
-    version.failure = ReadFailure::kOutOfMemory;
+    version.failure = Store::ReadFailure::kOutOfMemory;
+    version.state = "out of memory";
   }
   return version;
 }
@@ -66,9 +68,9 @@ void AddWatchCommand(CLI::App& app, Action& chosen) {
                   "Exit after the first change printed (error lines do not end it)");
   watch
       ->add_option("--timeout", options->timeoutSeconds,
-                   "Exit after SECONDS; exit code 1 when nothing changed")
+                   "Exit after SECONDS (decimal: 0.5); exit code 1 when nothing changed")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0, kMaxTimeoutSeconds));
+      ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
   watch->add_flag("--poll", options->forcePolling,
                   "Poll every " + std::to_string(FileWatcher::kPollMilliseconds) +
                       " ms even where the system would report changes");

@@ -7,7 +7,7 @@
 namespace Orlo {
 
 FileInputStream::FileInputStream(const std::string& path) {
-  int descriptor = Platform::fileSystem().openForReading(path);
+  int descriptor = Platform::fileSystem().openDescriptorToRead(path);
   if (descriptor < 0) {
     setstate(std::ios_base::failbit);
     return;

@@ -1,7 +1,7 @@
 # Checks an installed tree: every file a host needs in its place, the binaries stripped with
-# their symbols in debug files beside them, and (Linux) the soname, its links and the tool's
-# relative RUNPATH, or (Windows) the DLL's version resource, its security flags and the
-# import of every export in both import libraries.
+# their symbols in debug files beside them, and (Linux) the soname, its links and a tool that
+# does not load the shared library, or (Windows) the DLL's version resource, its security
+# flags and the import of every export in both import libraries.
 #
 #   cmake -DPREFIX=<tree> -DKIND=ELF|PE -DVERSION=<x.y.z> -DEXPORTS=<name|...>
 #         -DBINDIR=bin -DLIBDIR=lib -DINCLUDEDIR=include -DDOCDIR=share/doc/KavixRuntime
@@ -40,7 +40,9 @@ set(expected
   ${DOCDIR}/LICENSE
   ${DOCDIR}/THIRD-PARTY-NOTICES
   ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.cs
-  ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.csproj)
+  ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.csproj
+  ${DATADIR}/man/man1/kavix_runtime_tool.1
+  ${DATADIR}/bash-completion/completions/kavix_runtime_tool)
 # The Python package: every module of the source package and its type marker.
 file(GLOB python_modules RELATIVE ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python
   ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python/kavix_runtime/*.py)
@@ -88,13 +90,11 @@ if(KIND STREQUAL "ELF")
   if(NOT dynamic MATCHES "Library soname: \\[libkavix_runtime\\.so\\.${major}\\]")
     fail("${library} has no soname libkavix_runtime.so.${major}")
   endif()
-  file(RELATIVE_PATH relative /prefix/${BINDIR} /prefix/${LIBDIR})
+  # The tool holds the store itself: one copy of the store per process, never the shared
+  # library besides it.
   tool_output(dynamic ${READELF} -d ${PREFIX}/${tool})
-  if(NOT dynamic MATCHES "Library runpath: \\[\\$ORIGIN/${relative}\\]")
-    fail("${tool} has no RUNPATH $ORIGIN/${relative}:\n${dynamic}")
-  endif()
-  if(NOT dynamic MATCHES "Shared library: \\[libkavix_runtime\\.so\\.${major}\\]")
-    fail("${tool} does not need libkavix_runtime.so.${major}")
+  if(dynamic MATCHES "Shared library: \\[libkavix_runtime")
+    fail("${tool} loads libkavix_runtime besides the store it holds:\n${dynamic}")
   endif()
   set(section_tool ${READELF} -S -W)
 else()

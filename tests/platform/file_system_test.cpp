@@ -66,7 +66,7 @@ TEST(FileSystem, OpenForReadingReadsExistingFilesOnly) {
   ASSERT_TRUE(writeFile(TestSupport::fromUtf8(file), content));
   std::filesystem::create_directory(folder.path() / "sub");
 
-  const int descriptor = fileSystem().openForReading(file);
+  const int descriptor = fileSystem().openDescriptorToRead(file);
   ASSERT_GE(descriptor, 0);
   EXPECT_EQ(readDescriptorAndClose(descriptor), content);
   FileError error = FileError::kNone;
@@ -87,11 +87,11 @@ TEST(FileSystem, OpenForReadingReadsExistingFilesOnly) {
       {"folder", folder.file("sub"), FileError::kNotRegularFile},
   };
   for (const Failing& c : failing) {
-    EXPECT_EQ(fileSystem().openForReading(c.path), -1) << c.what;
+    EXPECT_EQ(fileSystem().openDescriptorToRead(c.path), -1) << c.what;
     EXPECT_EQ(fileSystem().openToRead(c.path, error), kInvalidFile) << c.what;
     EXPECT_EQ(error, c.error) << c.what;
   }
-  EXPECT_EQ(fileSystem().openForReading(file + "\xFF"), -1);
+  EXPECT_EQ(fileSystem().openDescriptorToRead(file + "\xFF"), -1);
 }
 
 TEST(FileSystem, CreateNewRefusesExistingFiles) {

@@ -33,7 +33,7 @@ TEST(PosixFileSystem, APathThatIsNotUtf8NamesTheFileOfItsBytes) {
   EXPECT_EQ(fileSystem().read(read, bytes, sizeof bytes), 3);
   EXPECT_TRUE(fileSystem().close(read));
   // The XML library's streams keep to UTF-8 paths, as on Windows.
-  EXPECT_EQ(fileSystem().openForReading(invalid), -1);
+  EXPECT_EQ(fileSystem().openDescriptorToRead(invalid), -1);
 }
 
 TEST(PosixFileSystem, NothingButARegularFileIsOpenedAndAFifoIsNeverWaitedFor) {

@@ -19,7 +19,7 @@
 #include "host_fixture.h"
 #include "platform/file_system.h"
 #include "read_failure.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "test_folder.h"
 #include "win32_access.h"
@@ -317,7 +317,7 @@ using TestSupport::writeFile;
 const std::string kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes);
+  return Store::SaveFile(path, bytes).saved();
 }
 
 std::wstring wide(const std::filesystem::path& path) {

@@ -15,7 +15,7 @@
 
 #include "platform/file_system.h"
 #include "read_failure.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "test_folder.h"
 #endif
@@ -86,7 +86,7 @@ using TestSupport::writeFile;
 const std::string kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes);
+  return Store::SaveFile(path, bytes).saved();
 }
 
 std::wstring wide(const std::filesystem::path& path) {

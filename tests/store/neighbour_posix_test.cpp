@@ -21,7 +21,7 @@
 #include "read_failure.h"
 #include "run_as_user.h"
 #include "runtime_file.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
 namespace StoreTest {

@@ -16,8 +16,8 @@
 #include "platform/file_system.h"
 #include "read_failure.h"
 #include "run_as_user.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "test_folder.h"
 
 namespace StoreTest {
@@ -79,12 +79,12 @@ using TestSupport::RunInChild;
 constexpr uid_t kNobody = kOtherUser.uid;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes);
+  return Store::SaveFile(path, bytes).saved();
 }
 
 bool createFileContents(const std::string& path, const std::string& bytes) {
   Store::Protocol::Session session;
-  return Store::Protocol::Learn(path, session) && Store::Protocol::SaveBytes(session, bytes, true);
+  return Store::Protocol::Learn(path, session) && Store::Protocol::Save(session, bytes, true);
 }
 
 // The path that saves of `path` target.

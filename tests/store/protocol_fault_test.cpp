@@ -7,7 +7,7 @@
 
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "test_folder.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST(ProtocolFaults, AFaultAtAnyStepOfASaveLeavesTheOldOrTheNewFileAndNoTemporar
         bool saved = false;
         {
           InstalledFileSystem installed(faulty);
-          saved = Store::SaveRuntimeFileBytes(file, newBytes);
+          saved = Store::SaveFile(file, newBytes).saved();
         }
         const bool wantNew = c.outcome == Outcome::kNewContent;
         EXPECT_EQ(saved, wantNew) << what;

@@ -12,8 +12,9 @@
 #include "faulty_file_system.h"
 #include "read_failure.h"
 #include "runtime_file.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/call_result.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "store_fixture.h"
 
@@ -290,7 +291,7 @@ TEST_F(ProtocolOpenTest, ALongNameStillGetsAnAtomicSaveAndItsOwnLeftoversOnly) {
   const std::string sibling = longName + ".xmm";  // the same long prefix, another file
   const std::string path = folder().file(name);
   const std::string siblingPath = folder().file(sibling);
-  ASSERT_TRUE(Store::SaveRuntimeFileBytes(siblingPath, ProfileRuntimeFileBytes("sibling")));
+  ASSERT_TRUE(Store::SaveFile(siblingPath, ProfileRuntimeFileBytes("sibling")));
 
   CountingFileSystem counting;
   {
@@ -398,7 +399,7 @@ TEST_F(ProtocolOpenTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
   const std::optional<std::string> saved = folder().read("runtime.xml");
   // As if the document already held nearly the limit's worth of settings.
   Store::SetRuntimeFileSize(Store::kMaxRuntimeFileBytes - 1024);
-  const std::string text(200, 'x');
+  const std::string text(600, 'x');
   Store::SaveSelectedProfile(text.c_str());
   Store::SaveSelectedPeripheral("{A}", text.c_str());
   Store::SaveProfileInfo("t", "e", "a", text.c_str());
@@ -408,6 +409,48 @@ TEST_F(ProtocolOpenTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
   EXPECT_EQ(folder().read("runtime.xml"), saved);
   Store::SaveSelectedProfile("tiny");  // still fits
   EXPECT_STREQ(Store::LoadSelectedProfile(), "tiny");
+}
+
+// The limit counts a text as the writer writes it: its bytes, and one more per line feed
+// (written as CR LF); nothing else is escaped.
+TEST_F(ProtocolOpenTest, TheSizeLimitCountsWhatTheWriterWrites) {
+  Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
+  Store::SaveSelectedProfile("small");
+  struct Case {
+    std::string text;
+    bool stored;
+  };
+  const Case cases[] = {
+      {std::string(500, 'x'), true},
+      {std::string(500, '"'), true},
+      {std::string(300, '\n'), false},
+      {std::string(520, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    Store::SaveSelectedProfile("small");
+    // 512 bytes of markup are allowed for besides the text.
+    Store::SetRuntimeFileSize(Store::kMaxRuntimeFileBytes - 1024);
+    Store::SaveSelectedProfile(c.text.c_str());
+    EXPECT_EQ(Store::LoadSelectedProfile() == c.text, c.stored) << c.text.size();
+  }
+}
+
+// A value of 45 MiB makes a file of about 45 MiB, well within the 256 MiB limit: stored,
+// saved, and read back whole by the next open.
+TEST_F(ProtocolOpenTest, AValueOfFortyFiveMebibytesIsStored) {
+  const std::string path = folder().file("runtime.xml");
+  const std::string value(std::size_t{45} << 20, 'v');
+  Store::OpenRuntimeFile(path.c_str());
+  Store::BeginCall();
+  Store::SaveSelectedProfile(value.c_str());
+  EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_OK) << Store::LastResultText();
+  Store::CloseRuntimeFile();
+  Store::OpenRuntimeFile(path.c_str());
+  const char* loaded = Store::LoadSelectedProfile();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(value == loaded) << "the value read back differs";
+  EXPECT_LT(std::filesystem::file_size(folder().filePath("runtime.xml")), value.size() + 1024);
+  Store::CloseRuntimeFile();
 }
 
 TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {

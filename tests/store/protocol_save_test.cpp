@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -10,9 +11,11 @@
 #include <map>
 
 #include "faulty_file_system.h"
+#include "kavix_runtime.h"
 #include "platform/file_system.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/call_result.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "test_folder.h"
 
@@ -26,13 +29,13 @@ using TestSupport::TestFolder;
 using TestSupport::writeFile;
 
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveRuntimeFileBytes(path, bytes);
+  return Store::SaveFile(path, bytes).saved();
 }
 
 // Only saves made through the open remember what the open learned; a bare save learns again.
 bool createFileContents(const std::string& path, const std::string& bytes) {
   Store::Protocol::Session session;
-  return Store::Protocol::Learn(path, session) && Store::Protocol::SaveBytes(session, bytes, true);
+  return Store::Protocol::Learn(path, session) && Store::Protocol::Save(session, bytes, true);
 }
 
 std::string pattern(std::size_t size) {
@@ -52,6 +55,55 @@ const std::vector<Contents> kContents = {
     {"NUL and lone LF bytes", std::string("a\0b\nc\r", 6)},
     {"one MiB of every byte value", pattern(1 << 20)},
 };
+
+// The plan of a save is what the save then does: a plan that says a save lands is followed
+// by a save that lands, and one that says it never lands names the result the save reports.
+TEST(ProtocolSave, ThePlanOfASaveIsWhatTheSaveDoes) {
+  using Way = Store::SavePlan::Way;
+  struct Case {
+    const char* what;
+    std::function<std::string(TestFolder&)> make;  // the path to save
+    Way way;
+    KavixResult result;  // of the save
+  };
+  const Case cases[] = {
+      {"a missing file", [](TestFolder& f) { return f.file("runtime.xml"); }, Way::kReplace,
+       KAVIX_RESULT_OK},
+      {"a regular file",
+       [](TestFolder& f) {
+         f.write("runtime.xml", "<Runtime/>");
+         return f.file("runtime.xml");
+       },
+       Way::kReplace, KAVIX_RESULT_OK},
+      {"a folder",
+       [](TestFolder& f) {
+         std::filesystem::create_directory(f.filePath("runtime.xml"));
+         return f.file("runtime.xml");
+       },
+       Way::kNever, KAVIX_RESULT_NOT_A_FILE},
+      {"a missing folder", [](TestFolder& f) { return f.file("nowhere/runtime.xml"); }, Way::kNever,
+       KAVIX_RESULT_NO_FOLDER},
+      {"a file over the size limit",
+       [](TestFolder& f) {
+         f.write("runtime.xml", "<Runtime/>");
+         std::filesystem::resize_file(f.filePath("runtime.xml"), Store::kMaxRuntimeFileBytes + 1);
+         return f.file("runtime.xml");
+       },
+       Way::kNever, KAVIX_RESULT_TOO_LARGE},
+  };
+  for (const Case& c : cases) {
+    TestFolder folder;
+    const std::string path = c.make(folder);
+    const Store::SavePlan plan = Store::PlanSave(path);
+    EXPECT_EQ(plan.way, c.way) << c.what;
+    const Store::FileOutcome saved = Store::SaveFile(path, "<Runtime/>");
+    EXPECT_EQ(saved.saved(), c.way != Way::kNever) << c.what;
+    EXPECT_EQ(Store::ResultOf(saved), c.result) << c.what;
+    if (c.way == Way::kNever) {
+      EXPECT_EQ(Store::ResultOf(plan.refusal), c.result) << c.what;
+    }
+  }
+}
 
 TEST(ProtocolSave, ASaveWritesExactBytesAndLeavesNoOtherFile) {
   for (const Contents& c : kContents) {

@@ -13,8 +13,8 @@
 #include "faulty_file_system.h"
 #include "platform/file_system.h"
 #include "runtime_file.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "test_folder.h"
 
@@ -41,8 +41,8 @@ class StreamFileSystem : public Platform::FileSystem {
   FileHandle openToRead(const std::string& path, FileError& error) override {
     return FileSystem::openToRead(redirect(path), error);
   }
-  int openForReading(const std::string& path) override {
-    return FileSystem::openForReading(redirect(path));
+  int openDescriptorToRead(const std::string& path) override {
+    return FileSystem::openDescriptorToRead(redirect(path));
   }
   FileHandle createNew(const std::string& path, FileError& error) override {
     return FileSystem::createNew(redirect(path), error);
@@ -104,7 +104,7 @@ TEST(ProtocolWin32Names, AStreamOfAFileIsNeverReadWrittenOrListedAround) {
       Store::CloseRuntimeFile();
       EXPECT_TRUE(Store::FindProtocolFiles(path).empty());
       EXPECT_FALSE(Store::LocateSaveTarget(path, target));
-      EXPECT_FALSE(Store::SaveRuntimeFileBytes(path, ProfileRuntimeFileBytes("saved")));
+      EXPECT_FALSE(Store::SaveFile(path, ProfileRuntimeFileBytes("saved")));
     }
     EXPECT_EQ(streams.touched, 0);
     EXPECT_EQ(streams.listings, 0);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 namespace StoreTest {
 

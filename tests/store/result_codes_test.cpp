@@ -227,7 +227,8 @@ TEST_F(ResultCodesTest, AnUnreadableFileThatCannotBeKeptAsideStaysUntilTheFirstS
 
 TEST_F(ResultCodesTest, AStoreThatCouldPassTheSizeLimitIsRefused) {
   openWith(ProfileRuntimeFileBytes("kept"));
-  const std::string huge(KAVIX_RUNTIME_MAX_FILE_BYTES / 6 + 1, 'x');
+  // Each line feed is written as CR LF: half the limit's worth of them passes it.
+  const std::string huge(KAVIX_RUNTIME_MAX_FILE_BYTES / 2 + 1, '\n');
   api().SaveSelectedProfile(huge.c_str());
   expectResult(KAVIX_RESULT_TOO_LARGE, path());
   EXPECT_EQ(fileBytes(), ProfileRuntimeFileBytes("kept"));

@@ -12,7 +12,7 @@
 #include "faulty_file_system.h"
 #include "runtime_file.h"
 #include "store/call_result.h"
-#include "store/protocol_steps.h"
+#include "store/protocol/protocol_steps.h"
 #include "store/runtime_store.h"
 
 namespace StoreTest {

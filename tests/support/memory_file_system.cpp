@@ -56,7 +56,7 @@ FileHandle MemoryFileSystem::openToRead(const std::string& path, FileError& erro
   return handle;
 }
 
-int MemoryFileSystem::openForReading(const std::string&) {
+int MemoryFileSystem::openDescriptorToRead(const std::string&) {
   return -1;
 }
 

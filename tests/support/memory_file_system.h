@@ -25,7 +25,7 @@ class MemoryFileSystem : public Platform::FileSystem {
   int replaces() const { return replaces_; }
 
   Platform::FileHandle openToRead(const std::string& path, Platform::FileError& error) override;
-  int openForReading(const std::string& path) override;
+  int openDescriptorToRead(const std::string& path) override;
   long long read(Platform::FileHandle file, char* data, std::size_t size) override;
   Platform::FileHandle createNew(const std::string& path, Platform::FileError& error) override;
   Platform::FileHandle openForWriting(const std::string& path, bool create,

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/unicode.h"
+
 namespace {
 
 using Tool::Json;
@@ -38,7 +40,7 @@ TEST(SettingsJsonTest, TellsValidUtf8FromOtherBytes) {
       {"Latin-1 text", "\xe9t\xe9", false},
   };
   for (const Utf8Case& entry : cases) {
-    EXPECT_EQ(Tool::IsValidUtf8(entry.bytes), entry.valid) << entry.name;
+    EXPECT_EQ(Platform::isValidUtf8(entry.bytes), entry.valid) << entry.name;
   }
 }
 
@@ -52,7 +54,7 @@ TEST(SettingsJsonTest, CarriesEveryTextLosslessly) {
                                "\xed\xa0\x80"};
   for (const std::string& text : texts) {
     const Json json = Tool::TextToJson(text);
-    EXPECT_EQ(json.is_string(), Tool::IsValidUtf8(text));
+    EXPECT_EQ(json.is_string(), Platform::isValidUtf8(text));
     // Through the printed form, as an export and a later import meet it.
     const Json reread = Json::parse(json.dump());
     std::string back = "unchanged";

@@ -4,7 +4,7 @@
 #
 #   tool_test.sh GROUP WORK_FOLDER TOOL_COMMAND...
 #
-# GROUP is one of usage, read, set, unreadable, text, denied, neighbours. TOOL_COMMAND is the installed
+# GROUP is one of usage, read, set, unreadable, text, denied, neighbours, store_words. TOOL_COMMAND is the installed
 # tool, after the emulator that runs it where it is a Windows program. Every case runs in a
 # fresh folder under WORK_FOLDER with relative paths, which mean the same under Wine.
 set -uo pipefail
@@ -302,12 +302,12 @@ peripheral {B}           b.bin
   cmp -s runtime.xml "$case_folder.copy" || fail "reading a fresh file changed it"
   expect_listing runtime.xml
 
-  # Control characters show as \xNN in the table, so that each row stays one line; get and
-  # the JSON give the bytes.
+  # A value holding control characters shows in $'...' with \xNN in the table, so that each
+  # row stays one line and reads back in a shell; get and the JSON give the bytes.
   new_case control
   runtime_file '<Runtime>' '    <selected_profile value="a' $'b\tc"/>' '</Runtime>' >runtime.xml
   run show
-  expect_out 'enabled    (not stored)\nprofile    a\\x0ab\\x09c\nsystem-id  (not stored)\n'
+  expect_out "enabled    (not stored)\nprofile    \$'a\\\\x0ab\\\\x09c'\nsystem-id  (not stored)\n"
   run get profile
   expect_out 'a\nb\tc\n'
   run show --json
@@ -701,6 +701,650 @@ group_neighbours() {
     grep -q 'value="planted"' planted.xml runtime.xml 2>/dev/null || fail "the planted file changed"
     if [[ $what == file ]]; then expect_listing runtime.xml; else expect_listing planted.xml runtime.xml; fi
   done
+}
+
+# Whether the tool is a Windows program run under an emulator.
+under_wine() {
+  [[ ${TOOL[0]} == *.exe || ${#TOOL[@]} -gt 1 ]]
+}
+
+group_store_words() {
+  # check says what the store's own save would do: a folder, a device and a file past the
+  # size limit at the path are never saved over, in the library's own words.
+  local -a places=(folder)
+  under_wine || places+=(device)
+  places+=(too-large)
+  local place
+  for place in "${places[@]}"; do
+    new_case "check-$place"
+    local -a target=()
+    local words="Not read nor saved: no regular file"
+    case $place in
+      folder) mkdir runtime.xml ;;
+      device) target=(-f /dev/null) ;;
+      too-large)
+        printf '<Runtime/>' >runtime.xml
+        truncate -s $(((256 << 20) + 1)) runtime.xml
+        words="The runtime file or the document would pass the size limit"
+        ;;
+    esac
+    run "${target[@]}" check
+    expect_status 4
+    checks=$((checks + 1))
+    grep -q "^saves: never land: $words" "$case_folder.out" ||
+      fail "check says: $(grep '^saves' "$case_folder.out")"
+  done
+
+  # One damaged file, one reason: show, get, export and check write the same first line on
+  # standard error, and a file that cannot be parsed says where parsing stopped.
+  local -a contents=(
+    $'<?xml version="1.0"?>\r\n<Runtime>\r\n  <profile></selected_profile>\r\n</Runtime>\r\n'
+    "<Other/>"
+    ""
+  )
+  local -a wanted=("line 3, column" "another root" "not parseable")
+  local index command first
+  for index in "${!contents[@]}"; do
+    new_case "damaged-$index"
+    printf '%s' "${contents[$index]}" >runtime.xml
+    first=""
+    for command in "show" "get profile" "export" "check"; do
+      # shellcheck disable=SC2086
+      run $command
+      expect_status 4
+      local line
+      line=$(head -n 1 "$case_folder.err")
+      checks=$((checks + 1))
+      [[ $line == *"${wanted[$index]}"* ]] || fail "$command says: $line"
+      if [[ -z $first ]]; then
+        first=$line
+      else
+        checks=$((checks + 1))
+        [[ $line == "$first" ]] || fail "$command says [$line], show says [$first]"
+      fi
+    done
+  done
+
+  # A set in a folder that does not exist says so, as the library does (3).
+  new_case missing-folder
+  run -f nowhere/runtime.xml set profile X
+  expect_status 3
+  expect_error_line
+  checks=$((checks + 1))
+  grep -q "folder does not exist" "$case_folder.err" || fail "set says: $(cat "$case_folder.err")"
+
+  # A set that races another host's saves says truthfully what became of it: saved (0), or
+  # saved and then saved over by the other process (5); never "could not be written" (3).
+  new_case race
+  runtime_file '<Runtime>' '    <selected_profile value="start"/>' '</Runtime>' >runtime.xml
+  local rounds=60
+  under_wine && rounds=8
+  (
+    for ((i = 0; i < rounds * 4; i++)); do
+      "${TOOL[@]}" set system-id "host $i" >/dev/null 2>&1 </dev/null
+    done
+  ) &
+  local host=$! round saved=0 over=0
+  for ((round = 0; round < rounds; round++)); do
+    run set profile "round $round"
+    case $status in
+      0) saved=$((saved + 1)) ;;
+      5)
+        over=$((over + 1))
+        checks=$((checks + 1))
+        grep -q "saved over" "$case_folder.err" || fail "exit 5 says: $(cat "$case_folder.err")"
+        ;;
+      *) fail "round $round: exit $status: $(cat "$case_folder.err")" ;;
+    esac
+  done
+  kill "$host" 2>/dev/null
+  wait "$host" 2>/dev/null
+  checks=$((checks + 1))
+  echo "race: $saved saved, $over saved over by the other host"
+
+  # A value of 45 MiB is stored (the file is about as large), and read back whole.
+  new_case large-value
+  local value
+  value=$(head -c $((45 << 20)) /dev/zero | tr '\0' 'v')
+  printf '{"selected_profile": "%s"}' "$value" >large.json
+  run import large.json
+  expect_status 0
+  run get profile
+  expect_status 0
+  checks=$((checks + 1))
+  [[ $(wc -c <"$case_folder.out") -eq $(((45 << 20) + 1)) ]] ||
+    fail "get profile gave $(wc -c <"$case_folder.out") bytes"
+  rm -f large.json
+}
+
+# json_check PYTHON ARGS...: runs PYTHON (which reads the files named in ARGS as JSON) and
+# fails the case with what it prints when it exits non-zero.
+json_check() {
+  checks=$((checks + 1))
+  local said
+  said=$(python3 -c "$1" "${@:2}" 2>&1) || fail "JSON check: $said"
+}
+
+# What an export holds once KEY (its words as arguments) is removed from it: printed as JSON.
+readonly EXPECT_REMOVED='
+import json, sys
+before = json.load(open(sys.argv[1]))
+key = sys.argv[2:]
+single = {"enabled": "enabled", "profile": "selected_profile", "system-id": "system_id"}
+if key[0] in single:
+    before[single[key[0]]] = None
+elif key[0] == "info" and len(key) == 2:
+    before["profiles"] = [p for p in before["profiles"] if p["type"] != key[1]]
+elif key[0] == "info":
+    for p in before["profiles"]:
+        if p["type"] == key[1]:
+            p["values"] = [v for v in p["values"]
+                           if (v["element"], v["attribute"]) != (key[2], key[3])]
+    before["profiles"] = [p for p in before["profiles"] if p["values"]]
+elif key[0] == "peripheral":
+    before["peripherals"] = [e for e in before["peripherals"] if e["guid"] != key[1]]
+print(json.dumps(before, sort_keys=True))
+'
+readonly SAME_JSON='
+import json, sys
+a = json.load(open(sys.argv[1])); b = json.load(open(sys.argv[2]))
+if a != b: sys.exit("%s != %s" % (json.dumps(a, sort_keys=True), json.dumps(b, sort_keys=True)))
+'
+
+# A file beside the shadowed one's settings: an element no load reads, which every removal
+# must leave.
+write_removal_file() {
+  write_shadowed_file
+  sed -i 's|^</Runtime>|    <custom keep="yes"/>\r\n</Runtime>|' runtime.xml
+}
+
+group_remove() {
+  # unset of each kind of key: exit 0, nothing on stdout; the export then holds every other
+  # setting as before; a later get finds nothing, shadowed entries included; the element no
+  # load reads stays.
+  local -a keys=(
+    "enabled|get enabled"
+    "profile|get profile"
+    "system-id|get system-id"
+    "info Movie eq gain|get info Movie eq gain"
+    "info Movie eq bass|get info Movie eq bass"
+    "info Movie dialog boost|get info Movie dialog boost"
+    "info Movie|get info Movie eq gain"
+    "info Music|get info Music room size"
+    "peripheral {B}|get peripheral {B}"
+    "peripheral {A}|get peripheral {A}"
+  )
+  local entry key get_args
+  for entry in "${keys[@]}"; do
+    IFS='|' read -r key get_args <<<"$entry"
+    new_case "unset-${key// /-}"
+    write_removal_file
+    run export -o before.json
+    expect_status 0
+    # shellcheck disable=SC2086
+    run unset $key
+    expect_status 0
+    expect_no_out
+    # shellcheck disable=SC2086
+    run $get_args
+    expect_status 1
+    run export -o after.json
+    # shellcheck disable=SC2086
+    python3 -c "$EXPECT_REMOVED" before.json $key >expected.json
+    json_check "$SAME_JSON" after.json expected.json
+    checks=$((checks + 1))
+    grep -q '<custom keep="yes"/>' runtime.xml || fail "unset $key removed an element no load reads"
+    rm -f before.json after.json expected.json
+    expect_listing runtime.xml
+  done
+
+  # A shadowed value goes with the one that answers: nothing of the name answers afterwards.
+  new_case unset-shadowed
+  write_removal_file
+  run unset info Movie eq gain
+  expect_status 0
+  checks=$((checks + 1))
+  ! grep -q 'gain=' runtime.xml || fail "a shadowed gain is left: $(grep gain= runtime.xml)"
+  grep -q 'bass="-2"' runtime.xml || fail "bass went with gain"
+
+  # A key that is not stored: 1, one line on stderr, the file byte for byte as it was.
+  local -a absent=("info Movie eq treble" "info Nothing" "peripheral {C}" "info Music eq gain")
+  for key in "${absent[@]}"; do
+    new_case "absent-${key// /-}"
+    write_removal_file
+    cp runtime.xml "$case_folder.copy"
+    # shellcheck disable=SC2086
+    run unset $key
+    expect_status 1
+    expect_no_out
+    expect_error_line
+    cmp -s runtime.xml "$case_folder.copy" || fail "unset $key changed the file"
+    expect_listing runtime.xml
+  done
+  new_case absent-fresh
+  runtime_file '<Runtime/>' >runtime.xml
+  cp runtime.xml "$case_folder.copy"
+  for key in enabled profile system-id; do
+    run unset $key
+    expect_status 1
+  done
+  cmp -s runtime.xml "$case_folder.copy" || fail "unset of nothing changed the file"
+  new_case absent-missing
+  run unset profile
+  expect_status 1
+  expect_listing
+
+  # Not a key: 2, nothing opened.
+  local args
+  for args in "unset" "unset bogus" "unset info" "unset info A b" "unset profile x" \
+    "unset peripheral"; do
+    new_case "usage-${args// /-}"
+    write_removal_file
+    cp runtime.xml "$case_folder.copy"
+    # shellcheck disable=SC2086
+    run $args
+    expect_status 2
+    expect_no_out
+    cmp -s runtime.xml "$case_folder.copy" || fail "$args changed the file"
+  done
+
+  # A merge import with nulls removes exactly those settings and stores the rest.
+  new_case import-nulls
+  write_removal_file
+  run export -o before.json
+  printf '%s' '{"system_id": null, "selected_profile": "Music",
+    "profiles": [{"type": "Movie", "values": [{"element": "eq", "attribute": "gain", "value": null}]},
+                 {"type": "Music", "values": null}],
+    "peripherals": [{"guid": "{B}", "tuning_file": null}]}' >nulls.json
+  run import nulls.json
+  expect_status 0
+  run export -o after.json
+  python3 -c "$EXPECT_REMOVED" before.json system-id >step1.json
+  python3 -c "$EXPECT_REMOVED" step1.json info Movie eq gain >step2.json
+  python3 -c "$EXPECT_REMOVED" step2.json info Music >step3.json
+  python3 -c "$EXPECT_REMOVED" step3.json peripheral '{B}' >step4.json
+  python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); d["selected_profile"]="Music"; print(json.dumps(d))' \
+    step4.json >expected.json
+  json_check "$SAME_JSON" after.json expected.json
+  run get info Movie eq gain
+  expect_status 1
+  run get info Movie eq bass
+  expect_out '-2\n'
+
+  # --replace of a document listing no setting: 2 and nothing written, unless --force.
+  local document
+  for document in '{}' '{"system_id": null}' '{"profiles": [], "peripherals": []}'; do
+    new_case "replace-empty-${#document}"
+    write_removal_file
+    cp runtime.xml "$case_folder.copy"
+    printf '%s' "$document" >empty.json
+    run import --replace empty.json
+    expect_status 2
+    expect_no_out
+    cmp -s runtime.xml "$case_folder.copy" || fail "import --replace $document changed the file"
+    run import --replace --force empty.json
+    expect_status 0
+    run list
+    expect_status 0
+    expect_no_out
+  done
+}
+
+group_dry_run() {
+  # --dry-run writes nothing and prints the change objects that the real run then makes:
+  # the real run with --json prints the same line, and the changes are what the exports
+  # before and after differ by.
+  local -a changes=(
+    "unset system-id"
+    "unset info Movie"
+    "unset info Movie eq gain"
+    "unset peripheral {B}"
+    "set profile Music"
+    "set info Movie eq gain 9"
+    "set info New x y z"
+    "set peripheral {C} c.bin"
+    "set enabled 1"
+    "import nulls.json"
+    "import --replace nulls.json"
+  )
+  local command index=0
+  for command in "${changes[@]}"; do
+    index=$((index + 1))
+    new_case "dry-$index-${command// /-}"
+    write_removal_file
+    printf '%s' '{"system_id": null, "profiles": [{"type": "Music", "values": null},
+      {"type": "Movie", "values": [{"element": "eq", "attribute": "gain", "value": "8"}]}]}' \
+      >"$case_folder.nulls"
+    cp "$case_folder.nulls" nulls.json
+    cp runtime.xml "$case_folder.copy"
+    run export -o before.json
+    # shellcheck disable=SC2086
+    run $command --dry-run
+    expect_status 0
+    cmp -s runtime.xml "$case_folder.copy" || fail "$command --dry-run changed the file"
+    expect_listing runtime.xml before.json nulls.json
+    cp "$case_folder.out" dry.json
+    if [[ $command == set* ]]; then
+      # shellcheck disable=SC2086
+      run $command
+      expect_status 0
+    else
+      # shellcheck disable=SC2086
+      run $command --json
+      expect_status 0
+      cmp -s "$case_folder.out" dry.json ||
+        fail "the real run printed $(cat "$case_folder.out"), the dry run $(cat dry.json)"
+    fi
+    run export -o after.json
+    json_check '
+import json, sys
+dry = json.load(open(sys.argv[1]))["changes"]
+before = json.load(open(sys.argv[2])); after = json.load(open(sys.argv[3]))
+def flat(doc):
+    out = {}
+    for k in ("enabled", "selected_profile", "system_id"):
+        if doc[k] is not None: out[(k,)] = doc[k]
+    for p in doc["profiles"]:
+        for v in p["values"]:
+            out[("profiles", p["type"], v["element"], v["attribute"])] = v["value"]
+    for e in doc["peripherals"]:
+        out[("peripherals", e["guid"])] = e["tuning_file"]
+    return out
+b, a = flat(before), flat(after)
+real = {k: (b.get(k), a.get(k)) for k in set(b) | set(a) if b.get(k) != a.get(k)}
+def key(c):
+    if c["key"] == "profiles": return ("profiles", c["type"], c["element"], c["attribute"])
+    if c["key"] == "peripherals": return ("peripherals", c["guid"])
+    return (c["key"],)
+told = {key(c): (c["old"], c["new"]) for c in dry}
+if told != real or len(dry) != len(told) or not dry:
+    sys.exit("dry run told %r, the run changed %r" % (told, real))
+' dry.json before.json after.json
+  done
+
+  # A dry run of a key that is not stored: 1, and nothing written.
+  new_case dry-absent
+  write_removal_file
+  cp runtime.xml "$case_folder.copy"
+  run unset --dry-run info Movie eq treble
+  expect_status 1
+  expect_no_out
+  cmp -s runtime.xml "$case_folder.copy" || fail "a dry run changed the file"
+  # A dry run on a missing file creates nothing.
+  new_case dry-missing
+  run set profile X --dry-run
+  expect_status 0
+  expect_out '{"changes":[{"key":"selected_profile","old":null,"new":"X"}]}\n'
+  expect_listing
+}
+
+# A file whose keys need quoting: spaces, both quote characters, non-ASCII UTF-8, a tab,
+# bytes that are not UTF-8, braces, a comma.
+write_quoting_file() {
+  runtime_file '<Runtime>' \
+    '    <selected_profile value="(not stored)"/>' \
+    '    <profile type="My Type">' '        <eq gain="5" it'"'"'s="x"/>' '    </profile>' \
+    "    <profile type='say \"hi\"'>" '        <eq gain="2"/>' '    </profile>' \
+    '    <profile type="Müsic ☕">' '        <room size="large"/>' '    </profile>' \
+    $'    <profile type="a\tb">' '        <eq gain="4"/>' '    </profile>' \
+    $'    <profile type="\xff\xfe">' '        <eq gain="3"/>' '    </profile>' \
+    '    <peripheral>' \
+    '        <endpoint guid="{0.0.0.00000000}.{a b}" tuning_file="ab.bin"/>' \
+    '        <endpoint guid="{A,B}" tuning_file="comma.bin"/>' \
+    '        <endpoint guid="" tuning_file="empty.bin"/>' \
+    '    </peripheral>' \
+    '</Runtime>' >runtime.xml
+}
+
+group_list() {
+  # Every key that list prints is taken by get, as one argument and as the words a shell
+  # reads from it, and gives the value that show --json holds for it.
+  new_case keys
+  write_quoting_file
+  run list
+  expect_status 0
+  expect_out "profile
+info 'My Type' eq gain
+info 'My Type' eq 'it'\\\\''s'
+info 'say \"hi\"' eq gain
+info 'Müsic ☕' room size
+info \$'a\\\\x09b' eq gain
+info \$'\\\\xff\\\\xfe' eq gain
+peripheral '{0.0.0.00000000}.{a b}'
+peripheral '{A,B}'
+peripheral ''
+"
+  cp "$case_folder.out" keys.txt
+  local -a values=("(not stored)" 5 x 2 large 4 3 ab.bin comma.bin empty.bin)
+  local line index=0
+  while IFS= read -r line; do
+    run get "$line"
+    expect_status 0
+    expect_out "${values[$index]}\n"
+    # The words a shell reads from the line; bytes that are not UTF-8 do not pass a Windows
+    # command line.
+    if ! under_wine || [[ $line != *'\xff'* ]]; then
+      local -a words=()
+      eval "words=($line)"
+      run get "${words[@]}"
+      expect_status 0
+      expect_out "${values[$index]}\n"
+    fi
+    index=$((index + 1))
+  done <keys.txt
+  checks=$((checks + 1))
+  [[ $index -eq ${#values[@]} ]] || fail "list printed $index keys"
+
+  # show prints the same keys, and tells a stored "(not stored)" from a missing value.
+  run show
+  expect_status 0
+  checks=$((checks + 1))
+  grep -qxF "profile                              '(not stored)'" "$case_folder.out" &&
+    grep -qxF 'enabled                              (not stored)' "$case_folder.out" ||
+    fail "show: $(cat -A "$case_folder.out")"
+  while IFS= read -r line; do
+    checks=$((checks + 1))
+    grep -qF -- "$line " "$case_folder.out" || fail "show lacks the key $line"
+  done <keys.txt
+
+  # list --json and get --json parse, and agree with show --json.
+  run list --json
+  expect_status 0
+  cp "$case_folder.out" keys.json
+  run show --json
+  cp "$case_folder.out" show.json
+  json_check '
+import json, sys
+keys = json.load(open(sys.argv[1])); show = json.load(open(sys.argv[2]))
+def text(t): return bytes.fromhex(t["hex"]) if isinstance(t, dict) else t.encode()
+want = []
+if show["selected_profile"] is not None: want.append([b"profile"])
+for p in show["profiles"]:
+    for v in p["values"]: want.append([b"info", text(p["type"]), text(v["element"]), text(v["attribute"])])
+for e in show["peripherals"]: want.append([b"peripheral", text(e["guid"])])
+got = [[text(w) for w in k] for k in keys]
+if got != want: sys.exit("list --json %r, show --json %r" % (got, want))
+' keys.json show.json
+  local -a json_cases=(
+    'get --json profile|{"selected_profile":"(not stored)"}|0'
+    'get --json system-id|{"system_id":null}|1'
+    "get --json info 'My Type' eq gain|"'{"profiles":[{"type":"My Type","values":[{"element":"eq","attribute":"gain","value":"5"}]}]}|0'
+    'get --json peripheral {C}|{"peripherals":[{"guid":"{C}","tuning_file":null}]}|1'
+  )
+  local entry args want code
+  for entry in "${json_cases[@]}"; do
+    IFS='|' read -r args want code <<<"$entry"
+    local -a words=()
+    eval "words=($args)"
+    run "${words[@]}"
+    expect_status "$code"
+    expect_out "$want\n"
+    json_check 'import json,sys; json.load(open(sys.argv[1]))' "$case_folder.out"
+  done
+  run get --json info $'\xff\xfe' eq gain
+  if ! under_wine; then
+    expect_out '{"profiles":[{"type":{"hex":"fffe"},"values":[{"element":"eq","attribute":"gain","value":"3"}]}]}\n'
+  fi
+  run check --json
+  expect_status 0
+  json_check '
+import json, sys
+c = json.load(open(sys.argv[1]))
+if c["state"] != "readable runtime file" or not c["saves"].startswith("land"): sys.exit(repr(c))
+' "$case_folder.out"
+  run unset --json info 'My Type'
+  expect_status 0
+  expect_out '{"changes":[{"key":"profiles","type":"My Type","element":"eq","attribute":"gain","old":"5","new":null},{"key":"profiles","type":"My Type","element":"eq","attribute":"it'"'"'s","old":"x","new":null}]}\n'
+}
+
+group_conventions() {
+  # watch --timeout takes decimal seconds; nothing changed is 1, a value out of range 2.
+  new_case watch-decimal
+  runtime_file '<Runtime/>' >runtime.xml
+  local timeout
+  for timeout in 0.5 0 1.25; do
+    run watch --timeout "$timeout"
+    expect_status 1
+    expect_no_out
+  done
+  for timeout in -1 86400.5 x; do
+    run watch --timeout "$timeout"
+    expect_status 2
+  done
+
+  # Every command's --help has an example that names the command, and the exit codes.
+  local help
+  for help in show list get set "set profile" "set info" unset watch export import check; do
+    new_case "help-${help// /-}"
+    # shellcheck disable=SC2086
+    run $help --help
+    expect_status 0
+    checks=$((checks + 1))
+    grep -q "^Examples:" "$case_folder.out" &&
+      grep -q "^  kavix_runtime_tool .* $help" "$case_folder.out" &&
+      grep -q '^  5  the change was saved' "$case_folder.out" ||
+      fail "$help --help: $(cat "$case_folder.out")"
+  done
+
+  # Control bytes of a stored text never reach standard error raw: the export's note and
+  # get's "not stored" line escape them.
+  new_case control-notes
+  runtime_file '<Runtime>' $'    <profile type="\e]0;owned\a">' '        <eq gain="1"/>' '    </profile>' \
+    $'    <profile>\e[31m</profile>' '</Runtime>' >runtime.xml
+  run export
+  expect_status 0
+  run get info $'\e]0;owned\a' eq bass
+  expect_status 1
+  checks=$((checks + 1))
+  ! grep -q $'\e' "$case_folder.err" || fail "stderr holds ESC: $(cat -A "$case_folder.err")"
+  grep -qF '\x1b]0;owned\x07' "$case_folder.err" || fail "stderr: $(cat -A "$case_folder.err")"
+  run export
+  ! grep -q $'\e' "$case_folder.err" || fail "export's note holds ESC: $(cat -A "$case_folder.err")"
+  # On a pipe, get prints the bytes as stored; on a terminal, escaped.
+  runtime_file '<Runtime>' $'    <selected_profile value="\e]0;owned\a"/>' '</Runtime>' >runtime.xml
+  run get profile
+  expect_out '\e]0;owned\a\n'
+  if ! under_wine; then
+    local tool_line
+    tool_line=$(printf '%q ' "${TOOL[@]}")
+    script -qec "$tool_line get profile" /dev/null </dev/null >"$case_folder.out" 2>&1
+    checks=$((checks + 1))
+    grep -qF '\x1b]0;owned\x07' "$case_folder.out" && ! grep -q $'\e' "$case_folder.out" ||
+      fail "get on a terminal: $(cat -A "$case_folder.out")"
+  fi
+}
+
+# The installed tree: the tool's folder's parent.
+installed_prefix() {
+  local tool=${TOOL[${#TOOL[@]} - 1]}
+  cd "$(dirname "$tool")/.." && pwd
+}
+
+group_completion() {
+  # The installed completion, sourced by bash, completes commands, options and the keys of
+  # the file named by -f, which it reads through the tool's own list.
+  new_case completion
+  write_quoting_file
+  run list
+  cp "$case_folder.out" keys.txt
+  local script
+  script="$(installed_prefix)/share/bash-completion/completions/kavix_runtime_tool"
+  checks=$((checks + 1))
+  [[ -f $script ]] || fail "no completion at $script"
+  local tool_words
+  tool_words=$(printf '%q ' "${TOOL[@]}")
+  # complete_words WORDS...: the completions bash offers for WORDS, the last being the word
+  # under the cursor, one a line.
+  complete_words() {
+    bash --norc --noprofile -c '
+      source "$1"; shift
+      eval "kavix_runtime_tool() { $1 \"\$@\"; }"; shift
+      complete -p kavix_runtime_tool >/dev/null || exit 3
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+      COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _kavix_runtime_tool
+      printf "%s\n" "${COMPREPLY[@]}"' completion "$script" "$tool_words" "$@"
+  }
+  checks=$((checks + 1))
+  [[ $(bash --norc --noprofile -c 'source "$1"; complete -p kavix_runtime_tool' x "$script") == \
+    "complete -F _kavix_runtime_tool kavix_runtime_tool" ]] || fail "complete -p: not set"
+  complete_words kavix_runtime_tool -f runtime.xml get "" >offered.txt
+  checks=$((checks + 1))
+  cmp -s offered.txt keys.txt || fail "get offers $(cat offered.txt), list gives $(cat keys.txt)"
+  complete_words kavix_runtime_tool -f runtime.xml unset "info" >offered.txt
+  checks=$((checks + 1))
+  [[ $(grep -c . offered.txt) -eq 6 ]] && ! grep -qv '^info ' offered.txt ||
+    fail "unset info offers $(cat offered.txt)"
+  local -a cases=(
+    "|show list get set unset watch export import check"
+    "un|unset"
+    "unset --d|--dry-run"
+    "import --r|--replace"
+    "watch --t|--timeout"
+    "set |enabled profile system-id info peripheral"
+    "set enabled |0 1"
+    "--v|--version"
+  )
+  local entry typed want got
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r typed want <<<"$entry"
+    local -a words=()
+    read -r -a words <<<"$typed"
+    [[ -z $typed || $typed == *' ' ]] && words+=("")
+    got=$(complete_words kavix_runtime_tool "${words[@]}" | tr '\n' ' ')
+    checks=$((checks + 1))
+    [[ $got == "$want " ]] || fail "completing [$typed] offers [$got], expected [$want]"
+  done
+}
+
+group_manual() {
+  # The installed manual page renders with man -l and groff -ww without a warning, and
+  # names every command and exit code.
+  new_case manual
+  local page
+  page="$(installed_prefix)/share/man/man1/kavix_runtime_tool.1"
+  checks=$((checks + 1))
+  [[ -f $page ]] || fail "no manual page at $page"
+  MANWIDTH=80 man -l "$page" >man.txt 2>man.err
+  checks=$((checks + 1))
+  [[ $? -eq 0 && ! -s man.err ]] || fail "man -l: $(cat man.err)"
+  groff -man -Tutf8 -ww "$page" >/dev/null 2>groff.err
+  checks=$((checks + 1))
+  [[ ! -s groff.err ]] || fail "groff: $(cat groff.err)"
+  local word
+  for word in show list get set unset watch export import check KAVIX_RUNTIME_FILE \
+    "EXIT STATUS" "--dry-run" "--json"; do
+    checks=$((checks + 1))
+    grep -qF -- "$word" man.txt || fail "the manual page lacks $word"
+  done
+  local code
+  for code in 0 1 2 3 4 5; do
+    checks=$((checks + 1))
+    grep -qE "^       $code +" man.txt || fail "the manual page lacks exit code $code"
+  done
+  checks=$((checks + 1))
+  grep -qF "$(${TOOL[@]+"${TOOL[@]}"} --version)" <(echo "kavix_runtime_tool $(grep -o 'Kavix Runtime [0-9.]*' "$page" | cut -d' ' -f3)") ||
+    fail "the manual page's version is not the tool's"
 }
 
 if ! declare -F "group_$GROUP" >/dev/null; then

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "store/protocol/runtime_file_protocol.h"
 #include "test_folder.h"
-#include "tools/protocol_adapter.h"
 
 namespace {
 
@@ -37,12 +37,14 @@ class FileWatcherTest : public ::testing::TestWithParam<bool> {
 TEST_P(FileWatcherTest, ASaveThatReplacesTheFileIsOneNotification) {
   folder.write("runtime.xml", "<Runtime/>");
   auto watcher = Watch("runtime.xml");
-  ASSERT_TRUE(Tool::SaveRuntimeBytes(folder.file("runtime.xml"), "<Runtime><a/></Runtime>"));
+  ASSERT_TRUE(
+      Store::SaveFile(folder.file("runtime.xml"), "<Runtime><a/></Runtime>").saved());
   EXPECT_EQ(watcher->wait(kGenerousMilliseconds), Wait::kChanged);
   // The steps of that save were all taken in by the one notification.
   EXPECT_EQ(watcher->wait(kQuietMilliseconds), Wait::kTimedOut);
 
-  ASSERT_TRUE(Tool::SaveRuntimeBytes(folder.file("runtime.xml"), "<Runtime><b/></Runtime>"));
+  ASSERT_TRUE(
+      Store::SaveFile(folder.file("runtime.xml"), "<Runtime><b/></Runtime>").saved());
   EXPECT_EQ(watcher->wait(kGenerousMilliseconds), Wait::kChanged);
 }
 
@@ -58,7 +60,7 @@ TEST_P(FileWatcherTest, AMissingFileIsWaitedForAndItsDeletionReported) {
 TEST_P(FileWatcherTest, OtherFilesOfTheFolderAreNotReported) {
   folder.write("runtime.xml", "<Runtime/>");
   auto watcher = Watch("runtime.xml");
-  ASSERT_TRUE(Tool::SaveRuntimeBytes(folder.file("other.xml"), "<Runtime/>"));
+  ASSERT_TRUE(Store::SaveFile(folder.file("other.xml"), "<Runtime/>").saved());
   folder.write("runtime.xml.bad", "x");
   EXPECT_EQ(watcher->wait(kQuietMilliseconds), Wait::kTimedOut);
 }

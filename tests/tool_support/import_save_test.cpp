@@ -7,8 +7,8 @@
 
 #include "faulty_file_system.h"
 #include "test_folder.h"
-#include "tools/protocol_adapter.h"
 #include "tools/runtime_settings.h"
+#include "tools/settings_file.h"
 #include "tools/transfer_commands.h"
 
 namespace {
@@ -44,9 +44,9 @@ TEST(ImportSave, OneHundredThousandEndpointsAreOneSave) {
   EXPECT_EQ(counting.inPlace, 0);
   EXPECT_EQ(err.str(), "");
 
-  Tool::RuntimeRead read = Tool::ReadRuntime(folder.file("runtime.xml"));
-  ASSERT_EQ(read.failure, Tool::ReadFailure::kNone);
-  const Tool::RuntimeSettings settings = Tool::SettingsFromDocument(*read.root);
+  const Tool::SettingsReading read = Tool::ReadSettingsFile(folder.file("runtime.xml"));
+  ASSERT_EQ(read.outcome, Tool::ExitCode::kSuccess) << read.reason;
+  const Tool::RuntimeSettings& settings = read.settings;
   ASSERT_EQ(settings.peripherals.size(), static_cast<std::size_t>(kEndpoints));
   EXPECT_EQ(settings.peripherals.back().guid, "{" + std::to_string(kEndpoints - 1) + "}");
   EXPECT_EQ(settings.selected_profile.value_or(""), "Movie");
@@ -67,7 +67,7 @@ TEST(ImportSave, AFailedSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(Tool::RunImport(invocation, Tool::ImportRequest{folder.file("settings.json"), false}),
               Tool::ExitCode::kRefused);
   }
-  EXPECT_NE(err.str().find("could not be written"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("not saved"), std::string::npos) << err.str();
   EXPECT_EQ(folder.read("runtime.xml").value_or(""), before);
   EXPECT_EQ(folder.entries(), (std::vector<std::string>{"runtime.xml", "settings.json"}));
 }

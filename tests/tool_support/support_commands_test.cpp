@@ -492,7 +492,7 @@ struct DeniedCase {
 
 const DeniedCase kDeniedCases[] = {
     {"read-only file", true, 0444, "writable: no", "temporary in folder: possible",
-     "saves: refused: the file may not be written"},
+     "saves: never land: Not saved or not read: the file or its folder may not be written"},
     {"closed folder", false, 0644, "writable: yes", "temporary in folder: not possible",
      "saves: land by writing the file in place"},
 };

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "store/protocol/runtime_file_protocol.h"
 #include "tools/file_watcher.h"
-#include "tools/protocol_adapter.h"
 
 namespace {
 
@@ -38,14 +38,14 @@ void SaveToNotification(benchmark::State& state) {
   const bool polling = state.range(0) != 0;
   ScratchFolder folder;
   const std::string path = folder.file("runtime.xml");
-  Tool::SaveRuntimeBytes(path, "<Runtime/>");
+  Store::SaveFile(path, "<Runtime/>");
   std::string reason;
   auto watcher = Tool::FileWatcher::create(path, polling, reason);
   state.SetLabel(watcher->mechanism());
   int version = 0;
   for (auto _ : state) {
     const std::string bytes = "<Runtime><v n=\"" + std::to_string(++version) + "\"/></Runtime>";
-    if (!Tool::SaveRuntimeBytes(path, bytes)) {
+    if (!Store::SaveFile(path, bytes).saved()) {
       state.SkipWithError("the save failed");
       break;
     }

@@ -2,14 +2,13 @@
 // recognizer that tells them from every other name.
 #include <string>
 
-#include "store/protocol_steps.h"
+#include "store/protocol/protocol_steps.h"
 #include "store/runtime_store.h"
 
 namespace Store {
 namespace Protocol {
 namespace {
 
-constexpr char kTemporarySuffix[] = ".tmp";
 constexpr std::size_t kSuffixLength = sizeof kTemporarySuffix - 1;
 constexpr std::size_t kSpaceDigits = 8;    // 32 bits
 constexpr std::size_t kRandomDigits = 16;  // 64 bits

@@ -7,8 +7,8 @@
 
 #include "kavix_runtime.h"
 #include "store/call_result.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 namespace Store {
 namespace {
@@ -140,7 +140,7 @@ Orlo::XmlElement* Adopt(Protocol::Session& session, const Protocol::Target& targ
     if (candidate.outcome != Outcome::kAccepted) continue;
     std::unique_ptr<Orlo::XmlElement> root(candidate.root);
     if (missing ? !Platform::fileSystem().placeNew(*it, target.path)
-                : !Protocol::SaveBytes(session, candidate.bytes, false)) {
+                : !Protocol::Save(session, candidate.bytes, false)) {
       return nullptr;
     }
     if (!missing) Platform::fileSystem().remove(*it);
@@ -188,7 +188,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
       } else if (!LiveSaveStands(session, target, neighbours, true) &&
                  Protocol::KeepRejectedCopy(session, target, read.bytes)) {
         SetResult(KAVIX_RESULT_KEPT_BAD);
-        SetResult(Protocol::SaveBytes(session, freshBytes, false));
+        SetResult(Protocol::Save(session, freshBytes, false));
       } else {
         // Still torn beside a live save once the wait is over (that save may yet complete
         // it), or no copy could be made: the file stays until the first store, or for good
@@ -208,7 +208,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
         break;
       }
       {
-        const FileOutcome created = Protocol::SaveBytes(session, freshBytes, true);
+        const FileOutcome created = Protocol::Save(session, freshBytes, true);
         if (created) {
           SetResult(KAVIX_RESULT_CREATED);
           break;

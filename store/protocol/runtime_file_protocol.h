@@ -88,7 +88,13 @@
 // - THE TOOL reads through the same Learn and LocateForReading (ReadRuntimeFile), so it
 //   reads exactly what an open reads and refuses what an open refuses.
 //
-// A SAVE (SaveBytes), with the system calls it makes on Linux for a plain file:
+// THE STEPS OF A SAVE, one name each: SaveDocument (runtime_store.h) renders the open
+// document and hands its bytes to SaveOpenFile, which saves them to the file the open
+// learned by Protocol::Save (protocol_steps.h; SaveSteps are its steps, which may throw).
+// SaveFile saves bytes to any path the same way, learning its facts first (the tool's import
+// and export). PlanSave says what Save would do now, writing nothing (the tool's check).
+//
+// A SAVE (Save), with the system calls it makes on Linux for a plain file:
 //   1 lstat(NAME)        what stands there: a link (then readlink and lstat each hop), a
 //                        regular file (owner, mode, size), nothing, or something never written
 //   2 access(W_OK)       a read-only file stays unchanged: a rename would get past its mode
@@ -182,15 +188,23 @@ struct ReadResult {
   std::uint64_t size = 0;
   // The system's error code (errno, GetLastError) of an open that failed, 0 where none.
   int systemError = 0;
+  // kUnparseable: where parsing stopped, counted from 1 (the column in bytes); 0 where the
+  // parser could not say.
+  std::uint64_t stoppedLine = 0;
+  std::uint64_t stoppedColumn = 0;
 };
 
 // Reads and parses the file at `path` as an open would: through the open's own locate step
 // (LocateForReading: the links it follows, another user's link or file in a sticky shared
 // folder refused as kNotTrusted, the path as named where a look fails), never blocking on
 // a FIFO, never more than kMaxRuntimeFileBytes; a runtime document is one whose root
-// element's local name is exactly "Runtime"; with `keepBytes` the bytes of an accepted file
-// are kept in the result too. Writes nothing and never throws.
+// element's local name is exactly "Runtime". Writes nothing and never throws.
+// With `keepBytes`, an accepted file's bytes are kept in `bytes` too.
 ReadResult ReadRuntimeFile(const std::string& path, bool keepBytes = false);
+
+// Why a read failed, in a few words for one line ("not parseable (parsing stopped at line 3,
+// column 7)"); "readable" for an accepted file. Every reader of the file says it so.
+std::string DescribeReadFailure(const ReadResult& read);
 
 // What a save did, or why its bytes did not land: what the protocol tells the result of the
 // call (store/call_result.cpp turns it into the host's result code, in one place). A new
@@ -222,8 +236,32 @@ struct FileOutcome {
 
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
 // (the durable save that stores use, learning the folder's facts on each call). Returns
-// whether the bytes landed. Never throws.
-bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes);
+// what the save did (kNoFile for a path that names no file). Never throws.
+FileOutcome SaveFile(const std::string& path, const std::string& bytes);
+
+// What a save of the file at `path` would do now, decided by the save's own checks without
+// writing anything: so a report of it (the tool's `check`) cannot disagree with the save.
+struct SavePlan {
+  enum class Way {
+    kReplace,  // a temporary file replaces the file in one step
+    kInPlace,  // no temporary can be made in the folder: the file is written in place, and a
+               // crash during the write can leave it torn
+    kNever,    // no save lands: `refusal` is what the save would report
+  };
+  Way way = Way::kNever;
+  FileOutcome refusal;
+  // Whether the locate step found where saves go (false: another user's link or file in a
+  // shared folder, a loop of links, a name that could not be looked at, a stream), and
+  // where: the end of the followed links, or `path`.
+  bool located = false;
+  std::string target;
+  bool link = false;      // a link stands at `path`
+  bool exists = false;    // a regular file stands at the target
+  bool writable = false;  // and this process may write it
+  bool newFiles = false;  // the target's folder takes new files (a save's temporary)
+};
+// Never throws (kNever with kOutOfMemory when memory runs out).
+SavePlan PlanSave(const std::string& path);
 
 // Where saves of the runtime file at `path` go: the file at the end of the links that the
 // protocol follows, as an absolute path, whether or not it exists yet. False where no save
@@ -269,7 +307,7 @@ OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::stri
 
 // Saves `bytes` to the runtime file that the last OpenRuntimeFileOnDisk opened, with what it
 // learned. Never throws.
-FileOutcome SaveOpenRuntimeFile(const std::string& bytes);
+FileOutcome SaveOpenFile(const std::string& bytes);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();

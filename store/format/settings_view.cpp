@@ -1,60 +1,31 @@
-// Reading a runtime document's settings by the same rules as the store's loads: the first
+// Reading a runtime document's settings by the store's own lookups (lookup.h): the first
 // element and the first attribute of a name answer, later ones of the same name are never
 // reached.
-#include "tools/runtime_settings.h"
+#include "store/format/settings_view.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "store/format/lookup.h"
+#include "store/format/names.h"
 #include "store/runtime_store.h"
-#include "tools/runtime_file_names.h"
 
-namespace Tool {
+namespace Store {
+namespace Format {
 namespace {
 
 using Orlo::XmlAttribute;
 using Orlo::XmlElement;
 
-using namespace FileNames;
-
-// The "value" attribute of the first direct child named `name`, as the scalar loads read it.
-const XmlAttribute* FindScalar(const XmlElement& root, const char* name) {
-  const XmlElement* element = root.findChild(name);
-  return element == nullptr ? nullptr : element->findAttribute(kValueAttribute);
-}
-
 std::optional<std::string> ScalarText(const XmlElement& root, const char* name) {
-  const XmlAttribute* attribute = FindScalar(root, name);
+  const XmlAttribute* attribute = ScalarValue(root, name);
   if (attribute == nullptr) return std::nullopt;
   return std::string(attribute->value);
 }
 
-// The profile type of `element`, or null when it is no "profile" element with a type.
-const std::pmr::string* ProfileType(const XmlElement& element) {
-  if (element.name != kProfileElement) return nullptr;
-  const XmlAttribute* type = element.findAttribute(kTypeAttribute);
-  return type == nullptr ? nullptr : &type->value;
-}
-
-// For each profile type, the element that a load reaches for each name: the first of that
-// name in the first profile of the type that holds the name at all. Found in one pass, so
-// that a file with many values costs no more than reading it.
-using Holders = std::map<std::string, std::map<std::string, const XmlElement*>>;
-
-Holders FirstHolders(const XmlElement& root) {
-  Holders holders;
-  for (const XmlElement* profile : root.children) {
-    const std::pmr::string* type = ProfileType(*profile);
-    if (type == nullptr) continue;
-    std::map<std::string, const XmlElement*>& names = holders[std::string(*type)];
-    for (const XmlElement* info : profile->children) names.emplace(info->name, info);
-  }
-  return holders;
-}
-
 void ReadProfiles(const XmlElement& root, RuntimeSettings& settings) {
-  const Holders holders = FirstHolders(root);
+  const ProfileIndex index = IndexProfiles(root);
   std::map<std::string, std::size_t> listedAt;  // type -> its index in settings.profiles
   for (const XmlElement* profile : root.children) {
     const std::pmr::string* type = ProfileType(*profile);
@@ -63,7 +34,7 @@ void ReadProfiles(const XmlElement& root, RuntimeSettings& settings) {
     const auto placed = listedAt.emplace(typeText, settings.profiles.size());
     if (placed.second) settings.profiles.push_back(Profile{typeText, {}});
     Profile& listed = settings.profiles[placed.first->second];
-    const std::map<std::string, const XmlElement*>& names = holders.at(typeText);
+    const std::map<std::string, XmlElement*>& names = index.holders.at(typeText);
     for (const XmlElement* info : profile->children) {
       if (names.at(std::string(info->name)) != info) continue;
       for (const XmlAttribute* attribute : info->attributes) {
@@ -101,11 +72,12 @@ void ReadPeripherals(const XmlElement& root, RuntimeSettings& settings) {
 
 RuntimeSettings SettingsFromDocument(const XmlElement& root) {
   RuntimeSettings settings;
-  if (const XmlAttribute* enabled = FindScalar(root, kEnabledElement)) {
-    settings.enabled = Store::ParseFlagValue(enabled->value);
+  if (const XmlAttribute* enabled = ScalarValue(root, kEnabledElement)) {
+    settings.enabled = ParseFlagValue(enabled->value);
   }
-  settings.selected_profile = ScalarText(root, kSelectedProfileElement);
-  settings.system_id = ScalarText(root, kSystemIdElement);
+  for (const TextSetting& text : kTextSettings) {
+    settings.*(text.field) = ScalarText(root, text.element);
+  }
   ReadProfiles(root, settings);
   ReadPeripherals(root, settings);
   return settings;
@@ -129,4 +101,5 @@ const std::string* FindTuningFile(const RuntimeSettings& settings, const std::st
   return nullptr;
 }
 
-}  // namespace Tool
+}  // namespace Format
+}  // namespace Store

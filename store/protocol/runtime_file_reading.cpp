@@ -6,9 +6,10 @@
 
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
-#include "store/protocol_steps.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/protocol_steps.h"
+#include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
+#include "xml/parser.h"
 #include "xml/string_util.h"
 
 namespace Store {
@@ -74,6 +75,22 @@ ReadFailure LoadBytes(const std::string& path, std::string& bytes, int& systemEr
   return failure;
 }
 
+// Where the parser's cursor stood when it gave up, as a line and a byte column of the text
+// (its line ends are those of the file: CR LF counts as one).
+void SetStoppedAt(const std::string& text, const Orlo::Parser& parser, ReadResult& result) {
+  if (parser.current < parser.begin || parser.current > parser.end) return;
+  const std::size_t offset = static_cast<std::size_t>(parser.current - parser.begin);
+  std::uint64_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0; at < offset; ++at) {
+    if (text[at] != '\n') continue;
+    ++line;
+    lineStart = at + 1;
+  }
+  result.stoppedLine = line;
+  result.stoppedColumn = offset - lineStart + 1;
+}
+
 }  // namespace
 
 namespace Protocol {
@@ -95,8 +112,22 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
   result.size = result.bytes.size();
 
   try {
+    // The cursor is kept, so that a text that cannot be parsed says where parsing stopped.
+    const std::string text = Orlo::StringUtil::normalizeLineEnds(result.bytes);
+    Orlo::Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
+    // Built as parseText builds it, in a document memory of its own that the root owns and
+    // that a tree takes about five times the text of.
+    constexpr std::size_t kTreeBytesPerTextByte = 5;
     std::unique_ptr<Orlo::XmlElement> root(
-        Orlo::XmlElement::parseText(Orlo::StringUtil::normalizeLineEnds(result.bytes)));
+        Orlo::XmlElement::newDocument({}, text.size() * kTreeBytesPerTextByte));
+    try {
+      root->parse(parser);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      SetStoppedAt(text, parser, result);
+      throw;
+    }
     // Only the local name counts, byte for byte: a prefix such as "x:Runtime" is accepted.
     if (root->name == kRootName) {
       result.outcome = Outcome::kAccepted;
@@ -140,6 +171,39 @@ ReadResult ReadRuntimeFile(const std::string& path, bool keepBytes) {
     failed.failure = ReadFailure::kOutOfMemory;
     return failed;
   }
+}
+
+std::string DescribeReadFailure(const ReadResult& read) {
+  if (read.outcome == ReadResult::Outcome::kAccepted) return "readable";
+  switch (read.failure) {
+    case ReadFailure::kNone:
+      return "readable";
+    case ReadFailure::kMissing:
+      return "missing";
+    case ReadFailure::kNotRegularFile:
+      return "not a regular file (a folder, FIFO, device or socket)";
+    case ReadFailure::kTooLarge:
+      return "over the size limit (" + std::to_string(kMaxRuntimeFileBytes) + " bytes)";
+    case ReadFailure::kNoPermission:
+      return "not readable (no permission)";
+    case ReadFailure::kBusy:
+      return "not readable (held by another program, or being deleted)";
+    case ReadFailure::kNotTrusted:
+      return "not trusted (another user's link or file in a shared folder, which the library "
+             "never reads)";
+    case ReadFailure::kUnparseable:
+      if (read.stoppedLine == 0) return "not parseable";
+      return "not parseable (parsing stopped at line " + std::to_string(read.stoppedLine) +
+             ", column " + std::to_string(read.stoppedColumn) + ")";
+    case ReadFailure::kOtherRoot:
+      return std::string("another root (not ") + kRootName + ")";
+    case ReadFailure::kOutOfMemory:
+      return "out of memory";
+    case ReadFailure::kOther:
+      break;
+  }
+  const std::string system = Platform::systemErrorText(read.systemError);
+  return system.empty() ? "not readable" : "not readable (" + system + ")";
 }
 
 }  // namespace Store

@@ -8,12 +8,18 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 namespace Store {
 namespace Protocol {
 
 // ---- Names (protocol_names.cpp) ----
+
+// The suffixes of the names the protocol makes beside the runtime file NAME (the one place
+// they are spelled): NAME.bad, the rejected copy; NAME.<pid>.<ns>.<r>.tmp, a save's
+// temporary file.
+inline constexpr char kRejectedSuffix[] = ".bad";
+inline constexpr char kTemporarySuffix[] = ".tmp";
 
 // A temporary file's name, parsed.
 struct TemporaryTag {
@@ -42,7 +48,9 @@ bool IsAbsolute(const std::string& path);
 
 // ---- What a save learns once and checks each time (runtime_file_protocol.cpp) ----
 
-// Learned at open: nothing here changes while the document is open.
+// What an open learns of the file once, for every save of that open, and the little that
+// its saves then keep (the counter of saves, a temporary kept beside a torn file, whether the
+// unreadable file is left as it is).
 struct Session {
   std::string path;    // absolutePath of what the host named: every step uses it as it is
   std::string prefix;  // its folder, with the separator
@@ -129,7 +137,7 @@ std::uint64_t NextRandom(Session& session);
 
 // Saves `bytes` over the target by replacing it, or in place (see the protocol). With
 // `onlyIfMissing`, the file is made only while nothing stands there, never replaced.
-FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing);
+FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing);
 // Keeps `bytes` (the unreadable file at the target) as the rejected copy beside it, a new
 // private file of this process (see the protocol). Returns whether the copy was made.
 bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes);

@@ -1,12 +1,12 @@
 // The save of the runtime file protocol (runtime_file_protocol.h): what it learns once, what
 // it checks each time, the durable replace and its in-place fallback.
-#include "store/runtime_file_protocol.h"
+#include "store/protocol/runtime_file_protocol.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/diagnostics.h"
-#include "store/protocol_steps.h"
+#include "store/protocol/protocol_steps.h"
 
 namespace Store {
 namespace Protocol {
@@ -166,7 +166,7 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
   return outcome;
 }
 
-FileOutcome SaveOrThrow(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
   if (bytes.size() > kMaxRuntimeFileBytes) return OutcomeOf(Kind::kTooLarge);
   if (session.keepFileAsItIs) return OutcomeOf(Kind::kKeptAsItIs);
@@ -432,9 +432,9 @@ std::uint64_t NextRandom(Session& session) {
   return z ^ (z >> 31);
 }
 
-FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing) {
   try {
-    return SaveOrThrow(session, bytes, onlyIfMissing);
+    return SaveSteps(session, bytes, onlyIfMissing);
   } catch (...) {
     return OutcomeOf(Kind::kOutOfMemory);
   }
@@ -442,12 +442,74 @@ FileOutcome SaveBytes(Session& session, const std::string& bytes, bool onlyIfMis
 
 }  // namespace Protocol
 
-bool SaveRuntimeFileBytes(const std::string& path, const std::string& bytes) {
+namespace {
+
+FileOutcome OutcomeOf(FileOutcome::Kind kind) {
+  FileOutcome outcome;
+  outcome.kind = kind;
+  return outcome;
+}
+
+// PlanSave's steps, in the order and with the checks of SaveSteps.
+SavePlan PlanOrThrow(const std::string& path) {
+  Platform::FileSystem& files = Platform::fileSystem();
+  SavePlan plan;
+  plan.target = path;
+  Protocol::Session session;
+  if (!Protocol::Learn(path, session)) {
+    plan.refusal = OutcomeOf(FileOutcome::Kind::kNoFile);
+    return plan;
+  }
+  plan.link = files.info(session.path, false).type == Platform::FileType::kLink;
+  Protocol::Target target;
+  if (!Protocol::LocateTarget(session, target)) {
+    plan.refusal = Protocol::RefusalOf(target);
+    return plan;
+  }
+  plan.located = true;
+  plan.target = target.path;
+  if (!Protocol::MayBeSaved(target)) {
+    plan.refusal = Protocol::RefusalOf(target);
+    return plan;
+  }
+  plan.exists = target.info.type == Platform::FileType::kRegular;
+  plan.writable = plan.exists && files.mayWrite(target.path);
+  const std::string folder = Protocol::FolderOf(target.prefix);
+  plan.newFiles = files.mayCreateIn(folder);
+  if (plan.exists && !plan.writable) {
+    plan.refusal = OutcomeOf(FileOutcome::Kind::kReadOnly);
+  } else if (plan.newFiles) {
+    plan.way = SavePlan::Way::kReplace;
+  } else if (plan.exists) {
+    plan.way = SavePlan::Way::kInPlace;
+  } else {
+    plan.refusal = OutcomeOf(FileOutcome::Kind::kCannotCreate);
+    plan.refusal.error = files.info(folder, true).type == Platform::FileType::kMissing
+                             ? Platform::FileError::kMissing
+                             : Platform::FileError::kNoPermission;
+  }
+  return plan;
+}
+
+}  // namespace
+
+FileOutcome SaveFile(const std::string& path, const std::string& bytes) {
   try {
     Protocol::Session session;
-    return Protocol::Learn(path, session) && Protocol::SaveBytes(session, bytes, false).saved();
+    if (!Protocol::Learn(path, session)) return OutcomeOf(FileOutcome::Kind::kNoFile);
+    return Protocol::Save(session, bytes, false);
   } catch (...) {
-    return false;
+    return OutcomeOf(FileOutcome::Kind::kOutOfMemory);
+  }
+}
+
+SavePlan PlanSave(const std::string& path) {
+  try {
+    return PlanOrThrow(path);
+  } catch (...) {
+    SavePlan plan;
+    plan.refusal.kind = FileOutcome::Kind::kOutOfMemory;
+    return plan;
   }
 }
 
@@ -465,14 +527,14 @@ bool LocateSaveTarget(const std::string& path, std::string& target) {
   }
 }
 
-FileOutcome SaveOpenRuntimeFile(const std::string& bytes) {
+FileOutcome SaveOpenFile(const std::string& bytes) {
   Protocol::Session& session = Protocol::CurrentSession();
   if (session.path.empty()) {
     FileOutcome none;
     none.kind = FileOutcome::Kind::kNoFile;
     return none;
   }
-  return Protocol::SaveBytes(session, bytes, false);
+  return Protocol::Save(session, bytes, false);
 }
 
 const std::string& OpenRuntimeFilePath() {
