@@ -79,9 +79,9 @@ void* DocumentMemory::cut(std::size_t bytes) {
   // What is left of the current chunk stays unused: it is smaller than the request. Each
   // chunk is twice the one before, up to kChunkBytes, so that a small document whose first
   // chunk was a little short does not take a whole large one.
-  const std::size_t chunkBytes = std::max(
-      chunks_ == nullptr ? firstChunkBytes_ : std::min(kChunkBytes, 2 * chunks_->bytes),
-      roundUp(kChunkHeader + bytes, 1024));
+  const std::size_t chunkBytes =
+      std::max(chunks_ == nullptr ? firstChunkBytes_ : std::min(kChunkBytes, 2 * chunks_->bytes),
+               roundUp(kChunkHeader + bytes, 1024));
   void* raw = ::operator new(chunkBytes);
   Chunk* chunk = static_cast<Chunk*>(raw);
   chunk->next = chunks_;

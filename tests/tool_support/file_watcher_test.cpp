@@ -37,14 +37,12 @@ class FileWatcherTest : public ::testing::TestWithParam<bool> {
 TEST_P(FileWatcherTest, ASaveThatReplacesTheFileIsOneNotification) {
   folder.write("runtime.xml", "<Runtime/>");
   auto watcher = Watch("runtime.xml");
-  ASSERT_TRUE(
-      Store::SaveFile(folder.file("runtime.xml"), "<Runtime><a/></Runtime>").saved());
+  ASSERT_TRUE(Store::SaveFile(folder.file("runtime.xml"), "<Runtime><a/></Runtime>").saved());
   EXPECT_EQ(watcher->wait(kGenerousMilliseconds), Wait::kChanged);
   // The steps of that save were all taken in by the one notification.
   EXPECT_EQ(watcher->wait(kQuietMilliseconds), Wait::kTimedOut);
 
-  ASSERT_TRUE(
-      Store::SaveFile(folder.file("runtime.xml"), "<Runtime><b/></Runtime>").saved());
+  ASSERT_TRUE(Store::SaveFile(folder.file("runtime.xml"), "<Runtime><b/></Runtime>").saved());
   EXPECT_EQ(watcher->wait(kGenerousMilliseconds), Wait::kChanged);
 }
 
