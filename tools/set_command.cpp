@@ -131,7 +131,7 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
   set->footer(kOpenHostNote);
 
   auto flag = std::make_shared<std::string>();
-  AddSetter(*set, chosen, "enabled", "Store the effect flag",
+  AddSetter(*set, chosen, kEnabledWord, "Store the effect flag",
             [flag] {
               const int enable = *flag == "1" ? 1 : 0;
               return SetSteps{[] { return std::string(); },
@@ -161,7 +161,7 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
 
   auto info = std::make_shared<std::array<std::string, 4>>();
   CLI::App* infoCommand = AddSetter(
-      *set, chosen, "info", "Store a value under a profile type, element and attribute", [info] {
+      *set, chosen, kInfoWord, "Store a value under a profile type, element and attribute", [info] {
         const std::array<std::string, 4> texts = *info;
         return SetSteps{[texts] {
                           std::string refusal = ValueRefusal("the profile type", texts[0]);
@@ -187,7 +187,7 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
 
   auto peripheral = std::make_shared<std::array<std::string, 2>>();
   CLI::App* peripheralCommand = AddSetter(
-      *set, chosen, "peripheral", "Store the tuning file selected for an audio endpoint",
+      *set, chosen, kPeripheralWord, "Store the tuning file selected for an audio endpoint",
       [peripheral] {
         const std::array<std::string, 2> texts = *peripheral;
         return SetSteps{

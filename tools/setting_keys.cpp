@@ -7,10 +7,6 @@
 namespace Tool {
 namespace {
 
-constexpr const char* kEnabledWord = "enabled";
-constexpr const char* kInfoWord = "info";
-constexpr const char* kPeripheralWord = "peripheral";
-
 // The store's element of a row of the tool's table of text settings: the two tables name
 // the same field of the view.
 std::string ElementOf(const TextSettingRow& row) {

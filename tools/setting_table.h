@@ -35,4 +35,10 @@ inline constexpr TextSettingRow kTextSettingRows[] = {
 // The JSON key of the effect flag, the one setting that is a number.
 inline constexpr const char* kEnabledKey = "enabled";
 
+// The command-line words of the settings that are not one text each: the flag, a profile
+// value (or a whole profile type) and an endpoint, as show, list, get, set and unset take them.
+inline constexpr const char* kEnabledWord = "enabled";
+inline constexpr const char* kInfoWord = "info";
+inline constexpr const char* kPeripheralWord = "peripheral";
+
 }  // namespace Tool

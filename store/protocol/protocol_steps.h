@@ -94,17 +94,16 @@ struct Target {
   std::size_t nameLimit = 255;
   Platform::FileInfo info;  // what stands at `path` (never a link but a dangling one)
   // Why LocateTarget refused the path: kNotTrusted (another user's link or regular file in
-  // a shared folder), kNoPermission or kOther (a look at a name failed otherwise than
-  // "missing", then `lookFailed`; kOther for a loop of links too).
+  // a shared folder), kNotRegularFile (a last component that names a stream of a file,
+  // Windows "name:stream", refused like a folder at the path), kNoPermission or kOther (a
+  // look at a name failed otherwise than "missing", then `lookFailed`; kOther for a loop of
+  // links too).
   ReadFailure refusal = ReadFailure::kNone;
   bool lookFailed = false;
-  // Set where LocateTarget refused a path whose last component names a stream of a file
-  // (Windows "name:stream"): refused like a folder at the path, nothing is looked at there.
-  bool stream = false;
 };
 
 // Decides the one path that every step of a save, an open and a read uses. False (and
-// `target.refusal`, or `target.stream`) where nothing may be read or written there: another
+// `target.refusal`) where nothing may be read or written there: another
 // user's link or regular file in a shared folder, a loop of links, a name that could not be
 // looked at, a stream of a file.
 bool LocateTarget(const Session& session, Target& target);

@@ -324,7 +324,7 @@ bool LocateTarget(const Session& session, Target& target) {
     // A stream holds no runtime file, and no temporary can be made as one: never looked at,
     // read or written, like a folder at the path.
     if (Platform::namesStream(name)) {
-      target.stream = true;
+      target.refusal = ReadFailure::kNotRegularFile;
       return false;
     }
     const FileInfo at = files.info(current, false);
@@ -390,7 +390,8 @@ bool LocateForReading(const Session& session, Target& target) {
 FileOutcome RefusalOf(const Target& target) {
   // LocateTarget's refusals: a stream or another user's entry in a shared folder stands
   // where no runtime file may be, and a look that failed is that look's error.
-  if (target.stream || target.refusal == ReadFailure::kNotTrusted) {
+  if (target.refusal == ReadFailure::kNotRegularFile ||
+      target.refusal == ReadFailure::kNotTrusted) {
     return OutcomeOf(Kind::kNotAFile);
   }
   if (target.lookFailed) {

@@ -160,8 +160,7 @@ ReadResult ReadRuntimeFile(const std::string& path, bool keepBytes) {
     Protocol::Target target;
     if (!Protocol::LocateForReading(session, target)) {
       ReadResult refused;
-      // A stream is refused like a folder at the path.
-      refused.failure = target.stream ? ReadFailure::kNotRegularFile : target.refusal;
+      refused.failure = target.refusal;
       return refused;
     }
     return Protocol::ReadFile(target.path, keepBytes);

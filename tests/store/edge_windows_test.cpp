@@ -18,6 +18,7 @@
 #include "faulty_file_system.h"
 #include "host_fixture.h"
 #include "platform/file_system.h"
+#include "protocol_fixture.h"
 #include "read_failure.h"
 #include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
@@ -314,11 +315,7 @@ using TestSupport::readFile;
 using TestSupport::TestFolder;
 using TestSupport::writeFile;
 
-const std::string kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
-
-bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveFile(path, bytes).saved();
-}
+using StoreTest::replaceFileContents;
 
 std::wstring wide(const std::filesystem::path& path) {
   return path.wstring();
@@ -331,8 +328,8 @@ TEST(ProtocolWin32, APathInTheAnsiCodePageIsSavedAndReadBackByTheSameName) {
   const std::string path = folder.file("Jos") + "\xE9.xml";  // a lone byte: not UTF-8
   std::cout << "code page: ANSI " << GetACP() << ", OEM " << GetOEMCP()
             << (AreFileApisANSI() ? ", file functions ANSI\n" : ", file functions OEM\n");
-  ASSERT_TRUE(replaceFileContents(path, kDocument));
-  ASSERT_TRUE(replaceFileContents(path, kDocument));
+  ASSERT_TRUE(replaceFileContents(path, StoreTest::kEmptyRuntimeFile));
+  ASSERT_TRUE(replaceFileContents(path, StoreTest::kEmptyRuntimeFile));
   EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(folder.entries().size(), 1u);  // the file itself, no temporary
   EXPECT_EQ(StoreTest::ReadFailureOf(path), Store::ReadFailure::kNone);
@@ -412,7 +409,7 @@ TEST(ProtocolWin32, ALongPathAndALongNameStillGetAnAtomicSave) {
   {
     TestSupport::InstalledFileSystem installed(counting);
     ASSERT_TRUE(replaceFileContents(path, "first"));
-    ASSERT_TRUE(replaceFileContents(path, kDocument));
+    ASSERT_TRUE(replaceFileContents(path, StoreTest::kEmptyRuntimeFile));
   }
   EXPECT_EQ(counting.replaces, 2);
   EXPECT_EQ(counting.inPlace, 0);

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "platform/file_system.h"
+#include "protocol_fixture.h"
 #include "read_failure.h"
 #include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
@@ -83,11 +84,7 @@ using TestSupport::readFile;
 using TestSupport::TestFolder;
 using TestSupport::writeFile;
 
-const std::string kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime/>\r\n";
-
-bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveFile(path, bytes).saved();
-}
+using StoreTest::replaceFileContents;
 
 std::wstring wide(const std::filesystem::path& path) {
   return path.wstring();
@@ -109,7 +106,7 @@ TEST(ProtocolWin32, NonAsciiNamesReachTheSameFileForReadingAndWriting) {
     const std::wstring widePath = wide(folder.path()) + L"\\" + c.utf16;
     ASSERT_TRUE(replaceFileContents(path, "first")) << c.utf8;
     EXPECT_NE(GetFileAttributesW(widePath.c_str()), INVALID_FILE_ATTRIBUTES) << c.utf8;
-    ASSERT_TRUE(replaceFileContents(path, kDocument)) << c.utf8;
+    ASSERT_TRUE(replaceFileContents(path, StoreTest::kEmptyRuntimeFile)) << c.utf8;
     EXPECT_EQ(StoreTest::ReadFailureOf(path), Store::ReadFailure::kNone) << c.utf8;
     EXPECT_EQ(folder.entries(), std::vector<std::string>{c.utf8});
   }

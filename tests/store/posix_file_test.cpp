@@ -14,6 +14,7 @@
 
 #include "host_fixture.h"
 #include "platform/file_system.h"
+#include "protocol_fixture.h"
 #include "read_failure.h"
 #include "run_as_user.h"
 #include "store/protocol/protocol_steps.h"
@@ -78,9 +79,7 @@ using TestSupport::RunInChild;
 
 constexpr uid_t kNobody = kOtherUser.uid;
 
-bool replaceFileContents(const std::string& path, const std::string& bytes) {
-  return Store::SaveFile(path, bytes).saved();
-}
+using StoreTest::replaceFileContents;
 
 bool createFileContents(const std::string& path, const std::string& bytes) {
   Store::Protocol::Session session;
