@@ -1347,6 +1347,60 @@ group_manual() {
     fail "the manual page's version is not the tool's"
 }
 
+group_import_bounds() {
+  # An import reads its document by its shape: deep nesting, a long list of entries of the
+  # wrong kind, and a document larger than a runtime file may be are each refused (exit 2,
+  # nothing stored, the runtime file as it was). Natively the tool runs within 512 MiB of
+  # address space, far below what building such documents whole would take.
+  local limit=""
+  under_wine || limit="ulimit -v $((512 << 10));"
+  local -a documents=(deep wide deep-values oversized)
+  local name
+  for name in "${documents[@]}"; do
+    new_case "import-$name"
+    write_shadowed_file
+    cp runtime.xml "$case_folder.copy"
+    case $name in
+      deep) head -c $((20 << 20)) /dev/zero | tr '\0' '[' >"$case_folder.json" ;;
+      wide)
+        {
+          printf '{"profiles":['
+          head -c $((5 << 20)) /dev/zero | tr '\0' '0' | sed 's/0/0,/g'
+          printf '0]}'
+        } >"$case_folder.json"
+        ;;
+      deep-values)
+        {
+          printf '{"profiles":[{"type":"a","values":'
+          head -c $((20 << 20)) /dev/zero | tr '\0' '['
+        } >"$case_folder.json"
+        ;;
+      # Sparse: no disk is spent on it, and no byte of it is read.
+      oversized) truncate -s $(((256 << 20) + 1)) "$case_folder.json" ;;
+    esac
+    local from
+    for from in file stdin; do
+      if [[ $from == file ]]; then
+        (eval "$limit" && exec "${TOOL[@]}" import "$case_folder.json") \
+          >"$case_folder.out" 2>"$case_folder.err" </dev/null
+      else
+        (eval "$limit" && exec "${TOOL[@]}" import -) \
+          >"$case_folder.out" 2>"$case_folder.err" <"$case_folder.json"
+      fi
+      status=$?
+      expect_status 2
+      expect_no_out
+      expect_error_line
+      checks=$((checks + 1))
+      grep -q "refused: .*unchanged" "$case_folder.err" || fail "$from: $(head -c 300 "$case_folder.err")"
+      checks=$((checks + 1))
+      cmp -s runtime.xml "$case_folder.copy" || fail "import of $name from $from changed the file"
+      expect_listing runtime.xml
+    done
+    rm -f "$case_folder.json"
+  done
+}
+
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "tool_test.sh: unknown group $GROUP" >&2
   exit 2
