@@ -26,6 +26,7 @@
 #include "tools/settings_import.h"
 #include "tools/settings_json.h"
 #include "tools/shell_words.h"
+#include "tools/terminal.h"
 #include "tools/transfer_commands.h"
 #include "tools/unexported_content.h"
 #include "xml/string_util.h"
@@ -106,7 +107,7 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
   const std::string text = SettingsToJson(read.settings).dump(2) + "\n";
   NoteUnexported(invocation, *read.root, read.bytes);
   if (output.empty()) {
-    invocation.out << text;
+    invocation.out << ForTerminal(invocation.out, text);
     invocation.out.flush();
     return ExitCode::kSuccess;
   }
