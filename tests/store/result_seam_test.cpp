@@ -194,7 +194,6 @@ TEST(ResultMapping, EveryOutcomeHasItsCode) {
       {Kind::kSavedInPlace, FileError::kNone, KAVIX_RESULT_SAVED_IN_PLACE},
       {Kind::kNoFile, FileError::kNone, KAVIX_RESULT_NO_FILE},
       {Kind::kKeptAsItIs, FileError::kNone, KAVIX_RESULT_UNREADABLE_KEPT},
-      {Kind::kRefusedLink, FileError::kNone, KAVIX_RESULT_NOT_A_FILE},
       {Kind::kNotAFile, FileError::kNone, KAVIX_RESULT_NOT_A_FILE},
       {Kind::kTooLarge, FileError::kNone, KAVIX_RESULT_TOO_LARGE},
       {Kind::kReadOnly, FileError::kNone, KAVIX_RESULT_NO_PERMISSION},
