@@ -457,9 +457,12 @@ SavePlan PlanOrThrow(const std::string& path) {
     plan.refusal = OutcomeOf(FileOutcome::Kind::kNoFile);
     return plan;
   }
-  plan.link = files.info(session.path, false).type == Platform::FileType::kLink;
   Protocol::Target target;
-  if (!Protocol::LocateTarget(session, target)) {
+  const bool located = Protocol::LocateTarget(session, target);
+  // A stream of a file is never looked at, as the save never looks at it.
+  plan.link = target.refusal != ReadFailure::kNotRegularFile &&
+              files.info(session.path, false).type == Platform::FileType::kLink;
+  if (!located) {
     plan.refusal = Protocol::RefusalOf(target);
     return plan;
   }
