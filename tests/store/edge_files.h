@@ -1,5 +1,5 @@
 // What stands at a name, as the edge tests look at it without following links, and the
-// shared folders that several local users write into. POSIX only.
+// sticky world-writable folders that several local users write into. POSIX only.
 #pragma once
 
 #ifndef _WIN32
