@@ -53,12 +53,15 @@
 ** in a folder where no new file can be made at all is the file written in place without
 ** one: a crash during that write can then lose the file's content.
 **   Sticky world-writable folders. In a sticky world-writable folder (such as /tmp) anyone
-** may plant an entry and only its owner may remove it, so there the library trusts only the process's
-** user and the folder's owner, whatever the kernel's settings (protected_symlinks,
-** protected_regular): a link there is followed only when one of them owns it, and a regular
-** file there (for a link, the folder of the file it leads to counts) is used only when one
-** of them owns it. Another user's link or file there is never read, followed, written or
-** replaced: the document lives in memory. Outside such folders nothing changes: whoever may
+** may plant an entry and only its owner may remove it, so there the library trusts only the
+** process's user, root and the folder's owner, whatever the kernel's settings
+** (protected_symlinks, protected_regular): a link there is followed only when one of them
+** owns it, and a regular file there (for a link, the folder of the file it leads to counts)
+** is used only when one of them owns it. The rule holds at every component of the path, and
+** of every link's target: another user's link at a folder of the path (/tmp/l/runtime.xml,
+** with l another user's) is not followed either. Another user's link or file there is never
+** read, followed, written or replaced: the document lives in memory (the open and each store
+** report KAVIX_RESULT_NOT_A_FILE). The diagnostic log's path follows the same rule. Outside such folders nothing changes: whoever may
 ** write the folder may rename its files anyway. A service and its users' programs that
 ** share one file should keep it in a folder that is not world-writable (say, the service's
 ** folder, writable by a group of the users); in a sticky world-writable folder, the folder's

@@ -27,8 +27,12 @@ FileError fileErrorOf(int code);
 std::string environmentValue(const char* name);
 // The log that `setting` names: "stderr", or a file path opened for appending, without
 // following a link at the name, without blocking, close-on-exec, created readable and
-// writable by this user alone. kInvalidFile unless the name leads to a regular file (a FIFO,
-// device or folder there is never written). Never throws.
+// writable by this user alone (on Windows with an access list for this user alone, and a
+// link or junction at the name is never written through). Every component of the path
+// follows the rule of sticky world-writable folders (platform/trusted_path.h): another
+// user's link on the way or file at the name there is never written. kInvalidFile unless
+// the name leads to a regular file (a FIFO, device or folder there is never written). Never
+// throws.
 FileHandle openLog(const std::string& setting);
 // Appends `line` to the log in one write, never blocking: a log that cannot take it at once
 // loses it. Never throws.

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/diagnostics.h"
+#include "platform/trusted_path.h"
 
 namespace Platform {
 namespace {
@@ -48,12 +49,8 @@ std::string environmentValue(const char* name) {
 FileHandle openLog(const std::string& setting) {
   if (setting == "stderr") return kStandardError;
   if (setting.empty()) return kInvalidFile;
-  int fd = -1;
-  do {
-    fd = ::open(setting.c_str(),
-                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                0600);
-  } while (fd < 0 && errno == EINTR);
+  // Every folder on the way and the file itself by the rule of sticky world-writable folders.
+  const int fd = openLogFile(setting);
   if (fd < 0) return kInvalidFile;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/file_security_win32.h"
 #include "platform/unicode.h"
 
 namespace Platform {
@@ -77,10 +78,12 @@ FileHandle openLog(const std::string& setting) {
     }
     const std::wstring name = utf8ToUtf16(setting);
     if (name.empty()) return kInvalidFile;
-    // Appending only; a reparse point at the name is opened itself, never followed.
-    const HANDLE file = CreateFileW(
-        name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Appending only; a reparse point at the name (a link, a junction) is opened itself,
+    // never followed, and refused below. A new log gets an access list for this user alone.
+    const HANDLE file =
+        CreateFileW(name.c_str(), FILE_APPEND_DATA,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, ownerOnlyAttributes(),
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kInvalidFile;
     BY_HANDLE_FILE_INFORMATION information = {};
     const bool regular =

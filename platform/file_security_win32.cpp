@@ -185,4 +185,52 @@ void applyTrust(const FileTrust& trust, FileInfo& info) {
   if (trust.othersMayWrite) info.mode |= kOthersWriteBits;
 }
 
+namespace {
+
+// The owner-only attributes and what they point into, made in place once.
+struct OwnerOnly {
+  std::vector<BYTE> sid;
+  std::vector<BYTE> acl;
+  SECURITY_DESCRIPTOR descriptor = {};
+  SECURITY_ATTRIBUTES attributes = {};
+};
+
+bool makeOwnerOnly(OwnerOnly& made) {
+  try {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    std::vector<BYTE> buffer;
+    const PSID user = tokenSid(token, TokenUser, buffer);
+    if (user != nullptr && IsValidSid(user)) {
+      const BYTE* bytes = static_cast<const BYTE*>(user);
+      made.sid.assign(bytes, bytes + GetLengthSid(user));
+    }
+    CloseHandle(token);
+    if (made.sid.empty()) return false;
+    made.acl.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + made.sid.size());
+    ACL* acl = reinterpret_cast<ACL*>(made.acl.data());
+    if (!InitializeAcl(acl, static_cast<DWORD>(made.acl.size()), ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, made.sid.data()) ||
+        !InitializeSecurityDescriptor(&made.descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&made.descriptor, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&made.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+      return false;
+    }
+    made.attributes.nLength = sizeof made.attributes;
+    made.attributes.lpSecurityDescriptor = &made.descriptor;
+    made.attributes.bInheritHandle = FALSE;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+SECURITY_ATTRIBUTES* ownerOnlyAttributes() {
+  static OwnerOnly ownerOnly;
+  static const bool made = makeOwnerOnly(ownerOnly);
+  return made ? &ownerOnly.attributes : nullptr;
+}
+
 }  // namespace Platform

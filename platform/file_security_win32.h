@@ -67,4 +67,10 @@ FileTrust trustOfHandle(HANDLE handle);
 // `mode` set when others may write.
 void applyTrust(const FileTrust& trust, FileInfo& info);
 
+// Security attributes for a new file that this process's user alone may open: an access
+// list of one allow entry, for the token's user, protected from what the folder passes on.
+// Made at the first call and kept for the process's life; null where the token cannot be
+// read (the new file then takes what its folder passes on). Never throws.
+SECURITY_ATTRIBUTES* ownerOnlyAttributes();
+
 }  // namespace Platform

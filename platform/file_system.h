@@ -46,6 +46,15 @@ enum class FileError {
 
 enum class FileType { kMissing, kRegular, kFolder, kLink, kOther };
 
+// Whether the folders of a path may be gone through, by the rule of sticky world-writable
+// folders (platform/trusted_path.h).
+enum class FolderTrust {
+  kTrusted,     // every component is a folder or a trusted link, and the folder exists
+  kMissing,     // a component is missing or not a folder (nothing to go through)
+  kRefused,     // a link that the rule does not trust stands on the way
+  kLookFailed,  // a look failed otherwise (no search permission, I/O, a loop of links)
+};
+
 // The owner that info() reports on Windows for a file whose owner is not trusted (any SID but
 // the process token's user and default owner, SYSTEM and BUILTIN\Administrators), or whose
 // security descriptor cannot be read; never what userId() answers there.
@@ -126,6 +135,11 @@ class FileSystem {
   virtual FileInfo info(FileHandle file);
   // The text of the link at `path` (its target, relative or absolute); empty if none.
   virtual std::string readLink(const std::string& path);
+  // Goes through `folder` component by component as the kernel does, following its links
+  // only where the rule of sticky world-writable folders trusts them (platform/
+  // trusted_path.h); `error` says why a look failed. Every folder is trusted on Windows.
+  // May throw std::bad_alloc.
+  virtual FolderTrust trustFolder(const std::string& folder, FileError& error);
   // Whether this process may write the existing file at `path` (its mode and access list).
   virtual bool mayWrite(const std::string& path);
   // Whether this process may make a new file in the existing `folder` (its permissions, its

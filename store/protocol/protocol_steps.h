@@ -113,7 +113,8 @@ bool LocateTarget(const Session& session, Target& target);
 // folder, a loop of links.
 bool LocateForReading(const Session& session, Target& target);
 // Whether `owner` may choose what is read from a sticky world-writable folder owned by
-// `folderOwner` (outside such a folder anyone may): the process's user or the folder's.
+// `folderOwner` (outside such a folder anyone may): the process's user, root or the folder's
+// owner (Platform::mayTrustEntry, the one statement of the rule).
 bool TrustedOwner(const Session& session, bool stickyFolder, std::uint32_t folderOwner,
                   std::uint32_t owner);
 // Whether an entry named like a temporary of the target can be a real save of that file: a

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/trusted_path.h"
 #include "store/protocol/protocol_steps.h"
 
 namespace Store {
@@ -24,8 +25,6 @@ using Platform::kInvalidFile;
 constexpr int kTemporaryNameAttempts = 4;
 // As many links as the kernel itself follows before it gives up (ELOOP).
 constexpr int kMaxLinkHops = 40;
-constexpr std::uint32_t kStickyBit = 01000;
-constexpr std::uint32_t kOthersWrite = 0002;
 
 using Kind = FileOutcome::Kind;
 
@@ -41,11 +40,6 @@ FileOutcome FailedStep(Kind kind, FileError error) {
   outcome.error = error;
   outcome.systemError = code != 0 && Platform::fileErrorOf(code) == error ? code : 0;
   return outcome;
-}
-
-bool IsStickyWorldWritable(const FileInfo& folder) {
-  return folder.type == FileType::kFolder && (folder.mode & kStickyBit) != 0 &&
-         (folder.mode & kOthersWrite) != 0;
 }
 
 // Writes all of `bytes` from the file's start, flushes and closes; closed whatever fails.
@@ -292,7 +286,7 @@ bool Learn(const std::string& path, Session& session) {
   learned.fileSizeLimit = files.fileSizeLimit();
   learned.replaceCanLeaveNoFile = files.replaceCanLeaveNoFile();
   const FileInfo folderInfo = files.info(folder, true);
-  learned.stickyFolder = IsStickyWorldWritable(folderInfo);
+  learned.stickyFolder = Platform::isStickyWorldWritable(folderInfo);
   learned.folderOwner = folderInfo.owner;
   learned.seed = files.randomBits();
   session = std::move(learned);
@@ -301,7 +295,7 @@ bool Learn(const std::string& path, Session& session) {
 
 bool TrustedOwner(const Session& session, bool stickyFolder, std::uint32_t folderOwner,
                   std::uint32_t owner) {
-  return !stickyFolder || owner == session.user || owner == folderOwner;
+  return Platform::mayTrustEntry(stickyFolder, folderOwner, owner, session.user);
 }
 
 bool MayBeSave(const Session& session, const Target& target, const FileInfo& entry) {
@@ -330,6 +324,22 @@ bool LocateTarget(const Session& session, Target& target) {
       target.refusal = ReadFailure::kNotRegularFile;
       return false;
     }
+    // Every folder on the way by the same rule as the last component: another user's link
+    // in a sticky world-writable folder never leads a read or a save anywhere.
+    FileError walkError = FileError::kNone;
+    switch (files.trustFolder(FolderOf(prefix), walkError)) {
+      case Platform::FolderTrust::kRefused:
+        target.refusal = ReadFailure::kNotTrusted;
+        return false;
+      case Platform::FolderTrust::kLookFailed:
+        target.refusal = walkError == FileError::kNoPermission ? ReadFailure::kNoPermission
+                                                               : ReadFailure::kOther;
+        target.lookFailed = true;
+        return false;
+      case Platform::FolderTrust::kTrusted:
+      case Platform::FolderTrust::kMissing:
+        break;
+    }
     const FileInfo at = files.info(current, false);
     // A look that failed (I/O error, no search permission, a stale handle) says nothing
     // about what stands there: nothing is written until a look succeeds.
@@ -347,7 +357,7 @@ bool LocateTarget(const Session& session, Target& target) {
     std::uint32_t folderOwner = session.folderOwner;
     if (hop > 0 && (at.type == FileType::kLink || at.type == FileType::kRegular)) {
       const FileInfo folder = files.info(FolderOf(prefix), true);
-      sticky = IsStickyWorldWritable(folder);
+      sticky = Platform::isStickyWorldWritable(folder);
       folderOwner = folder.owner;
     }
     const bool owned = at.type == FileType::kLink || at.type == FileType::kRegular;

@@ -65,10 +65,13 @@
 //   Windows) is refused by LocateTarget like a folder at the path: nothing there is looked
 //   at, listed around, read, written or created, and the document lives in memory.
 // - WHO IS TRUSTED in a sticky world-writable folder (anyone may plant an entry there, only
-//   its owner may remove it): the process's user and the folder's owner, root included
-//   (what the kernel's protected_symlinks and protected_regular enforce, whatever they are
-//   set to). A link there leads on, and a regular file there is TARGET, only when one of
-//   them owns it; for a link's target the folder that holds the target counts. Another
+//   its owner may remove it): the process's user, root and the folder's owner (what the
+//   kernel's protected_symlinks and protected_regular enforce, whatever they are set to;
+//   the rule is stated once, in platform/trusted_path.h). A link there leads on, and a
+//   regular file there is TARGET, only when one of them owns it; for a link's target the
+//   folder that holds the target counts. The same holds for every folder of the path and
+//   of each link's target (FileSystem::trustFolder walks them at every locate): another
+//   user's link on the way is refused like one at NAME. Another
 //   user's link or file there is treated as a file that cannot be read or written: never
 //   read, never saved over, the document lives in memory (kNotTrusted), and each save
 //   locates again. So is anything at NAME or at the end of a link that is not a regular

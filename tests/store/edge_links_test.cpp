@@ -142,6 +142,83 @@ TEST_F(EdgeLinksTest, AnotherUsersLinkInAStickyFolderIsNeverFollowed) {
   }
 }
 
+// Every folder of the path follows the same rule as its last component: a link at any
+// folder of the runtime path, or of a link's target, in a sticky world-writable folder leads
+// on only when the host, root or the folder's owner made it. Another user's link there never
+// makes the host read or create the file where it points; the document lives in memory.
+TEST_F(EdgeLinksTest, AnotherUsersLinkAtAnyFolderOfThePathInAStickyFolderIsNeverFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as several local users";
+  const std::string shared = MakeStickyFolder(folder(), "shared");
+  ASSERT_FALSE(shared.empty());
+  const std::string home = folder().file("home");
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((home + "/deeper").c_str(), 0700), 0);
+  for (const std::string& path : {home, home + "/deeper"}) {
+    ASSERT_EQ(::chown(path.c_str(), kHostUser.uid, kHostUser.gid), 0);
+  }
+  // The host's own link in its own folder, leading into the sticky folder.
+  ASSERT_EQ(::symlink((shared + "/l").c_str(), (home + "/a").c_str()), 0);
+  ASSERT_EQ(::lchown((home + "/a").c_str(), kHostUser.uid, kHostUser.gid), 0);
+  const std::string link = shared + "/l";
+  const std::string storedBytes =
+      RuntimeFileBytes({"<Runtime>", "    <selected_profile value=\"stored\"/>", "</Runtime>"});
+
+  struct Case {
+    const char* what;
+    const char* path;  // relative to the test folder
+    uid_t linkOwner;   // of shared/l, which points at home
+    const char* made;  // where the file is made (relative), or empty: nowhere
+  };
+  const Case cases[] = {
+      {"another user's link as the first folder", "shared/l/runtime.xml", kOtherUser.uid, ""},
+      {"another user's link as a folder further up", "shared/l/deeper/runtime.xml", kOtherUser.uid,
+       ""},
+      {"the host's link leading to another user's link", "home/a/runtime.xml", kOtherUser.uid, ""},
+      {"the host's own link as a folder", "shared/l/runtime.xml", kHostUser.uid,
+       "home/runtime.xml"},
+      {"root's (the folder owner's) link as a folder", "shared/l/deeper/runtime.xml", 0,
+       "home/deeper/runtime.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::symlink(home.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const bool followed = *c.made != '\0';
+    const std::string path = folder().file(c.path);
+
+    const ChildResult host = RunInChild(
+        [&] {
+          api().OpenRuntimeFile(path.c_str());
+          const int opened = api().KavixGetLastResult();
+          api().SaveSelectedProfile("stored");
+          const int stored = api().KavixGetLastResult();
+          return opened == (followed ? KAVIX_RESULT_CREATED : KAVIX_RESULT_NOT_A_FILE) &&
+                 stored == (followed ? KAVIX_RESULT_OK : KAVIX_RESULT_NOT_A_FILE) &&
+                 Text(api().LoadSelectedProfile()) == "stored";
+        },
+        kHostUser);
+    EXPECT_EQ(host, ChildResult::kSucceeded);
+
+    for (const char* candidate : {"home/runtime.xml", "home/deeper/runtime.xml"}) {
+      EXPECT_EQ(folder().read(candidate).has_value(), std::string(candidate) == c.made)
+          << candidate;
+    }
+    if (followed) {
+      EXPECT_EQ(folder().read(c.made), storedBytes);
+    }
+    // Nothing of the host's is left where only the link stands.
+    std::vector<std::string> inShared;
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      inShared.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(inShared, std::vector<std::string>{"l"});
+
+    fs::remove(link);
+    fs::remove(folder().filePath("home/runtime.xml"));
+    fs::remove(folder().filePath("home/deeper/runtime.xml"));
+  }
+}
+
 // One level down: the store's protocol in this process, as root and as nobody.
 constexpr uid_t kNobody = kOtherUser.uid;
 constexpr uid_t kThirdUser = kHostUser.uid;  // a user that is neither root nor nobody

@@ -7,6 +7,8 @@
 #ifdef _WIN32
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -301,6 +303,54 @@ TEST_F(EdgeWindowsTest, OnlyAPrivateLeftoverOfThisUserStandsInForAMissingOrTornF
       }
     }
   }
+}
+
+// The diagnostic log file is made readable by the host's user alone: its access list holds
+// allow entries for the process token's user only, whatever its folder passes on. Where
+// Wine keeps no access list for the file, there is nothing to show and the test says so.
+TEST_F(EdgeWindowsTest, TheLogFileIsMadeForItsUserAlone) {
+  const std::filesystem::path log = folder().filePath("support.log");
+  SetEnvironmentVariableW(L"KAVIX_RUNTIME_LOG", log.wstring().c_str());
+  const std::string missingFolder = folder().file("missing") + "\\" + kFileName;
+  api().OpenRuntimeFile(missingFolder.c_str());
+  api().SaveSelectedProfile("stored");  // no folder: an event for the log
+  SetEnvironmentVariableW(L"KAVIX_RUNTIME_LOG", nullptr);
+  ASSERT_EQ(api().KavixGetLastResult(), KAVIX_RESULT_NO_FOLDER);
+  ASSERT_TRUE(std::filesystem::exists(log));
+  api().CloseRuntimeFile();
+  unloadLibrary();  // the log is closed
+
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD needed = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+  std::vector<BYTE> userBuffer(needed);
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, userBuffer.data(), needed, &needed));
+  CloseHandle(token);
+  const PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer.data())->User.Sid;
+
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read =
+      GetNamedSecurityInfoW(log.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &dacl, nullptr, &descriptor);
+  if (read != ERROR_SUCCESS || dacl == nullptr) {
+    if (descriptor != nullptr) LocalFree(descriptor);
+    GTEST_SKIP() << "the file system keeps no access list for the log here";
+  }
+  int allowed = 0;
+  for (DWORD index = 0; index < dacl->AceCount; ++index) {
+    void* entry = nullptr;
+    ASSERT_TRUE(GetAce(dacl, index, &entry));
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const auto* allow = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allow->SidStart), user))
+        << "an allow entry for another SID";
+    ++allowed;
+  }
+  EXPECT_EQ(allowed, 1);
+  LocalFree(descriptor);
 }
 
 }  // namespace
