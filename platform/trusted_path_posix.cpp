@@ -133,21 +133,13 @@ int WalkToFolder(const std::string& folder, std::uint32_t user, FolderTrust& tru
 }  // namespace
 
 FolderTrust FileSystem::trustFolder(const std::string& folder, FileError& error) {
+  // Out of memory goes to the caller, as every operation of the seam that builds strings.
   error = FileError::kNone;
-  try {
-    FolderTrust trust = FolderTrust::kLookFailed;
-    FileInfo reached;
-    const int fd = WalkToFolder(folder, userId(), trust, reached);
-    if (fd >= 0) {
-      ::close(fd);
-    } else if (trust == FolderTrust::kLookFailed) {
-      error = fileErrorOf(errno);
-    }
-    return trust;
-  } catch (...) {
-    error = FileError::kOther;
-    return FolderTrust::kLookFailed;
-  }
+  FolderTrust trust = FolderTrust::kLookFailed;
+  FileInfo reached;
+  const Descriptor at(WalkToFolder(folder, userId(), trust, reached));
+  if (at.get() < 0 && trust == FolderTrust::kLookFailed) error = fileErrorOf(errno);
+  return trust;
 }
 
 int openLogFile(const std::string& path) {
