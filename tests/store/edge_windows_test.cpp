@@ -9,7 +9,9 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <aclapi.h>
+#include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -305,9 +307,36 @@ TEST_F(EdgeWindowsTest, OnlyAPrivateLeftoverOfThisUserStandsInForAMissingOrTornF
   }
 }
 
-// The diagnostic log file is made readable by the host's user alone: its access list holds
-// allow entries for the process token's user only, whatever its folder passes on. Where
-// Wine keeps no access list for the file, there is nothing to show and the test says so.
+// The SIDs that the allow entries of the file's access list name, as strings; nothing where
+// no access list can be read.
+std::optional<std::vector<std::wstring>> AllowedSids(const std::filesystem::path& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS ||
+      dacl == nullptr) {
+    if (descriptor != nullptr) LocalFree(descriptor);
+    return std::nullopt;
+  }
+  std::vector<std::wstring> sids;
+  for (DWORD index = 0; index < dacl->AceCount; ++index) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, index, &entry)) continue;
+    if (static_cast<const ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    LPWSTR name = nullptr;
+    if (ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, &name)) {
+      sids.push_back(name);
+      LocalFree(name);
+    }
+  }
+  LocalFree(descriptor);
+  return sids;
+}
+
+// The diagnostic log file is made readable by the host's user alone: the allow entries of its
+// access list name the process token's user (and SYSTEM, which Wine always adds), whatever
+// its folder passes on to other new files, which a file made beside it shows. Where that
+// file shows nothing more either, Wine cannot show the difference and the test says so.
 TEST_F(EdgeWindowsTest, TheLogFileIsMadeForItsUserAlone) {
   const std::filesystem::path log = folder().filePath("support.log");
   SetEnvironmentVariableW(L"KAVIX_RUNTIME_LOG", log.wstring().c_str());
@@ -327,30 +356,27 @@ TEST_F(EdgeWindowsTest, TheLogFileIsMadeForItsUserAlone) {
   std::vector<BYTE> userBuffer(needed);
   ASSERT_TRUE(GetTokenInformation(token, TokenUser, userBuffer.data(), needed, &needed));
   CloseHandle(token);
-  const PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer.data())->User.Sid;
+  LPWSTR userName = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(userBuffer.data())->User.Sid,
+                                     &userName));
+  const std::wstring user = userName;
+  LocalFree(userName);
+  const auto alone = [&](const std::vector<std::wstring>& sids) {
+    for (const std::wstring& sid : sids) {
+      if (sid != user && sid != L"S-1-5-18") return false;
+    }
+    return true;
+  };
 
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD read =
-      GetNamedSecurityInfoW(log.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                            nullptr, nullptr, &dacl, nullptr, &descriptor);
-  if (read != ERROR_SUCCESS || dacl == nullptr) {
-    if (descriptor != nullptr) LocalFree(descriptor);
-    GTEST_SKIP() << "the file system keeps no access list for the log here";
+  folder().write("other.txt", "a new file as the folder makes them");
+  const auto others = AllowedSids(folder().filePath("other.txt"));
+  const auto allowed = AllowedSids(log);
+  if (!others || !allowed || alone(*others)) {
+    GTEST_SKIP() << "every new file here is its user's alone: nothing to show";
   }
-  int allowed = 0;
-  for (DWORD index = 0; index < dacl->AceCount; ++index) {
-    void* entry = nullptr;
-    ASSERT_TRUE(GetAce(dacl, index, &entry));
-    const auto* header = static_cast<const ACE_HEADER*>(entry);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    const auto* allow = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allow->SidStart), user))
-        << "an allow entry for another SID";
-    ++allowed;
-  }
-  EXPECT_EQ(allowed, 1);
-  LocalFree(descriptor);
+  ASSERT_FALSE(allowed->empty());
+  EXPECT_TRUE(alone(*allowed)) << "an allow entry for another SID";
+  EXPECT_NE(std::find(allowed->begin(), allowed->end(), user), allowed->end());
 }
 
 }  // namespace

@@ -156,6 +156,14 @@ std::vector<std::string> MemoryFileSystem::listFolder(const std::string& folder,
   return names;
 }
 
+Platform::FolderTrust MemoryFileSystem::trustFolder(const std::string& folder, FileError& error) {
+  error = FileError::kNone;
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return folders_.count(name) != 0 ? Platform::FolderTrust::kTrusted
+                                   : Platform::FolderTrust::kMissing;
+}
+
 FileInfo MemoryFileSystem::info(const std::string& path, bool) {
   FileInfo info;
   if (folders_.count(path) != 0) {

@@ -43,6 +43,8 @@ class MemoryFileSystem : public Platform::FileSystem {
   Platform::FileInfo info(const std::string& path, bool followLinks) override;
   Platform::FileInfo info(Platform::FileHandle file) override;
   std::string readLink(const std::string& path) override;
+  // Its folders hold no links and none is sticky: a folder that exists is trusted.
+  Platform::FolderTrust trustFolder(const std::string& folder, Platform::FileError& error) override;
   bool mayWrite(const std::string& path) override;
   std::string absolutePath(const std::string& path) override;
   std::size_t nameLimit(const std::string& folder) override;

@@ -1399,8 +1399,10 @@ group_import_bounds() {
   # wrong kind, and a document larger than a runtime file may be are each refused (exit 2,
   # nothing stored, the runtime file as it was). Natively the tool runs within 512 MiB of
   # address space, far below what building such documents whole would take.
+  # (Not under Wine, nor for a build whose sanitizers reserve more address space up front.)
   local limit=""
   under_wine || limit="ulimit -v $((512 << 10));"
+  [[ -n $limit ]] && ! (eval "$limit" && exec "${TOOL[@]}" --version) >/dev/null 2>&1 && limit=""
   local -a documents=(deep wide deep-values oversized)
   local name
   for name in "${documents[@]}"; do
