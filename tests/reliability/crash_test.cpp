@@ -49,6 +49,8 @@ constexpr long kDefaultInPlaceKills = 100;
 // for many saves, random so that the kill lands at any step of a save.
 constexpr int kShortestDelayMicroseconds = 2000;
 constexpr int kLongestDelayMicroseconds = 30000;
+// How often a long run says how far it has come.
+constexpr std::chrono::seconds kProgressInterval{30};
 
 // The number in a setting stored as "<prefix><number>"; 0 when nothing is stored, -1 when the
 // text has another form.
@@ -227,6 +229,7 @@ void RunKills(bool inPlace, long kills) {
   Settings unplaced;
   long staleLeft = 0;
   std::uint32_t killedId = 0;
+  auto nextProgress = std::chrono::steady_clock::now() + kProgressInterval;
 
   // One round more than kills: its child's first store shows the last kill's leftovers gone.
   for (long round = 1; round <= kills + 1; ++round) {
@@ -279,6 +282,12 @@ void RunKills(bool inPlace, long kills) {
     ASSERT_EQ(child.wait(), ChildProcess::kKilledExitCode);
     ++figures.kills;
     killedId = child.id();
+    if (std::chrono::steady_clock::now() >= nextProgress) {
+      std::printf("[crash progress] %ld of %ld kills, partly stored iterations %ld\n",
+                  figures.kills, kills, figures.partialIterationsFound);
+      std::fflush(stdout);
+      nextProgress += kProgressInterval;
+    }
 
     long lastDone = first;
     long lastBegun = first;
