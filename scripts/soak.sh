@@ -303,7 +303,10 @@ for target in "${TARGETS[@]}"; do
   execs="${execs#\#}"
   faults="?/?/?"
   [[ $status =~ oom/timeout/crash:\ ([0-9]+/[0-9]+/[0-9]+) ]] && faults="${BASH_REMATCH[1]}"
-  kept=$(find "$work/crashes/$name" -type f -newer "$dir/started" 2>/dev/null | wc -l)
+  # Inputs that failed (libFuzzer's crash-, leak-, timeout- and oom- files); its slow-unit
+  # files say how long an input took on a loaded machine, which is no failure.
+  kept=$(find "$work/crashes/$name" -type f -newer "$dir/started" \( -name 'crash-*' -o \
+    -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) 2>/dev/null | wc -l)
   # A store fuzzer job that ended normally removed its folder; a crashed one is counted above.
   left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
   verdict=passed
@@ -333,29 +336,31 @@ test_row() {
   fi
   if [[ $name == race ]]; then
     figures=$(grep -a '^\[concurrency figures\]' "$log" | tail -n 1)
-    local failures seedless rejected kept
+    local failures seedless rejected strays kept
     seedless=$(figure "$figures" "opens without the seed")
     failures=$(figure "$figures" "failures")
     rejected=$(figure "$figures" "files set aside as unreadable")
+    strays=$(figure "$figures" "stray files")
     kept=$(grep -aoE 'seed kept at the end [a-z]+' <<<"$figures" | grep -oE '[a-z]+$')
-    [[ $seedless == 0 && $failures == 0 && $rejected == 0 && $kept == yes ]] || verdict=FAILED
+    [[ $seedless == 0 && $failures == 0 && $rejected == 0 && $strays == 0 && $kept == yes ]] ||
+      verdict=FAILED
     row "race" "$platform" "$verdict" "$(figure "$figures" "readers: opens") opens" \
-      "$(figure "$figures" "figures\]") s, stores $(figure "$figures" "stores"), seedless writer opens $seedless, reader failures $failures, set aside $rejected, seed kept ${kept:-?}"
+      "$(figure "$figures" "figures\]") s, stores $(figure "$figures" "stores") (in place $(figure "$figures" "written in place")), seedless writer opens $seedless, reader failures $failures, set aside $rejected, stray files $strays, seed kept ${kept:-?}"
   else
     figures=$(grep -a '^\[crash figures\]' "$log" | tail -n 1)
-    local done broken lost seen cleaned missing torn
+    local done broken lost seen cleaned torn repaired
     done=$(figure "$figures" "kills")
     broken=$(figure "$figures" "files found broken")
-    lost=$(figure "$figures" "lost the settings")
+    lost=$(figure "$figures" "settings lost")
     seen=$(figure "$figures" "stale temporary files seen")
     cleaned=$(figure "$figures" "cleaned by the next store")
-    missing=$(figure "$figures" "missing after a kill")
     torn=$(figure "$figures" "torn by an in-place write")
+    repaired=$(figure "$figures" "repaired from the temporary")
     local stale="?"
     [[ $seen != "?" && $cleaned != "?" ]] && stale=$((seen - cleaned))
     [[ $broken == 0 && $lost == 0 && $stale == 0 ]] || verdict=FAILED
     row "$name kills" "$platform" "$verdict" "$done kills" \
-      "broken $broken, lost $lost, stale left $stale, missing after a kill $missing, torn $torn"
+      "broken $broken, settings lost $lost, stale temporaries left $stale, torn $torn (repaired $repaired), partly stored $(figure "$figures" "partly stored iteration")"
   fi
   [[ $verdict == passed ]] || failed=1
 }

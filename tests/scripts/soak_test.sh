@@ -34,6 +34,8 @@ if [[ ${PLANTED:-} == crash && $name == xml_parse_fuzzer ]]; then
   echo "==1== ERROR: libFuzzer: deadly signal"
   echo planted >"${prefix}crash-planted"
 fi
+# A slow input is reported, and is no failure.
+echo slow >"${prefix}slow-unit-planted"
 [[ ${PLANTED:-} == stale && $name == store_fuzzer ]] && mkdir -p "$TMPDIR/kavix-store-fuzz-left"
 echo "#512: cov: 10 ft: 20 corp: 5 exec/s: 512 oom/timeout/crash: 0/0/0 time: 1s job: 1 dft_time: 0"
 echo "#1024: cov: 10 ft: 20 corp: 5 exec/s: 512 oom/timeout/crash: 0/0/$crashes time: 2s job: 2 dft_time: 0"
@@ -61,9 +63,11 @@ skip) verdict="[  SKIPPED ] 1 test, listed below:" ;;
 esac
 echo "[ RUN      ] $filter"
 if [[ $filter == RuntimeConcurrency* ]]; then
-  echo "[concurrency figures] $KAVIX_CONCURRENCY_SECONDS s, 3 writers: stores 90, opens without the seed 0; 3 readers: opens 300, failures $failures; files set aside as unreadable 0; seed kept at the end yes"
+  echo "[concurrency figures] $KAVIX_CONCURRENCY_SECONDS s, 3 writers: stores 90 (written in place 2), opens without the seed 0; 3 readers: opens 300, failures $failures; files set aside as unreadable 0; stray files 0; seed kept at the end yes"
 else
-  echo "[crash figures] seed 7: kills $KAVIX_CRASH_KILLS (mid-iteration 1), files found broken $broken, files holding a partly stored iteration 1, stale temporary files seen $seen, cleaned by the next store 2; runtime file missing after a kill 0 (next open lost the settings $lost, recovered them 0), torn by an in-place write 0"
+  kills="$KAVIX_CRASH_KILLS"
+  [[ $filter == *InPlace* ]] && kills="$KAVIX_CRASH_IN_PLACE_KILLS"
+  echo "[crash figures] seed 7: kills $kills (mid-iteration 1), files found broken $broken, files holding a partly stored iteration 1, stale temporary files seen $seen, cleaned by the next store 2; torn by an in-place write 0 (repaired from the temporary 0); settings lost $lost"
 fi
 echo "$verdict"
 FAKE
