@@ -185,14 +185,14 @@ bool copySecurity(const std::wstring& model, HANDLE file) {
   DWORD needed = 0;
   GetFileSecurityW(model.c_str(), kAskedParts, nullptr, 0, &needed);
   if (needed == 0) return false;
-  std::unique_ptr<BYTE[]> descriptor(new (std::nothrow) BYTE[needed]);
-  if (descriptor == nullptr ||
-      !GetFileSecurityW(model.c_str(), kAskedParts, descriptor.get(), needed, &needed)) {
+  // Out of memory is the save's to report (std::bad_alloc), not a reason to write in place.
+  std::vector<BYTE> descriptor(needed);
+  if (!GetFileSecurityW(model.c_str(), kAskedParts, descriptor.data(), needed, &needed)) {
     return false;
   }
   // Owner first: where it cannot be given, the file keeps the access its folder passed on.
-  return SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor.get()) != 0 &&
-         SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.get()) != 0;
+  return SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor.data()) != 0 &&
+         SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.data()) != 0;
 }
 
 void applyTrust(const FileTrust& trust, FileInfo& info) {

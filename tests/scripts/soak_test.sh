@@ -3,12 +3,14 @@
 # reliability tests print, each with one planted fault, and checks that the soak exits 1 and
 # names the failed row; with no fault it must exit 0 and print its totals table.
 #
-#   soak_test.sh WORK_FOLDER
+# Its work folder is a new one under TMPDIR (the soak refuses one inside the source tree),
+# removed at the end.
 set -uo pipefail
 
 readonly SOAK="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/soak.sh"
-readonly WORK="$1"
-rm -rf "$WORK"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/kavix-soak-test-XXXXXX")" || exit 1
+readonly WORK
+trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/bin/fuzz" "$WORK/bin/linux"
 
 failures=0
