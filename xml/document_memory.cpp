@@ -50,6 +50,7 @@ DocumentMemory::DocumentMemory(std::size_t expectedBytes) noexcept
       pooled_(kPooled) {}
 
 DocumentMemory::~DocumentMemory() {
+  ::operator delete(static_cast<void*>(renderBuffer_));
   while (chunks_ != nullptr) {
     Chunk* chunk = chunks_;
     chunks_ = chunk->next;
@@ -60,6 +61,15 @@ DocumentMemory::~DocumentMemory() {
     large_ = block->next;
     ::operator delete(static_cast<void*>(block));
   }
+}
+
+char* DocumentMemory::renderBuffer() {
+  if (renderBuffer_ == nullptr) {
+    renderBuffer_ = static_cast<char*>(::operator new(kRenderBufferBytes));
+    heldBytes_ += kRenderBufferBytes;
+    ++heldBlocks_;
+  }
+  return renderBuffer_;
 }
 
 bool DocumentMemory::pooled() noexcept {

@@ -57,6 +57,12 @@ class DocumentMemory final : public std::pmr::memory_resource {
   std::size_t heldBytes() const noexcept { return heldBytes_; }
   // Heap blocks held: chunks and large blocks.
   std::size_t heldBlocks() const noexcept { return heldBlocks_; }
+  // The buffer of kRenderBufferBytes through which the document is rendered for a save,
+  // taken at the first call and kept (and counted in heldBytes) until the memory is freed,
+  // so that a save touches no fresh memory for its text. Throws std::bad_alloc.
+  static constexpr std::size_t kRenderBufferBytes = 64 * 1024;
+  char* renderBuffer();
+
   // Bytes of the blocks handed out and not given back (as requested, rounded to 8).
   std::size_t usedBytes() const noexcept { return usedBytes_; }
 
@@ -112,6 +118,7 @@ class DocumentMemory final : public std::pmr::memory_resource {
   char* end_ = nullptr;
   Chunk* chunks_ = nullptr;
   LargeBlock* large_ = nullptr;
+  char* renderBuffer_ = nullptr;
   std::size_t firstChunkBytes_;
   std::size_t heldBytes_ = 0;
   std::size_t heldBlocks_ = 0;
