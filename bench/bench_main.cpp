@@ -68,7 +68,7 @@ int runCold(const std::string& what, std::size_t endpoints) {
   bool ok = true;
   const auto start = std::chrono::steady_clock::now();
   if (what == "ours") {
-    delete Orlo::XmlElement::parseText(Orlo::StringUtil::normalizeLineEnds(bytes));
+    delete Orlo::XmlElement::parseText(bytes, Orlo::LineEnds::kCrLfAsLf);
   } else if (what == "old") {
     delete OrloReference::XmlElement::parseText(
         OrloReference::StringUtil::normalizeLineEnds(bytes));

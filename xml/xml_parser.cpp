@@ -118,6 +118,7 @@ class TreeReader {
     // A child joins its parent's list when its start tag is begun. On failure the child of
     // the root being read, with all of it that was read, is taken off again: what the root
     // keeps is what it had before that child.
+    const DocumentMemory::Bulk bulk(document_);
     try {
       skipPastNextLessThan();
       if (readStart(root)) readContent(root);

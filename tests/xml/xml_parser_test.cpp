@@ -269,8 +269,9 @@ TEST(XmlParserTest, OutOfMemoryAnywhereKeepsNothing) {
        "    </profile>\n    <peripheral><endpoint guid=\"{1}\" tuning_file=\"t\"/></peripheral>\n"
        "</Runtime>\n",
        2},
-      // A wide tree: the memory and a chunk per 64 KiB (without pooling, a block each).
-      {wide, 20},
+      // A wide tree: the memory, its root, the open elements and the ranges of its chunks
+      // (its first chunk is a mapping of the system's; without pooling, a block each).
+      {wide, 10},
   };
   for (const Case& c : cases) {
     long failAt = 0;
