@@ -42,6 +42,9 @@ namespace Kavix.Runtime
         InMemory = 7,
         /// <summary>Note: the open removed a dead process's temporary file.</summary>
         LeftoverRemoved = 8,
+        /// <summary>Note: saved, but the folder could not be flushed to the device afterwards:
+        /// a power cut may still bring back the previous content.</summary>
+        SavedNotFlushed = 9,
         /// <summary>Failure: no document is open.</summary>
         NoDocument = 100,
         /// <summary>Failure: a text the runtime file cannot carry; nothing changed.</summary>

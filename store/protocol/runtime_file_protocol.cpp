@@ -217,7 +217,10 @@ FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMis
     // A rename that another handle or a mount point refuses: in place, temporary kept.
     return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, !exists);
   }
-  files.syncFolder(FolderOf(target.prefix));
+  // The file is in its place either way; a folder that could not be flushed is a note.
+  Platform::clearSystemError();
+  if (!files.syncFolder(FolderOf(target.prefix)))
+    outcome = FailedStep(Kind::kNotFlushed, FileError::kIo);
   RemoveKeptTemporary(files, session);
   return outcome;
 }
