@@ -75,13 +75,13 @@ class DiagnosticLogTest : public HostTest {
     return folder().file(sub) + "/" + kFileName;
 #endif
   }
-  // Three failed stores and two successful ones (the file's folder made in between), and a
-  // refused text.
+  // Two failed stores and two refused texts, one after the other, and two successful
+  // stores (the file's folder made in between).
   void storeWhileTheFolderIsMissing() const {
     const std::string file = runtimePathIn("later");
     api().OpenRuntimeFile(file.c_str());
     api().SaveSelectedProfile("a");
-    api().SaveSystemID("b");
+    api().SaveSystemID(nullptr);
     api().SaveKavixEnable(0);
     std::filesystem::create_directory(fromUtf8(folder().file("later")));
     api().SaveSelectedProfile("c");
@@ -104,7 +104,7 @@ TEST_F(DiagnosticLogTest, TheLogFileGetsOneLinePerFailedStoreAndNoneForASuccessf
   // UTC time, process id, the runtime file's path, the code's name, the text.
   const std::regex shape(
       R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \d+ (.+) (KAVIX_RESULT_[A-Z_]+) (.+)$)");
-  const std::vector<std::string> names = {"KAVIX_RESULT_NO_FOLDER", "KAVIX_RESULT_NO_FOLDER",
+  const std::vector<std::string> names = {"KAVIX_RESULT_NO_FOLDER", "KAVIX_RESULT_REFUSED_TEXT",
                                           "KAVIX_RESULT_NO_FOLDER", "KAVIX_RESULT_REFUSED_TEXT"};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
@@ -126,7 +126,7 @@ TEST_F(DiagnosticLogTest, TheVariableIsReadOnceAtTheFirstEvent) {
   SetLogVariable(logPath());
   api().SaveSelectedProfile("no document");
   SetLogVariable(folder().file("other.log"));
-  api().SaveSelectedProfile("no document again");
+  api().SaveSelectedProfile(nullptr);
   EXPECT_EQ(LinesOf(fileBytes("support.log")).size(), 2u);
   EXPECT_FALSE(fileBytes("other.log").has_value());
 }
@@ -152,7 +152,8 @@ TEST_F(DiagnosticLogTest, AHandlerGetsTheSameEventsAsTheLogFile) {
 
   // NULL takes the handler away; the file log goes on.
   api().KavixSetLogHandler(nullptr, nullptr);
-  api().SaveSelectedProfile(nullptr);
+  api().CloseRuntimeFile();
+  api().SaveSelectedProfile("no document");
   EXPECT_EQ(events.size(), 4u);
   EXPECT_EQ(LinesOf(fileBytes("support.log")).size(), 5u);
 }
