@@ -107,17 +107,14 @@ LogWrite WriteRegular(int fd, const std::string& lines, const QuietSignals& quie
 }
 
 // Whether a pipe takes `size` bytes whole in one non-blocking write: up to PIPE_BUF bytes
-// always go whole or not at all; a longer write goes whole where the pipe's free pages hold
-// it (its used bytes rounded up to pages, plus a page partly read).
+// always go whole or not at all. A longer write fills whole pages, and the pages that hold
+// the unread bytes may be partly empty, so it goes only into an empty pipe that holds it.
 bool PipeHasRoomFor(int fd, std::size_t size) {
   if (size <= PIPE_BUF) return true;
   const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
-  int used = 0;
-  if (capacity <= 0 || ::ioctl(fd, FIONREAD, &used) != 0 || used < 0) return false;
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  const std::size_t page = pageSize > 0 ? static_cast<std::size_t>(pageSize) : 4096;
-  const std::size_t pages = (static_cast<std::size_t>(used) + page - 1) / page + 1;
-  return pages * page + size <= static_cast<std::size_t>(capacity);
+  int unread = 0;
+  return capacity > 0 && ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 &&
+         size <= static_cast<std::size_t>(capacity);
 }
 
 // The standard error stream, whose descriptor and its blocking mode are the host's. A pipe,
