@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -22,6 +23,42 @@ std::string toUtf8(const wchar_t* text, int length) {
 HANDLE handleOf(FileHandle log) {
   return reinterpret_cast<HANDLE>(log);
 }
+
+// How long a write waits for another process's write of the same log to end: far above one
+// line's write, short enough that a writer stopped in a debugger costs a host little.
+constexpr DWORD kTurnMilliseconds = 50;
+
+// The writers of one log file take turns, by a mutex named after the file's identity:
+// appends by FILE_APPEND_DATA are whole on Windows, but under Wine two processes appending
+// at once may write at the same offset. A write that does not get its turn in time is
+// dropped.
+class LogTurn {
+ public:
+  explicit LogTurn(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(file, &information)) return;
+    wchar_t name[80];
+    std::swprintf(name, sizeof name / sizeof name[0], L"Local\\KavixRuntimeLog-%08lX-%08lX%08lX",
+                  information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                  information.nFileIndexLow);
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    if (mutex_ == nullptr) return;
+    const DWORD waited = WaitForSingleObject(mutex_, kTurnMilliseconds);
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~LogTurn() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+  }
+  LogTurn(const LogTurn&) = delete;
+  LogTurn& operator=(const LogTurn&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -108,8 +145,13 @@ LogWrite writeLog(FileHandle log, const std::string& lines) {
   }
   const DWORD errorSaved = GetLastError();
   DWORD written = 0;
-  const BOOL ok =
-      WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+  BOOL ok = FALSE;
+  {
+    const LogTurn turn(handle);
+    if (turn.held()) {
+      ok = WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    }
+  }
   SetLastError(errorSaved);
   if (written == lines.size() && ok) return LogWrite::kWritten;
   return written == 0 ? LogWrite::kDropped : LogWrite::kCut;
@@ -127,6 +169,12 @@ std::uint64_t logSize(FileHandle log) {
 
 bool logIsAt(FileHandle log, const std::string& path) {
   if (log == kInvalidFile || log == kStandardErrorLog) return false;
+  // A removed file may keep its name until its last handle closes: it is gone all the same.
+  FILE_STANDARD_INFO standard = {};
+  if (!GetFileInformationByHandleEx(handleOf(log), FileStandardInfo, &standard, sizeof standard) ||
+      standard.DeletePending) {
+    return false;
+  }
   try {
     const std::wstring name = utf8ToUtf16(path);
     if (name.empty()) return false;

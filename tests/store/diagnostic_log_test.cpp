@@ -67,6 +67,19 @@ struct Event {
   std::string text;
 };
 
+// A test folder's path as the log escapes it: each backslash (Windows' separator) as \x5C.
+std::string AsLogged(const std::string& path) {
+  std::string escaped;
+  for (char c : path) {
+    if (c == '\\') {
+      escaped += "\\x5C";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 // The fields of a line as the log writes it: UTC time, process id, path, code name, text.
 struct LineFields {
   std::string path;
@@ -159,9 +172,9 @@ TEST_F(DiagnosticLogTest, TheLogFileGetsOneLinePerFailedStoreAndNoneForASuccessf
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(lines[i], parts, shape));
     std::string path = parts[1];
-    EXPECT_EQ(path, runtimePathIn("later"));
+    EXPECT_EQ(path, AsLogged(runtimePathIn("later")));
     EXPECT_EQ(parts[2], names[i]);
-    EXPECT_NE(parts[3].str().find(runtimePathIn("later")), std::string::npos);
+    EXPECT_NE(parts[3].str().find(AsLogged(runtimePathIn("later"))), std::string::npos);
   }
 #ifndef _WIN32
   struct stat status {};
@@ -304,7 +317,7 @@ TEST_F(DiagnosticLogTest, RepeatsAreCollapsedIntoOneRepeatedLine) {
     SCOPED_TRACE(lines[i]);
     const std::optional<LineFields> fields = FieldsOf(lines[i]);
     ASSERT_TRUE(fields.has_value());
-    EXPECT_EQ(fields->path, file);
+    EXPECT_EQ(fields->path, AsLogged(file));
     EXPECT_EQ(fields->name, expected[i].first);
     EXPECT_EQ(fields->text, expected[i].second);
   }
@@ -412,11 +425,15 @@ TEST_F(DiagnosticLogTest, ALogRenamedOrRemovedIsReopenedAtTheNextEvent) {
   EXPECT_EQ(LinesOf(fileBytes("moved.log")).size(), 1u);
   ASSERT_EQ(LinesOf(fileBytes("support.log")).size(), 1u);
   EXPECT_NE(LinesOf(fileBytes("support.log"))[0].find("REFUSED_TEXT"), std::string::npos);
+#ifndef _WIN32
+  // On Windows a removed file open elsewhere may keep its name until it is closed (Wine
+  // does not report it as pending deletion): only a rename is seen there.
   std::filesystem::remove(fromUtf8(logPath()));
   api().SaveSelectedProfile("a");
   ASSERT_EQ(LinesOf(fileBytes("support.log")).size(), 1u);
   EXPECT_NE(LinesOf(fileBytes("support.log"))[0].find("NO_FOLDER"), std::string::npos);
   EXPECT_EQ(LinesOf(fileBytes("moved.log")).size(), 1u);
+#endif
 }
 
 struct Fetched {
@@ -444,6 +461,69 @@ TEST_F(DiagnosticLogTest, TheTextFetchedInsideAHandlerStaysValidUntilTheNextCall
   EXPECT_EQ(std::string(api().KavixGetLastResultText()), fetched.copies[0]);
   EXPECT_NE(fetched.copies[0].find("folder does not exist"), std::string::npos);
 }
+
+#ifdef _WIN32
+// Makes `handle` the process's standard error handle for the test's length.
+class StandardErrorAs {
+ public:
+  explicit StandardErrorAs(HANDLE handle) : saved_(GetStdHandle(STD_ERROR_HANDLE)) {
+    SetStdHandle(STD_ERROR_HANDLE, handle);
+  }
+  ~StandardErrorAs() { SetStdHandle(STD_ERROR_HANDLE, saved_); }
+  StandardErrorAs(const StandardErrorAs&) = delete;
+  StandardErrorAs& operator=(const StandardErrorAs&) = delete;
+
+ private:
+  HANDLE saved_;
+};
+
+// A pipe nobody reads as the standard error stream: no write to it could be made that
+// cannot block, so it gets no line, every call returns (the test's time limit is the
+// watchdog), and the handler still gets every event.
+TEST_F(DiagnosticLogTest, AStderrPipeGetsNoLinesAndNeverBlocks) {
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 4096));
+  std::vector<Event> events;
+  {
+    const StandardErrorAs redirected(writer);
+    SetLogVariable("stderr");
+    api().KavixSetLogHandler(&Collect, &events);
+    api().OpenRuntimeFile(runtimePathIn("missing").c_str());
+    for (int i = 0; i < 2000; ++i) api().SaveSelectedProfile(i % 2 == 0 ? "a" : nullptr);
+    api().CloseRuntimeFile();
+  }
+  DWORD waiting = 1;
+  EXPECT_TRUE(PeekNamedPipe(reader, nullptr, 0, nullptr, &waiting, nullptr));
+  EXPECT_EQ(waiting, 0u);
+  EXPECT_EQ(events.size(), 2000u);
+  CloseHandle(reader);
+  CloseHandle(writer);
+}
+
+// A disk file as the standard error stream gets the lines.
+TEST_F(DiagnosticLogTest, AStderrDiskFileGetsTheLines) {
+  const std::string captured = folder().file("stderr.txt");
+  const HANDLE file = CreateFileW(fromUtf8(captured).wstring().c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  {
+    const StandardErrorAs redirected(file);
+    SetLogVariable("stderr");
+    open();
+    api().SaveSelectedProfile(nullptr);
+    api().SaveSelectedProfile("fine");
+    api().CloseRuntimeFile();
+  }
+  CloseHandle(file);
+  const std::vector<std::string> lines = LinesOf(fileBytes("stderr.txt"));
+  ASSERT_EQ(lines.size(), 1u);
+  const std::optional<LineFields> fields = FieldsOf(lines[0]);
+  ASSERT_TRUE(fields.has_value()) << lines[0];
+  EXPECT_EQ(fields->name, "KAVIX_RESULT_REFUSED_TEXT");
+}
+#endif
 
 #ifndef _WIN32
 // Stores that fail in two ways by turns, each an event of its own (no repeat collapses).

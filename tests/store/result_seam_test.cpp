@@ -282,5 +282,39 @@ TEST(ResultMapping, TheFirstFailureStaysTheCallsResult) {
   EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_OK);
 }
 
+struct FetchedTexts {
+  std::vector<const char*> pointers;
+  std::vector<std::string> copies;
+};
+
+void FetchResultText(int, const char*, void* context) {
+  auto* fetched = static_cast<FetchedTexts*>(context);
+  const char* text = Store::LastResultText();
+  fetched->pointers.push_back(text);
+  fetched->copies.emplace_back(text);
+}
+
+// Each text a handler fetches during a call stays valid and unchanged until the next call,
+// though later events of the same call replace the call's text (the sanitize preset's
+// AddressSanitizer reads every one after them).
+TEST(ResultMapping, TextsFetchedInsideAHandlerOutliveTheRestOfTheCall) {
+  FetchedTexts fetched;
+  Store::SetLogHandler(&FetchResultText, &fetched);
+  Store::BeginCall();
+  for (const KavixResult code :
+       {KAVIX_RESULT_LEFTOVER_REMOVED, KAVIX_RESULT_WAITED, KAVIX_RESULT_REPAIRED,
+        KAVIX_RESULT_KEPT_BAD, KAVIX_RESULT_NO_SPACE, KAVIX_RESULT_IO_ERROR}) {
+    Store::SetResult(code);
+  }
+  Store::SetLogHandler(nullptr, nullptr);
+  ASSERT_EQ(fetched.pointers.size(), 6u);
+  for (std::size_t i = 0; i < fetched.pointers.size(); ++i) {
+    EXPECT_EQ(std::string(fetched.pointers[i]), fetched.copies[i]);
+  }
+  EXPECT_NE(fetched.copies[0], fetched.copies[4]);
+  EXPECT_EQ(std::string(Store::LastResultText()), fetched.copies[4]);
+  Store::BeginCall();
+}
+
 }  // namespace
 }  // namespace StoreTest
