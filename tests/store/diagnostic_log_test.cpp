@@ -17,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <csetjmp>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -461,6 +462,32 @@ TEST_F(DiagnosticLogTest, TheTextFetchedInsideAHandlerStaysValidUntilTheNextCall
   EXPECT_EQ(std::string(api().KavixGetLastResultText()), fetched.copies[0]);
   EXPECT_NE(fetched.copies[0].find("folder does not exist"), std::string::npos);
 }
+
+#ifndef _WIN32
+std::jmp_buf handlerExit;
+
+[[noreturn]] void JumpOut(int, const char*, void*) {
+  std::longjmp(handlerExit, 1);
+}
+
+// What the header says of a handler that leaves by longjmp: every later call does nothing,
+// as from inside the handler, until the library is loaded again.
+TEST_F(DiagnosticLogTest, AHandlerThatLongjmpsOutLeavesEveryLaterCallDoingNothing) {
+  open();
+  api().SaveSelectedProfile("kept");
+  api().KavixSetLogHandler(&JumpOut, nullptr);
+  if (setjmp(handlerExit) == 0) api().SaveSelectedProfile(nullptr);
+  api().KavixSetLogHandler(nullptr, nullptr);
+  EXPECT_EQ(api().LoadSelectedProfile(), nullptr);
+  EXPECT_EQ(api().LoadKavixEnable(), 1);
+  api().SaveSelectedProfile("not stored");
+  EXPECT_EQ(api().KavixGetLastResult(), KAVIX_RESULT_REFUSED_TEXT);
+  reloadLibrary();
+  open();
+  EXPECT_EQ(Text(api().LoadSelectedProfile()), "kept");
+  api().CloseRuntimeFile();
+}
+#endif
 
 #ifdef _WIN32
 // Makes `handle` the process's standard error handle for the test's length.
