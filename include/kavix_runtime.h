@@ -484,7 +484,7 @@ KAVIX_RUNTIME_API int KavixGetLastResult(void);
 KAVIX_RUNTIME_API const char* KavixGetLastResultText(void);
 
 /*
-** Returns the version of the library that is loaded, such as "1.1.0": equal to
+** Returns the version of the library that is loaded, such as "1.2.0": equal to
 ** KAVIX_RUNTIME_VERSION_STRING of the same release. The text is static.
 */
 KAVIX_RUNTIME_API const char* KavixGetVersion(void);

@@ -54,7 +54,7 @@ def _refuse_inside_handler() -> None:
 
 
 def library_version() -> str:
-    """The version of the loaded library, such as "1.1.0" (read once, when it was loaded)."""
+    """The version of the loaded library, such as "1.2.0" (read once, when it was loaded)."""
     return _library.version
 
 
