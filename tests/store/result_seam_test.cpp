@@ -12,6 +12,7 @@
 #include "faulty_file_system.h"
 #include "runtime_file.h"
 #include "store/call_result.h"
+#include "store/log_text.h"
 #include "store/protocol/protocol_steps.h"
 #include "store/runtime_store.h"
 
@@ -130,7 +131,7 @@ TEST_F(ResultSeamTest, EachSaveFaultHasItsOwnCode) {
     }
     EXPECT_EQ(Store::LastResult(), c.code) << Store::LastResultText();
     const std::string text = Store::LastResultText();
-    EXPECT_NE(text.find(path()), std::string::npos) << text;
+    EXPECT_NE(text.find(Store::Escaped(path())), std::string::npos) << text;
     EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
     if (c.saved) {
       EXPECT_EQ(folder_.read("runtime.xml"), ProfileRuntimeFileBytes("new"));
