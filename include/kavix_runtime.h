@@ -32,8 +32,10 @@
 ** (read-only, or locked against writing) is left byte for byte unchanged; the stores then
 ** change only the document in memory, and every later store tries to save again. So is a
 ** file on a full disk or over its quota: the old file stays whole. The store's result says
-** whether the save landed (KAVIX_RESULT_OK, or KAVIX_RESULT_SAVED_IN_PLACE) and, when it did
-** not, why (a failure code naming the cause; see Results).
+** whether the save landed (KAVIX_RESULT_OK, KAVIX_RESULT_SAVED_IN_PLACE, or
+** KAVIX_RESULT_SAVED_NOT_FLUSHED where the folder could not be flushed after the replace, so
+** that a power cut may still bring back the previous content) and, when it did not, why (a
+** failure code naming the cause; see Results).
 **   What a save drops. The file is rendered from the document, not copied: comments,
 ** processing instructions, the declaration's own spelling, indentation and line breaks
 ** between elements, the quoting and spacing of attributes, the white space around an
@@ -50,8 +52,8 @@
 ** is flushed; a crash in between leaves a torn file that the next open repairs from it. Only
 ** in a folder where no new file can be made at all is the file written in place without
 ** one: a crash during that write can then lose the file's content.
-**   Shared folders. In a sticky world-writable folder (such as /tmp) anyone may plant an
-** entry and only its owner may remove it, so there the library trusts only the process's
+**   Sticky world-writable folders. In a sticky world-writable folder (such as /tmp) anyone
+** may plant an entry and only its owner may remove it, so there the library trusts only the process's
 ** user and the folder's owner, whatever the kernel's settings (protected_symlinks,
 ** protected_regular): a link there is followed only when one of them owns it, and a regular
 ** file there (for a link, the folder of the file it leads to counts) is used only when one
@@ -59,7 +61,8 @@
 ** replaced: the document lives in memory. Outside such folders nothing changes: whoever may
 ** write the folder may rename its files anyway. A service and its users' programs that
 ** share one file should keep it in a folder that is not world-writable (say, the service's
-** folder, writable by a group of the users); in a sticky shared folder, the folder's owner
+** folder, writable by a group of the users); in a sticky world-writable folder, the folder's
+** owner
 ** (the service's user) makes the file and grants the users write access to it, since a
 ** file made by one user is used by the other users' programs only when that user owns the
 ** folder. On Windows every symbolic link or junction at the path is followed (its folder's
@@ -291,7 +294,8 @@ extern "C" {
 **   bytes are first kept at path with ".bad" appended (a new file of this process, never
 **   readable by more users than the file; an older copy or a link there is replaced), then a
 **   fresh document is saved over the file. Where another user's file that this process may
-**   not remove holds the ".bad" name (a sticky shared folder), or where the copy would pass
+**   not remove holds the ".bad" name (a sticky world-writable folder), or where the copy
+**   would pass
 **   the process's file size limit, no copy is made and the file is never overwritten: the
 **   fresh document lives in memory and the stores change only memory until the next open.
 **   Where the copy cannot be made otherwise (a folder or FIFO at the ".bad" name, a folder
@@ -314,15 +318,15 @@ extern "C" {
 ** - A file that exists but may not be read (no permission, locked) or whose reading ran out
 **   of memory: not waited for unless a save is in progress; a fresh document opens in memory
 **   and the file stays as it is until the first store.
-** - A symbolic link: what it leads to is read and saved (see Saving for shared folders).
+** - A symbolic link: what it leads to is read and saved (see Saving, sticky folders).
 ** - A path that is not valid UTF-8: the file of that name (see Paths), read and saved.
 **
 ** NULL changes nothing: the open document, if any, and its path stay (the result is
 ** KAVIX_RESULT_REFUSED_TEXT). An empty path leaves a fresh document open in memory only.
 **
 ** Results: KAVIX_RESULT_OK for a runtime file read; KAVIX_RESULT_CREATED for a fresh file
-** saved; KAVIX_RESULT_KEPT_BAD, _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names
-** say; KAVIX_RESULT_IN_MEMORY for a missing folder or an empty path. Failures, with a fresh
+** saved (_SAVED_NOT_FLUSHED where its folder could not be flushed); KAVIX_RESULT_KEPT_BAD,
+** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY for a missing folder or an empty path. Failures, with a fresh
 ** document open in memory: KAVIX_RESULT_NOT_A_FILE (a folder, FIFO, device or socket, a
 ** refused link, a path naming no file), _TOO_LARGE, _NO_PERMISSION (may not be read, or
 ** locked), _UNREADABLE_KEPT (unreadable and not kept aside, or still torn beside a live save),
@@ -424,8 +428,8 @@ KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
 **   A call that meets several things reports its first failure, or else its most telling
 ** note. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
 ** _TOO_LARGE (nothing changed), _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK,
-** _SAVED_IN_PLACE, or a code from 104 up saying why the changed document was not saved (the
-** file keeps its last saved content; every later store tries again). A load reports
+** _SAVED_IN_PLACE, _SAVED_NOT_FLUSHED, or a code from 104 up saying why the changed document
+** was not saved (the file keeps its last saved content; every later store tries again). A load reports
 ** KAVIX_RESULT_OK, _NOT_STORED when it returns NULL with a document open, _NO_DOCUMENT,
 ** _REFUSED_TEXT for a NULL argument, or _OUT_OF_MEMORY. CloseRuntimeFile reports
 ** KAVIX_RESULT_OK.
@@ -443,6 +447,10 @@ typedef enum KavixResult {
                                          (the first store that finds it saves), or an empty
                                          path (never saved) */
   KAVIX_RESULT_LEFTOVER_REMOVED = 8,  /* the open removed a dead process's temporary file */
+  KAVIX_RESULT_SAVED_NOT_FLUSHED = 9, /* saved and in the file's place, but the folder's entry
+                                         could not be flushed to the device (an input/output
+                                         error): a power cut may still bring back the old
+                                         content */
   /* Failures: the call did not do what it was asked. */
   KAVIX_RESULT_NO_DOCUMENT = 100,     /* no document is open */
   KAVIX_RESULT_REFUSED_TEXT = 101,    /* a NULL argument, or a text the file cannot carry */

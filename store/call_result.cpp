@@ -45,6 +45,9 @@ constexpr CodeText kCodeTexts[] = {
      "given"},
     {KAVIX_RESULT_LEFTOVER_REMOVED, "KAVIX_RESULT_LEFTOVER_REMOVED",
      "The open removed a temporary file that a dead process's save left"},
+    {KAVIX_RESULT_SAVED_NOT_FLUSHED, "KAVIX_RESULT_SAVED_NOT_FLUSHED",
+     "Saved, but the file's folder could not be flushed to the device: a power cut may still "
+     "bring back the previous content"},
     {KAVIX_RESULT_NO_DOCUMENT, "KAVIX_RESULT_NO_DOCUMENT", "No runtime document is open"},
     {KAVIX_RESULT_REFUSED_TEXT, "KAVIX_RESULT_REFUSED_TEXT",
      "Refused, nothing changed: a NULL argument, or a text the runtime file cannot carry"},
@@ -92,14 +95,16 @@ int RankOfNote(int code) {
       return 3;
     case KAVIX_RESULT_SAVED_IN_PLACE:
       return 4;
-    case KAVIX_RESULT_WAITED:
+    case KAVIX_RESULT_SAVED_NOT_FLUSHED:
       return 5;
-    case KAVIX_RESULT_IN_MEMORY:
+    case KAVIX_RESULT_WAITED:
       return 6;
-    case KAVIX_RESULT_REPAIRED:
+    case KAVIX_RESULT_IN_MEMORY:
       return 7;
-    case KAVIX_RESULT_KEPT_BAD:
+    case KAVIX_RESULT_REPAIRED:
       return 8;
+    case KAVIX_RESULT_KEPT_BAD:
+      return 9;
     default:
       return 0;
   }
@@ -113,6 +118,7 @@ bool IsFailure(int code) {
 bool IsLogged(int code) {
   switch (code) {
     case KAVIX_RESULT_SAVED_IN_PLACE:
+    case KAVIX_RESULT_SAVED_NOT_FLUSHED:
     case KAVIX_RESULT_KEPT_BAD:
     case KAVIX_RESULT_REPAIRED:
     case KAVIX_RESULT_LEFTOVER_REMOVED:
@@ -212,11 +218,12 @@ KavixResult ResultOf(const FileOutcome& outcome) {
       return KAVIX_RESULT_OK;
     case Kind::kSavedInPlace:
       return KAVIX_RESULT_SAVED_IN_PLACE;
+    case Kind::kNotFlushed:
+      return KAVIX_RESULT_SAVED_NOT_FLUSHED;
     case Kind::kNoFile:
       return KAVIX_RESULT_NO_FILE;
     case Kind::kKeptAsItIs:
       return KAVIX_RESULT_UNREADABLE_KEPT;
-    case Kind::kRefusedLink:
     case Kind::kNotAFile:
       return KAVIX_RESULT_NOT_A_FILE;
     case Kind::kTooLarge:

@@ -29,6 +29,7 @@ namespace Kavix.Runtime
         Repaired = 6,
         InMemory = 7,
         LeftoverRemoved = 8,
+        SavedNotFlushed = 9,
         // Failures: the call did not do what it was asked.
         NoDocument = 100,
         RefusedText = 101,

@@ -162,8 +162,8 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
     return opened;
   }
   Protocol::Target target;
-  // Another user's link or file in a shared folder, a stream: never read, never saved over
-  // (each save locates again).
+  // Another user's link or file in a sticky world-writable folder, a stream: never read, never
+  // saved over (each save locates again).
   if (!Protocol::LocateForReading(session, target)) {
     SetResult(Protocol::RefusalOf(target));
     return opened;
@@ -211,6 +211,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
         const FileOutcome created = Protocol::Save(session, freshBytes, true);
         if (created) {
           SetResult(KAVIX_RESULT_CREATED);
+          SetResult(created);  // a folder that could not be flushed
           break;
         }
         // A file that another process made meanwhile is read, never overwritten.

@@ -104,7 +104,8 @@
 //                        fsetxattr only for a file that has them)
 //   7 write, 8 fsync, 9 close   the complete new content, on the device
 //   10 rename            the one step that readers and a crash see
-//   11 open(F), 12 fsync, 13 close   the rename itself made durable
+//   11 open(F), 12 fsync, 13 close   the rename itself made durable (where the flush fails
+//                        the file holds the new content, and kNotFlushed says it may not last)
 // A temporary that cannot be filled (disk or quota full at any step) is removed and the old
 // file stays whole. Where no temporary can be made (a folder the process may not write), or
 // TARGET's owner or access list cannot be given to it, or the rename fails (on Windows a
@@ -162,7 +163,7 @@ enum class ReadFailure {
   kNotRegularFile,  // a folder, FIFO, device or socket at the path or at the end of a link
   kTooLarge,        // larger than kMaxRuntimeFileBytes
   kNoPermission,    // the file may not be read
-  kNotTrusted,      // another user's link or file in a sticky shared folder: never read
+  kNotTrusted,      // another user's link or file in a sticky world-writable folder: never read
   kBusy,            // Windows: held by another handle's sharing mode, or pending deletion
   kUnparseable,     // read, but no XML document (an empty file included)
   kOtherRoot,       // read, but its root element is not "Runtime"
@@ -214,9 +215,9 @@ struct FileOutcome {
   enum class Kind {
     kSaved,         // the bytes landed by a replace
     kSavedInPlace,  // the bytes landed, written in place
+    kNotFlushed,    // the bytes landed by a replace, but the folder's flush failed
     kNoFile,        // the open named no file (an empty path or a folder's name): memory only
     kKeptAsItIs,    // an unreadable file that could not be kept aside is never overwritten
-    kRefusedLink,   // another user's link in a shared folder, or a loop of links
     kNotAFile,      // a folder, FIFO, device or socket at the target
     kTooLarge,      // the bytes, or the file at the target, pass kMaxRuntimeFileBytes
     kReadOnly,      // the existing file may not be written (its mode or access list)
@@ -230,7 +231,9 @@ struct FileOutcome {
   // The system's error code of the failure (errno, GetLastError), 0 where none is known.
   int systemError = 0;
 
-  bool saved() const { return kind == Kind::kSaved || kind == Kind::kSavedInPlace; }
+  bool saved() const {
+    return kind == Kind::kSaved || kind == Kind::kSavedInPlace || kind == Kind::kNotFlushed;
+  }
   explicit operator bool() const { return saved(); }
 };
 
@@ -251,8 +254,8 @@ struct SavePlan {
   Way way = Way::kNever;
   FileOutcome refusal;
   // Whether the locate step found where saves go (false: another user's link or file in a
-  // shared folder, a loop of links, a name that could not be looked at, a stream), and
-  // where: the end of the followed links, or `path`.
+  // sticky world-writable folder, a loop of links, a name that could not be looked at, a stream),
+  // and where: the end of the followed links, or `path`.
   bool located = false;
   std::string target;
   bool link = false;      // a link stands at `path`
@@ -262,12 +265,6 @@ struct SavePlan {
 };
 // Never throws (kNever with kOutOfMemory when memory runs out).
 SavePlan PlanSave(const std::string& path);
-
-// Where saves of the runtime file at `path` go: the file at the end of the links that the
-// protocol follows, as an absolute path, whether or not it exists yet. False where no save
-// may go through `path`: another user's link or file in a sticky shared folder, a loop of
-// links, a name that could not be looked at, a path that names no file. Never throws.
-bool LocateSaveTarget(const std::string& path, std::string& target);
 
 // A file beside the runtime file that the library made.
 struct ProtocolFile {

@@ -139,7 +139,7 @@ def _raise_or_warn(code: ResultCode, text: str) -> None:
         raise ValueError(text)
     if code.is_failure:
         raise RuntimeFileError(code, text)
-    if code == ResultCode.SAVED_IN_PLACE:
+    if code in (ResultCode.SAVED_IN_PLACE, ResultCode.SAVED_NOT_FLUSHED):
         warnings.warn(RuntimeFileWarning(code, text), stacklevel=4)
 
 
