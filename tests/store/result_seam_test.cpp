@@ -186,7 +186,7 @@ TEST_F(ResultSeamTest, AFolderThatCouldNotBeFlushedAfterTheReplaceIsANote) {
     }
     EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_SAVED_NOT_FLUSHED) << Store::LastResultText();
     const std::string text = Store::LastResultText();
-    EXPECT_NE(text.find(path()), std::string::npos) << text;
+    EXPECT_NE(text.find(Store::Escaped(path())), std::string::npos) << text;
     EXPECT_NE(text.find(ioText), std::string::npos) << text;
     EXPECT_EQ(folder_.read("runtime.xml"),
               fresh ? FreshRuntimeFileBytes() : ProfileRuntimeFileBytes("new"));
