@@ -28,6 +28,16 @@ namespace {
 constexpr int kHosts = 4;
 constexpr long kEventsPerHost = 2000;
 
+// Whether this Windows program runs under Wine (whose ntdll names its version).
+bool UnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
   SetEnvironmentVariableW(
@@ -81,12 +91,11 @@ TEST(LogAppends, EveryLineThatArrivesFromFourHostsIsWhole) {
     }
   }
   std::printf("[log append figures] %s: %ld of %ld lines arrived, %ld torn, %zu bytes\n",
-              RunningUnderWine() ? "Wine" : "native", arrived, kHosts * kEventsPerHost, torn,
-              all.size());
+              UnderWine() ? "Wine" : "native", arrived, kHosts * kEventsPerHost, torn, all.size());
   std::fflush(stdout);
   EXPECT_EQ(torn, 0);
   EXPECT_TRUE(all.empty() || all.back() == '\n');
-  if (!RunningUnderWine()) {
+  if (!UnderWine()) {
     EXPECT_EQ(arrived, kHosts * kEventsPerHost);
   }
 }
