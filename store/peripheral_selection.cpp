@@ -8,6 +8,7 @@
 #include "store/format/lookup.h"
 #include "store/format/names.h"
 #include "store/runtime_store.h"
+#include "store/store_calls.h"
 #include "xml/xml_names.h"
 
 namespace Store {
@@ -42,7 +43,7 @@ void AppendAttribute(Orlo::XmlElement* element, const char* name, const std::str
 
 }  // namespace
 
-void SaveSelectedPeripheral(const char* endpointIdText, const char* tuningFileText) {
+void ApplySelectedPeripheral(const char* endpointIdText, const char* tuningFileText) {
   if (endpointIdText == nullptr || tuningFileText == nullptr) {
     return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   }

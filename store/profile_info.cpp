@@ -8,6 +8,7 @@
 #include "store/format/lookup.h"
 #include "store/format/names.h"
 #include "store/runtime_store.h"
+#include "store/store_calls.h"
 #include "xml/xml_names.h"
 
 namespace Store {
@@ -32,7 +33,7 @@ bool IsWritableProfileInfo(const std::string& type, const std::string& elementNa
 
 }  // namespace
 
-void SaveProfileInfo(const char* typeText, const char* elementNameText,
+void ApplyProfileInfo(const char* typeText, const char* elementNameText,
                      const char* attributeNameText, const char* valueText) {
   if (typeText == nullptr || elementNameText == nullptr || attributeNameText == nullptr ||
       valueText == nullptr) {

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "store/store_calls.h"
+
 namespace Store {
 namespace {
 
@@ -40,6 +42,7 @@ const std::string& RuntimeFilePath() {
 }
 
 void SetRuntimeDocument(Orlo::XmlElement* root) {
+  ForgetUnsaved();
   state.dropDocument();
   state.root = root;
 }
@@ -57,10 +60,12 @@ void SetRuntimeFileSize(std::uint64_t size) {
 }
 
 Orlo::XmlElement* TakeRuntimeDocument() {
+  ForgetUnsaved();
   return std::exchange(state.root, nullptr);
 }
 
 void DropRuntimeDocument() {
+  ForgetUnsaved();
   state.dropDocument();
 }
 

@@ -100,7 +100,9 @@ void CloseRuntimeFile();
 std::int32_t ParseFlagValue(std::string_view text);
 
 // The stores and loads behind the exported functions of the same names; include/kavix_runtime.h
-// states their contracts. Each store copies its texts before it changes the document, and
+// states their contracts. Each store is a StoreCall (store/store_calls.h), run by RunStore
+// (store_calls.cpp) through the Apply function of its setting's file; each copies its texts
+// before it changes the document, and
 // refuses (changing and writing nothing) a text that would not read back as it was given.
 // Each sets the call's result (store/call_result.h) for what it met: no document, a refused
 // text, the size limit, memory, a setting not stored, or the save's outcome.
@@ -120,5 +122,13 @@ const char* LoadProfileInfo(const char* type, const char* elementName, const cha
 
 void SaveSelectedPeripheral(const char* endpointId, const char* tuningFile);
 const char* LoadSelectedPeripheral(const char* endpointId);
+
+// ---- Sharing the file with other processes (store_calls.cpp) ----
+
+// The functions behind KavixSetSharing, KavixRuntimeFileChanged and KavixReloadRuntimeFile;
+// the stores above run through store/store_calls.h, which says how a store merges.
+void SetSharing(int mode);
+bool RuntimeFileChanged();
+void ReloadRuntimeFile();
 
 }  // namespace Store

@@ -10,6 +10,7 @@
 #include "store/format/lookup.h"
 #include "store/format/names.h"
 #include "store/runtime_store.h"
+#include "store/store_calls.h"
 #include "xml/xml_names.h"
 
 namespace Store {
@@ -94,7 +95,7 @@ std::int32_t ParseFlagValue(std::string_view text) {
   return static_cast<std::int32_t>(magnitude);
 }
 
-void SaveKavixEnable(int enable) {
+void ApplyKavixEnable(int enable) {
   // Only exactly 1 means enabled; 2 and -1 store "0".
   StoreSetting(kEnabledElement, enable == 1 ? "1" : "0");
 }
@@ -112,12 +113,19 @@ int LoadKavixEnable() {
     // Out of memory: take the default as for an absent flag.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
-  // An absent flag reads as enabled and is stored that way.
-  SaveKavixEnable(1);
-  return 1;
+  // An absent flag reads as enabled and is stored that way; where a merging store finds that
+  // another process has stored one meanwhile, that one answers.
+  RunStore(StoreCall::EnabledDefault());
+  const Orlo::XmlAttribute* stored = FindSetting(kEnabledElement);
+  return stored != nullptr ? ParseFlagValue(stored->value) : 1;
 }
 
-void SaveSelectedProfile(const char* profile) {
+void ApplyEnabledDefault() {
+  if (RuntimeRoot() == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
+  if (FindSetting(kEnabledElement) == nullptr) ApplyKavixEnable(1);
+}
+
+void ApplySelectedProfile(const char* profile) {
   if (profile == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   StoreSetting(kSelectedProfileElement, profile);
 }
@@ -135,7 +143,7 @@ const char* LoadSelectedProfile() {
   return value->value.c_str();
 }
 
-void SaveSystemID(const char* systemId) {
+void ApplySystemID(const char* systemId) {
   if (systemId == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   StoreSetting(kSystemIdElement, systemId);
 }

@@ -29,12 +29,18 @@ namespace Kavix.Runtime
         Repaired = 6,
         InMemory = 7,
         LeftoverRemoved = 8,
+        ReplacedChanges = 10,
+        Merged = 11,
+        Reloaded = 12,
+        Unlocked = 13,
+        KeptDocument = 14,
         // Failures: the call did not do what it was asked.
         NoDocument = 100,
         RefusedText = 101,
         TooLarge = 102,
         OutOfMemory = 103,
         UnreadableKept = 104,
+        BadArgument = 105,
         NoSpace = 110,
         NoPermission = 111,
         NotAFile = 112,
@@ -43,6 +49,17 @@ namespace Kavix.Runtime
         IoError = 115,
         NoFolder = 116,
         NoFile = 117,
+    }
+
+    /// <summary>The sharing modes of KavixSetSharing (kavix_runtime.h, Sharing).</summary>
+    public enum Sharing
+    {
+        /// <summary>The last process to save wins; a save over another's changes is
+        /// reported as ResultCode.ReplacedChanges.</summary>
+        LastWriter = 0,
+        /// <summary>A store that finds the file saved by another process reads it again and
+        /// keeps that process's changes, under the lock beside the file.</summary>
+        Merge = 1,
     }
 
     /// <summary>A call that the library did not carry out: the file was not read or not
@@ -62,7 +79,12 @@ namespace Kavix.Runtime
     /// RuntimeFileException; a text the library refuses throws ArgumentException and changes
     /// nothing. The constructor throws RuntimeFileException when the file exists but cannot be
     /// read as a runtime file, and InvalidOperationException while another RuntimeFile is
-    /// open in the process.</remarks>
+    /// open in the process.
+    /// The file opens in merge mode by default (Sharing.Merge), since every text this class
+    /// returns is a copy that a reread cannot invalidate; Sharing.LastWriter gives the
+    /// library's own default. Before each read the file is read again when Changed says that
+    /// another process saved it, so a read answers the file's current state, at the cost of
+    /// one metadata call (a stat) per read.</remarks>
     public sealed class RuntimeFile : IDisposable
     {
         // The major version whose exports this file declares.
@@ -86,10 +108,11 @@ namespace Kavix.Runtime
 
         private bool disposed;
 
-        public RuntimeFile(string path)
+        public RuntimeFile(string path, Sharing sharing = Sharing.Merge)
         {
             if (path == null) throw new ArgumentNullException(nameof(path));
             Path = path;
+            SharingMode = sharing;
             RefuseInsideHandler();
             lock (Gate)
             {
@@ -100,6 +123,7 @@ namespace Kavix.Runtime
                         "a RuntimeFile is already open in this process (" + open.Path +
                         "); the library holds one document per process: dispose it first");
                 }
+                NativeMethods.KavixSetSharing((int)sharing);
                 NativeMethods.OpenRuntimeFile(path);
                 ResultCode code = LastResult(out string text);
                 if ((int)code >= FirstFailure)
@@ -115,6 +139,36 @@ namespace Kavix.Runtime
 
         /// <summary>The path as given to the constructor.</summary>
         public string Path { get; }
+
+        /// <summary>How this process shares the file, as given to the constructor.</summary>
+        public Sharing SharingMode { get; }
+
+        /// <summary>Whether another process has saved, replaced, removed or made the file
+        /// since this one last read, saved or found it (one metadata call).</summary>
+        public bool Changed
+        {
+            get
+            {
+                lock (Gate)
+                {
+                    Enter();
+                    return NativeMethods.KavixRuntimeFileChanged() != 0;
+                }
+            }
+        }
+
+        /// <summary>Reads the file again where it changed, keeping this process's unsaved
+        /// stores; returns Reloaded, Ok (nothing to do) or KeptDocument.</summary>
+        public ResultCode Reload()
+        {
+            lock (Gate)
+            {
+                Enter();
+                NativeMethods.KavixReloadRuntimeFile();
+                Check();
+                return LastResultCode;
+            }
+        }
 
         /// <summary>The result of this file's most recent call, notes included.</summary>
         public ResultCode LastResultCode { get; private set; }
@@ -139,7 +193,7 @@ namespace Kavix.Runtime
             {
                 lock (Gate)
                 {
-                    Enter();
+                    EnterToRead();
                     int value = NativeMethods.LoadKavixEnable();
                     Check();
                     return value == 1;
@@ -163,7 +217,7 @@ namespace Kavix.Runtime
             {
                 lock (Gate)
                 {
-                    Enter();
+                    EnterToRead();
                     return Returned(NativeMethods.LoadSelectedProfile());
                 }
             }
@@ -198,7 +252,7 @@ namespace Kavix.Runtime
             NotNull(type, element, attribute);
             lock (Gate)
             {
-                Enter();
+                EnterToRead();
                 return Returned(NativeMethods.LoadProfileInfo(type, element, attribute));
             }
         }
@@ -222,7 +276,7 @@ namespace Kavix.Runtime
             NotNull(guid);
             lock (Gate)
             {
-                Enter();
+                EnterToRead();
                 return Returned(NativeMethods.LoadSelectedPeripheral(guid));
             }
         }
@@ -342,6 +396,14 @@ namespace Kavix.Runtime
             if (disposed) throw new ObjectDisposedException(nameof(RuntimeFile), "the RuntimeFile " + Path + " is disposed");
         }
 
+        // Enter, then read the file again where another process saved it, so that the read
+        // answers its current state. Called under Gate.
+        private void EnterToRead()
+        {
+            Enter();
+            if (NativeMethods.KavixRuntimeFileChanged() != 0) NativeMethods.KavixReloadRuntimeFile();
+        }
+
         // Reads the result of the call just made; throws for a failure. Called under Gate.
         private void Check()
         {
@@ -417,5 +479,14 @@ namespace Kavix.Runtime
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern void KavixSetLogHandler(LogFn handler, IntPtr context);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int KavixRuntimeFileChanged();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern void KavixReloadRuntimeFile();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern void KavixSetSharing(int mode);
     }
 }

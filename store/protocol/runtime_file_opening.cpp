@@ -143,6 +143,7 @@ Orlo::XmlElement* Adopt(Protocol::Session& session, const Protocol::Target& targ
                 : !Protocol::Save(session, candidate.bytes, false)) {
       return nullptr;
     }
+    if (missing) session.known = Platform::fileSystem().stamp(target.path);
     if (!missing) Platform::fileSystem().remove(*it);
     size = candidate.size;
     neighbours.leftovers.erase(it);
@@ -166,12 +167,15 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
   // (each save locates again).
   if (!Protocol::LocateForReading(session, target)) {
     SetResult(Protocol::RefusalOf(target));
+    session.known = Platform::fileSystem().stamp(session.path);
     return opened;
   }
 
   ReadResult read = Protocol::ReadFile(target.path, false);
   Neighbours neighbours = ListNeighbours(session, target);
   read = ReadSettled(session, target, neighbours, std::move(read));
+  // What the open found is this process's version; a save of the open makes its own known.
+  session.known = read.stamp;
 
   switch (read.outcome) {
     case Outcome::kAccepted:
@@ -215,6 +219,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
         }
         // A file that another process made meanwhile is read, never overwritten.
         ReadResult late = Protocol::ReadFile(target.path, false);
+        session.known = late.stamp;
         if (late.outcome == Outcome::kAccepted) {
           opened.root = late.root;
           opened.size = late.size;

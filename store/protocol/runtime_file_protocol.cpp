@@ -166,7 +166,9 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
   return outcome;
 }
 
-FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMissing) {
+// `target` gets where the save goes and `before` which version stood there, once located.
+FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMissing,
+                      Target& target, Platform::FileStamp& before) {
   FileSystem& files = Platform::fileSystem();
   if (bytes.size() > kMaxRuntimeFileBytes) return OutcomeOf(Kind::kTooLarge);
   if (session.keepFileAsItIs) return OutcomeOf(Kind::kKeptAsItIs);
@@ -176,9 +178,9 @@ FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMis
     outcome.error = FileError::kFileSizeLimit;
     return outcome;
   }
-  Target target;
   if (!LocateTarget(session, target)) return RefusalOf(target);
   if (!MayBeSaved(target)) return RefusalOf(target);
+  before = StampOf(target);
   const bool exists = target.info.type == FileType::kRegular;
   if (exists && onlyIfMissing) return OutcomeOf(Kind::kExists);
   // A rename would get past a file's read-only mode; writing in place respects it.
@@ -207,6 +209,8 @@ FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMis
       break;
   }
   FileError error = FileError::kNone;
+  // Made before the rename: once the file is in place, nothing may fail for want of memory.
+  const std::string folder = FolderOf(target.prefix);
   const bool moved = onlyIfMissing ? files.placeNew(temporary, target.path)
                                    : files.replace(temporary, target.path, error);
   if (!moved) {
@@ -217,7 +221,7 @@ FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMis
     // A rename that another handle or a mount point refuses: in place, temporary kept.
     return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, !exists);
   }
-  files.syncFolder(FolderOf(target.prefix));
+  files.syncFolder(folder);
   RemoveKeptTemporary(files, session);
   return outcome;
 }
@@ -433,9 +437,31 @@ std::uint64_t NextRandom(Session& session) {
   return z ^ (z >> 31);
 }
 
+Platform::FileStamp StampOf(const Target& target) {
+  return target.info.stamped ? target.info.stamp : Platform::fileSystem().stamp(target.path);
+}
+
 FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing) {
   try {
-    return SaveSteps(session, bytes, onlyIfMissing);
+    Target target;
+    Platform::FileStamp before;
+    FileOutcome outcome = SaveSteps(session, bytes, onlyIfMissing, target, before);
+    if (outcome) {
+      // What stood there was read or saved by this process, or another process has saved
+      // since (a file removed meanwhile holds nothing to lose). The look after the save is
+      // the one call that telling it costs a save; a save of another process in the moment
+      // between the two is seen by that process's own look.
+      outcome.replacedChanges = before.exists && before != session.known;
+      try {
+        session.known = Platform::fileSystem().stamp(target.path);
+      } catch (...) {
+        // Out of memory naming the file (Windows): the next store sees a change, never misses
+        // one.
+        session.known = Platform::FileStamp{};
+        session.known.exists = true;
+      }
+    }
+    return outcome;
   } catch (...) {
     return OutcomeOf(Kind::kOutOfMemory);
   }
@@ -498,7 +524,10 @@ FileOutcome SaveFile(const std::string& path, const std::string& bytes) {
   try {
     Protocol::Session session;
     if (!Protocol::Learn(path, session)) return OutcomeOf(FileOutcome::Kind::kNoFile);
-    return Protocol::Save(session, bytes, false);
+    // A session of one save knows no earlier version to compare with.
+    FileOutcome outcome = Protocol::Save(session, bytes, false);
+    outcome.replacedChanges = false;
+    return outcome;
   } catch (...) {
     return OutcomeOf(FileOutcome::Kind::kOutOfMemory);
   }

@@ -188,6 +188,9 @@ struct ReadResult {
   std::uint64_t size = 0;
   // The system's error code (errno, GetLastError) of an open that failed, 0 where none.
   int systemError = 0;
+  // Which version of the file was read (through the read's own handle), or stood at the path
+  // when none could be read.
+  Platform::FileStamp stamp;
   // kUnparseable: where parsing stopped, counted from 1 (the column in bytes); 0 where the
   // parser could not say.
   std::uint64_t stoppedLine = 0;
@@ -226,6 +229,9 @@ struct FileOutcome {
     kOutOfMemory,
   };
   Kind kind = Kind::kSaved;
+  // A save that landed over another version than the one this process last read or saved:
+  // another process's changes are gone.
+  bool replacedChanges = false;
   Platform::FileError error = Platform::FileError::kNone;
   // The system's error code of the failure (errno, GetLastError), 0 where none is known.
   int systemError = 0;
@@ -311,5 +317,45 @@ FileOutcome SaveOpenFile(const std::string& bytes);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();
+
+// ---- Sharing the file with other processes (runtime_file_sharing.cpp) ----
+//
+// Each open keeps which version of the file it last read, saved or found at the path (a
+// FileStamp: device, file id, size, modification and change times), so that a save can tell
+// that it replaces another process's save and a host can ask whether the file changed.
+
+// Whether another version than that one stands at the open file's path now: a change, a
+// replace, a removal, or a file made where there was none. One look (a stat on POSIX); reads
+// no byte and changes nothing. False before any open.
+bool OpenFileChanged();
+// Reads the open file again as an open reads it, without waiting, writing, or setting
+// anything aside; the version found becomes the known one. Never throws.
+ReadResult RereadOpenFile();
+
+namespace Protocol {
+class SaveLock;
+}
+// The lock that makes a merging store's look, reread and save one step against other
+// merging processes: held from construction to destruction where it could be had within
+// KAVIX_RUNTIME_OPEN_WAIT_MS (runtime_file_sharing.cpp says who may use the lock file).
+class MergeLock {
+ public:
+  // The lock of the file the store has open; `changed()` then tells whether another version
+  // than the known one stood there once the lock was had (at no cost on POSIX: the look
+  // that located the file).
+  MergeLock();
+  // The lock of the runtime file at `path` (the tool's changes).
+  explicit MergeLock(const std::string& path);
+  ~MergeLock();
+  MergeLock(const MergeLock&) = delete;
+  MergeLock& operator=(const MergeLock&) = delete;
+
+  bool held() const;
+  bool changed() const { return changed_; }
+
+ private:
+  Protocol::SaveLock* lock_ = nullptr;
+  bool changed_ = false;
+};
 
 }  // namespace Store

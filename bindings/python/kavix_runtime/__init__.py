@@ -10,7 +10,7 @@ Importing the package loads the library (see _native for where it is looked for)
 one of another major version.
 """
 
-from ._results import ResultCode, RuntimeFileError, RuntimeFileWarning
+from ._results import ResultCode, RuntimeFileError, RuntimeFileWarning, Sharing
 from ._runtime_file import RuntimeFile, library_path, library_version, set_log_handler
 
 __all__ = [
@@ -18,6 +18,7 @@ __all__ = [
     "RuntimeFile",
     "RuntimeFileError",
     "RuntimeFileWarning",
+    "Sharing",
     "library_path",
     "library_version",
     "set_log_handler",

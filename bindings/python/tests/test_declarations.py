@@ -70,9 +70,9 @@ DOTNET_ARGUMENTS = {"int": "int", "constchar*": "[MarshalAs(UnmanagedType.LPUTF8
                     "void*": "IntPtr", "KavixLogFn": "LogFn"}
 
 
-def test_the_header_parses_to_its_fifteen_functions() -> None:
+def test_the_header_parses_to_its_eighteen_functions() -> None:
     functions = header_functions()
-    assert len(functions) == 15
+    assert len(functions) == 18
     assert functions["SaveProfileInfo"] == ("void", ("constchar*",) * 4)
     assert functions["KavixSetLogHandler"] == ("void", ("KavixLogFn", "void*"))
     assert functions["CloseRuntimeFile"] == ("void", ())
