@@ -83,6 +83,8 @@ ExitCode RunSet(const Invocation& invocation, const SetSteps& steps) {
   int result = KAVIX_RESULT_OUT_OF_MEMORY;
   std::string text = "Memory ran out";
   try {
+    // Merging, so that a set that races a merging host keeps that host's changes.
+    Store::SetSharing(KAVIX_SHARING_MERGE);
     Store::BeginCall();
     Store::OpenRuntimeFile(invocation.path.c_str());
     Store::BeginCall();

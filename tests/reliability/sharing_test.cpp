@@ -20,6 +20,7 @@ namespace Reliability {
 namespace {
 
 constexpr long kDefaultTurns = 1000;
+constexpr long kDefaultWineTurns = 200;
 constexpr long kDefaultSeconds = 3;
 
 std::string Worker() {
@@ -68,7 +69,9 @@ std::vector<std::vector<Store>> RunInTurns(const TestFolder& folder, int mode, l
 }
 
 long Turns() {
-  return EnvironmentNumber("KAVIX_SHARING_TURNS", kDefaultTurns);
+  // Wine starts and switches processes slowly: fewer turns there, the same cases.
+  return EnvironmentNumber("KAVIX_SHARING_TURNS",
+                           RunningUnderWine() ? kDefaultWineTurns : kDefaultTurns);
 }
 
 TEST(SharingTest, MergingWorkersInTurnsKeepBothSettings) {
@@ -148,6 +151,26 @@ TEST(SharingTest, MergingWorkersAtTheSameTimeKeepEachLastSave) {
   ASSERT_TRUE(file.isRuntimeFile()) << file.problem();
   EXPECT_EQ(LastValue(file, "0"), std::to_string(last[0]));
   EXPECT_EQ(LastValue(file, "1"), std::to_string(last[1]));
+}
+
+// A holder of the lock that is killed: the system releases its lock, so the next merging
+// store takes it without waiting for the bound.
+TEST(SharingTest, AKilledHolderOfTheLockHoldsNobodyUp) {
+  TestFolder folder;
+  const std::string path = folder.file(kRuntimeFileName);
+  ChildProcess holder(Worker(), {"hold", path});
+  std::string line;
+  ASSERT_TRUE(holder.readLine(line) && line == "holding") << line;
+  holder.kill();
+  holder.wait();
+  ChildProcess store(Worker(), {"once", path});
+  ASSERT_TRUE(store.readLine(line)) << "the store ended without figures";
+  EXPECT_EQ(store.wait(), 0);
+  int code = -1;
+  long took = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "code %d ms %ld", &code, &took), 2) << line;
+  EXPECT_EQ(code, KAVIX_RESULT_OK) << "the lock was not had";
+  EXPECT_LT(took, KAVIX_RUNTIME_OPEN_WAIT_MS);
 }
 
 }  // namespace

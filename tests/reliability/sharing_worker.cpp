@@ -9,6 +9,8 @@
 //   sharing_worker loop PATH ID SECONDS               merge mode: stores 0, 1, 2... for the
 //       time, then reports "last VALUE failures F stores N" (VALUE the last store that
 //       landed, -1 for none)
+//   sharing_worker once PATH                          merge mode: opens, stores once, reports
+//       "code CODE ms MILLISECONDS" (the store's result and how long it took)
 //   sharing_worker hold PATH                          takes the lock of PATH.lock the way
 //       merging stores do, reports "holding", and sleeps until killed
 // Exit code 0 when the mode ran, 2 for a wrong command line, 3 when a turn never came.
@@ -127,6 +129,18 @@ int Loop(const char* path, const std::string& id, long seconds) {
   return 0;
 }
 
+int Once(const char* path) {
+  KavixSetSharing(KAVIX_SHARING_MERGE);
+  OpenRuntimeFile(path);
+  const auto start = std::chrono::steady_clock::now();
+  const int code = Store("0", 1);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  CloseRuntimeFile();
+  Report("code " + std::to_string(code) + " ms " + std::to_string(took.count()));
+  return 0;
+}
+
 int Hold(const std::string& path) {
   const std::string lockPath = path + ".lock";
 #ifdef _WIN32
@@ -165,6 +179,7 @@ int main(int argc, char** argv) {
   if (mode == "loop" && argc == 5 && ParseNumber(argv[4], number)) {
     return Loop(path, argv[3], number);
   }
+  if (mode == "once" && argc == 3) return Once(path);
   if (mode == "hold" && argc == 3) return Hold(path);
   return 2;
 }
