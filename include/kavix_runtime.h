@@ -32,8 +32,10 @@
 ** (read-only, or locked against writing) is left byte for byte unchanged; the stores then
 ** change only the document in memory, and every later store tries to save again. So is a
 ** file on a full disk or over its quota: the old file stays whole. The store's result says
-** whether the save landed (KAVIX_RESULT_OK, or KAVIX_RESULT_SAVED_IN_PLACE) and, when it did
-** not, why (a failure code naming the cause; see Results).
+** whether the save landed (KAVIX_RESULT_OK, KAVIX_RESULT_SAVED_IN_PLACE, or
+** KAVIX_RESULT_SAVED_NOT_FLUSHED where the folder could not be flushed after the replace, so
+** that a power cut may still bring back the previous content) and, when it did not, why (a
+** failure code naming the cause; see Results).
 **   What a save drops. The file is rendered from the document, not copied: comments,
 ** processing instructions, the declaration's own spelling, indentation and line breaks
 ** between elements, the quoting and spacing of attributes, the white space around an
@@ -278,8 +280,8 @@ extern "C" {
 ** KAVIX_RESULT_REFUSED_TEXT). An empty path leaves a fresh document open in memory only.
 **
 ** Results: KAVIX_RESULT_OK for a runtime file read; KAVIX_RESULT_CREATED for a fresh file
-** saved; KAVIX_RESULT_KEPT_BAD, _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names
-** say; KAVIX_RESULT_IN_MEMORY for a missing folder or an empty path. Failures, with a fresh
+** saved (_SAVED_NOT_FLUSHED where its folder could not be flushed); KAVIX_RESULT_KEPT_BAD,
+** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY for a missing folder or an empty path. Failures, with a fresh
 ** document open in memory: KAVIX_RESULT_NOT_A_FILE (a folder, FIFO, device or socket, a
 ** refused link, a path naming no file), _TOO_LARGE, _NO_PERMISSION (may not be read, or
 ** locked), _UNREADABLE_KEPT (unreadable and not kept aside, or still torn beside a live save),
@@ -469,8 +471,8 @@ KAVIX_RUNTIME_API void KavixReloadRuntimeFile(void);
 **   A call that meets several things reports its first failure, or else its most telling
 ** note. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
 ** _TOO_LARGE (nothing changed), _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK,
-** _SAVED_IN_PLACE, or a code from 104 up saying why the changed document was not saved (the
-** file keeps its last saved content; every later store tries again). A load reports
+** _SAVED_IN_PLACE, _SAVED_NOT_FLUSHED, or a code from 104 up saying why the changed document
+** was not saved (the file keeps its last saved content; every later store tries again). A load reports
 ** KAVIX_RESULT_OK, _NOT_STORED when it returns NULL with a document open, _NO_DOCUMENT,
 ** _REFUSED_TEXT for a NULL argument, or _OUT_OF_MEMORY. CloseRuntimeFile reports
 ** KAVIX_RESULT_OK.
@@ -488,6 +490,10 @@ typedef enum KavixResult {
                                          (the first store that finds it saves), or an empty
                                          path (never saved) */
   KAVIX_RESULT_LEFTOVER_REMOVED = 8,  /* the open removed a dead process's temporary file */
+  KAVIX_RESULT_SAVED_NOT_FLUSHED = 9, /* saved and in the file's place, but the folder's entry
+                                         could not be flushed to the device (an input/output
+                                         error): a power cut may still bring back the old
+                                         content */
   KAVIX_RESULT_REPLACED_CHANGES = 10, /* the store saved over what another process had saved
                                          since this process last read or saved the file */
   KAVIX_RESULT_MERGED = 11,           /* the store first read the file again and kept another
@@ -540,7 +546,7 @@ KAVIX_RUNTIME_API int KavixGetLastResult(void);
 KAVIX_RUNTIME_API const char* KavixGetLastResultText(void);
 
 /*
-** Returns the version of the library that is loaded, such as "1.1.0": equal to
+** Returns the version of the library that is loaded, such as "1.2.0": equal to
 ** KAVIX_RUNTIME_VERSION_STRING of the same release. The text is static.
 */
 KAVIX_RUNTIME_API const char* KavixGetVersion(void);

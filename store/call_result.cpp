@@ -40,6 +40,9 @@ constexpr CodeText kCodeTexts[] = {
      "given"},
     {KAVIX_RESULT_LEFTOVER_REMOVED, "KAVIX_RESULT_LEFTOVER_REMOVED",
      "The open removed a temporary file that a dead process's save left"},
+    {KAVIX_RESULT_SAVED_NOT_FLUSHED, "KAVIX_RESULT_SAVED_NOT_FLUSHED",
+     "Saved, but the file's folder could not be flushed to the device: a power cut may still "
+     "bring back the previous content"},
     {KAVIX_RESULT_REPLACED_CHANGES, "KAVIX_RESULT_REPLACED_CHANGES",
      "Saved over what another process had saved since this process last read or saved the "
      "runtime file: that process's changes are gone"},
@@ -103,24 +106,26 @@ int RankOfNote(int code) {
       return 3;
     case KAVIX_RESULT_SAVED_IN_PLACE:
       return 4;
-    case KAVIX_RESULT_WAITED:
+    case KAVIX_RESULT_SAVED_NOT_FLUSHED:
       return 5;
-    case KAVIX_RESULT_IN_MEMORY:
+    case KAVIX_RESULT_WAITED:
       return 6;
-    case KAVIX_RESULT_REPAIRED:
+    case KAVIX_RESULT_IN_MEMORY:
       return 7;
-    case KAVIX_RESULT_KEPT_BAD:
+    case KAVIX_RESULT_REPAIRED:
       return 8;
-    case KAVIX_RESULT_KEPT_DOCUMENT:
+    case KAVIX_RESULT_KEPT_BAD:
       return 9;
-    case KAVIX_RESULT_UNLOCKED:
+    case KAVIX_RESULT_KEPT_DOCUMENT:
       return 10;
-    case KAVIX_RESULT_RELOADED:
+    case KAVIX_RESULT_UNLOCKED:
       return 11;
-    case KAVIX_RESULT_MERGED:
+    case KAVIX_RESULT_RELOADED:
       return 12;
-    case KAVIX_RESULT_REPLACED_CHANGES:
+    case KAVIX_RESULT_MERGED:
       return 13;
+    case KAVIX_RESULT_REPLACED_CHANGES:
+      return 14;
     default:
       return 0;
   }
@@ -134,6 +139,7 @@ bool IsFailure(int code) {
 bool IsLogged(int code) {
   switch (code) {
     case KAVIX_RESULT_SAVED_IN_PLACE:
+    case KAVIX_RESULT_SAVED_NOT_FLUSHED:
     case KAVIX_RESULT_KEPT_BAD:
     case KAVIX_RESULT_REPAIRED:
     case KAVIX_RESULT_LEFTOVER_REMOVED:
@@ -233,6 +239,8 @@ KavixResult ResultOf(const FileOutcome& outcome) {
       return KAVIX_RESULT_OK;
     case Kind::kSavedInPlace:
       return KAVIX_RESULT_SAVED_IN_PLACE;
+    case Kind::kNotFlushed:
+      return KAVIX_RESULT_SAVED_NOT_FLUSHED;
     case Kind::kNoFile:
       return KAVIX_RESULT_NO_FILE;
     case Kind::kKeptAsItIs:

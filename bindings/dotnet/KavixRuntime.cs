@@ -29,6 +29,7 @@ namespace Kavix.Runtime
         Repaired = 6,
         InMemory = 7,
         LeftoverRemoved = 8,
+        SavedNotFlushed = 9,
         ReplacedChanges = 10,
         Merged = 11,
         Reloaded = 12,
@@ -173,7 +174,7 @@ namespace Kavix.Runtime
         /// <summary>The result of this file's most recent call, notes included.</summary>
         public ResultCode LastResultCode { get; private set; }
 
-        /// <summary>The version of the loaded library, such as "1.1.0".</summary>
+        /// <summary>The version of the loaded library, such as "1.2.0".</summary>
         public static string LibraryVersion
         {
             get

@@ -215,6 +215,7 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
         const FileOutcome created = Protocol::Save(session, freshBytes, true);
         if (created) {
           SetResult(KAVIX_RESULT_CREATED);
+          SetResult(created);  // a folder that could not be flushed
           break;
         }
         // A file that another process made meanwhile is read, never overwritten.

@@ -221,7 +221,9 @@ FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMis
     // A rename that another handle or a mount point refuses: in place, temporary kept.
     return WriteInPlaceBesideTemporary(files, session, target, bytes, temporary, !exists);
   }
-  files.syncFolder(folder);
+  // The file is in its place either way; a folder that could not be flushed is a note.
+  Platform::clearSystemError();
+  if (!files.syncFolder(folder)) outcome = FailedStep(Kind::kNotFlushed, FileError::kIo);
   RemoveKeptTemporary(files, session);
   return outcome;
 }

@@ -104,7 +104,8 @@
 //                        fsetxattr only for a file that has them)
 //   7 write, 8 fsync, 9 close   the complete new content, on the device
 //   10 rename            the one step that readers and a crash see
-//   11 open(F), 12 fsync, 13 close   the rename itself made durable
+//   11 open(F), 12 fsync, 13 close   the rename itself made durable (where the flush fails
+//                        the file holds the new content, and kNotFlushed says it may not last)
 // A temporary that cannot be filled (disk or quota full at any step) is removed and the old
 // file stays whole. Where no temporary can be made (a folder the process may not write), or
 // TARGET's owner or access list cannot be given to it, or the rename fails (on Windows a
@@ -217,6 +218,7 @@ struct FileOutcome {
   enum class Kind {
     kSaved,         // the bytes landed by a replace
     kSavedInPlace,  // the bytes landed, written in place
+    kNotFlushed,    // the bytes landed by a replace, but the folder's flush failed
     kNoFile,        // the open named no file (an empty path or a folder's name): memory only
     kKeptAsItIs,    // an unreadable file that could not be kept aside is never overwritten
     kRefusedLink,   // another user's link in a shared folder, or a loop of links
@@ -236,7 +238,9 @@ struct FileOutcome {
   // The system's error code of the failure (errno, GetLastError), 0 where none is known.
   int systemError = 0;
 
-  bool saved() const { return kind == Kind::kSaved || kind == Kind::kSavedInPlace; }
+  bool saved() const {
+    return kind == Kind::kSaved || kind == Kind::kSavedInPlace || kind == Kind::kNotFlushed;
+  }
   explicit operator bool() const { return saved(); }
 };
 

@@ -1,11 +1,11 @@
-# The installed CMake package accepts the versions a 1.1.0 library can stand in for (the same
+# The installed CMake package accepts the versions a 1.2.0 library can stand in for (the same
 # major version, no newer minor or patch) and refuses every other.
 #
 #   cmake -DPREFIX=<installed tree> -DPACKAGE_DIR=<its lib/cmake/KavixRuntime>
 #         -DBINARY=<folder> -P check_version.cmake
 cmake_minimum_required(VERSION 3.25)
-set(accepted "1" "1.0" "1.0.0" "1.1" "1.1.0")
-set(refused "0.9" "1.1.1" "1.2" "2" "2.0")
+set(accepted "1" "1.0" "1.0.0" "1.1" "1.1.0" "1.2" "1.2.0")
+set(refused "0.9" "1.2.1" "1.3" "2" "2.0")
 foreach(version IN LISTS accepted refused)
   set(folder ${BINARY}/asks-${version})
   file(REMOVE_RECURSE ${folder})

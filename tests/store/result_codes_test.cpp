@@ -57,7 +57,7 @@ TEST_F(ResultCodesTest, BeforeAnyCallTheResultIsOkAndTheVersionIsTheHeaders) {
   EXPECT_EQ(result(), KAVIX_RESULT_OK);
   EXPECT_FALSE(text().empty());
   EXPECT_STREQ(api().KavixGetVersion(), KAVIX_RUNTIME_VERSION_STRING);
-  EXPECT_STREQ(api().KavixGetVersion(), "1.1.0");
+  EXPECT_STREQ(api().KavixGetVersion(), "1.2.0");
 }
 
 // Every store and load before any open: nothing is written anywhere.

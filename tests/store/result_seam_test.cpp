@@ -4,12 +4,18 @@
 // leftover removed, a wait) and the mapping of every protocol outcome to a code.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "faulty_file_system.h"
+#include "platform/diagnostics.h"
 #include "runtime_file.h"
 #include "store/call_result.h"
 #include "store/protocol/protocol_steps.h"
@@ -115,6 +121,12 @@ TEST_F(ResultSeamTest, EachSaveFaultHasItsOwnCode) {
        false,
        KAVIX_RESULT_SAVED_IN_PLACE,
        true},
+      {"the folder's flush after the replace fails (an input/output error): saved, a note",
+       {FileOperation::kSyncFolder},
+       FileError::kIo,
+       false,
+       KAVIX_RESULT_SAVED_NOT_FLUSHED,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,6 +156,40 @@ TEST_F(ResultSeamTest, EachSaveFaultHasItsOwnCode) {
     store("again");
     EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_OK) << Store::LastResultText();
     EXPECT_EQ(folder_.read("runtime.xml"), ProfileRuntimeFileBytes("again"));
+    Store::CloseRuntimeFile();
+  }
+}
+
+// A replace whose folder cannot be flushed (EIO) landed all the same: the store and the open
+// that creates a fresh file each say so with the note and the system's text, never OK.
+TEST_F(ResultSeamTest, AFolderThatCouldNotBeFlushedAfterTheReplaceIsANote) {
+  const std::string ioText = Platform::systemErrorText(
+#ifdef _WIN32
+      ERROR_IO_DEVICE
+#else
+      EIO
+#endif
+  );
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "an open that creates the file" : "a store");
+    std::filesystem::remove(folder_.filePath("runtime.xml"));
+    if (!fresh) {
+      folder_.write("runtime.xml", ProfileRuntimeFileBytes("old"));
+      open();
+    }
+    {
+      FaultyFileSystem faulty({FileOperation::kSyncFolder}, true, FileError::kIo);
+      InstalledFileSystem installed(faulty);
+      fresh ? open() : store("new");
+      EXPECT_EQ(faulty.injected(), 1);
+    }
+    EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_SAVED_NOT_FLUSHED) << Store::LastResultText();
+    const std::string text = Store::LastResultText();
+    EXPECT_NE(text.find(path()), std::string::npos) << text;
+    EXPECT_NE(text.find(ioText), std::string::npos) << text;
+    EXPECT_EQ(folder_.read("runtime.xml"),
+              fresh ? FreshRuntimeFileBytes() : ProfileRuntimeFileBytes("new"));
+    EXPECT_EQ(folder_.entries(), std::vector<std::string>{"runtime.xml"});
     Store::CloseRuntimeFile();
   }
 }
@@ -192,6 +238,7 @@ TEST(ResultMapping, EveryOutcomeHasItsCode) {
   const Case cases[] = {
       {Kind::kSaved, FileError::kNone, KAVIX_RESULT_OK},
       {Kind::kSavedInPlace, FileError::kNone, KAVIX_RESULT_SAVED_IN_PLACE},
+      {Kind::kNotFlushed, FileError::kIo, KAVIX_RESULT_SAVED_NOT_FLUSHED},
       {Kind::kNoFile, FileError::kNone, KAVIX_RESULT_NO_FILE},
       {Kind::kKeptAsItIs, FileError::kNone, KAVIX_RESULT_UNREADABLE_KEPT},
       {Kind::kRefusedLink, FileError::kNone, KAVIX_RESULT_NOT_A_FILE},
@@ -250,7 +297,7 @@ TEST(ResultMapping, ARefusedTargetNamesItsCause) {
 
 // Every code of the header has a name and a text, and the texts are one line.
 TEST(ResultMapping, EveryCodeHasANameAndOneLineOfText) {
-  const int codes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   100, 101,
+  const int codes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   100, 101,
                        102, 103, 104, 110, 111, 112, 113, 114, 115, 116, 117};
   for (int code : codes) {
     ASSERT_NE(Store::ResultName(code), nullptr) << code;
@@ -261,7 +308,7 @@ TEST(ResultMapping, EveryCodeHasANameAndOneLineOfText) {
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
   }
-  EXPECT_EQ(Store::ResultName(9), nullptr);
+  EXPECT_EQ(Store::ResultName(10), nullptr);
   EXPECT_EQ(Store::ResultName(99), nullptr);
 }
 

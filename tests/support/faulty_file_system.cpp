@@ -1,5 +1,6 @@
 #include "faulty_file_system.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -125,7 +126,16 @@ bool FaultyFileSystem::replace(const std::string& from, const std::string& to, F
 }
 
 bool FaultyFileSystem::syncFolder(const std::string& folder) {
-  return !fails(FileOperation::kSyncFolder) && FileSystem::syncFolder(folder);
+  if (!fails(FileOperation::kSyncFolder)) return FileSystem::syncFolder(folder);
+  // The system error that the real call leaves, as a failing fsync of the folder would.
+  if (error_ == FileError::kIo) {
+#ifdef _WIN32
+    SetLastError(ERROR_IO_DEVICE);
+#else
+    errno = EIO;
+#endif
+  }
+  return false;
 }
 
 bool FaultyFileSystem::fails(FileOperation operation) {

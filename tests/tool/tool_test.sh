@@ -140,7 +140,7 @@ group_usage() {
   new_case version
   run --version
   expect_status 0
-  expect_out 'kavix_runtime_tool 1.1.0\n'
+  expect_out 'kavix_runtime_tool 1.2.0\n'
 
   # Usage errors: exit code 2 before anything is opened, with a file there or not.
   local -a usage_errors=(

@@ -23,6 +23,7 @@ class ResultCode(enum.IntEnum):
     REPAIRED = 6
     IN_MEMORY = 7
     LEFTOVER_REMOVED = 8
+    SAVED_NOT_FLUSHED = 9
     REPLACED_CHANGES = 10
     MERGED = 11
     RELOADED = 12
@@ -88,7 +89,8 @@ class RuntimeFileError(Exception):
 
 class RuntimeFileWarning(UserWarning):
     """A call that succeeded with a note worth a warning: the store was saved, but written in
-    place rather than replaced in one step (readers may have seen it torn)."""
+    place rather than replaced in one step (readers may have seen it torn), or its folder
+    could not be flushed to the device (a power cut may still bring back the old content)."""
 
     def __init__(self, code: ResultCode, text: str) -> None:
         super().__init__(text)

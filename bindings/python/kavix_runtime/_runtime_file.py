@@ -54,7 +54,7 @@ def _refuse_inside_handler() -> None:
 
 
 def library_version() -> str:
-    """The version of the loaded library, such as "1.1.0" (read once, when it was loaded)."""
+    """The version of the loaded library, such as "1.2.0" (read once, when it was loaded)."""
     return _library.version
 
 
@@ -145,7 +145,12 @@ def _raise_or_warn(code: ResultCode, text: str) -> None:
 
 # The notes a script should see: a save that is not atomic, one that replaced another
 # process's changes, one that merged without the lock.
-_WARNED_NOTES = (ResultCode.SAVED_IN_PLACE, ResultCode.REPLACED_CHANGES, ResultCode.UNLOCKED)
+_WARNED_NOTES = (
+    ResultCode.SAVED_IN_PLACE,
+    ResultCode.SAVED_NOT_FLUSHED,
+    ResultCode.REPLACED_CHANGES,
+    ResultCode.UNLOCKED,
+)
 
 
 class RuntimeFile:

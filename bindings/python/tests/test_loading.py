@@ -129,7 +129,7 @@ def test_a_library_of_another_major_version_is_refused(tmp_path: Path, version, 
     assert message in result.stderr
 
 
-@pytest.mark.parametrize("version", ["1.1.0", "1.0.9", "1.25.3"])
+@pytest.mark.parametrize("version", ["1.2.0", "1.1.0", "1.0.9", "1.25.3"])
 def test_every_version_of_the_same_major_is_accepted(version: str) -> None:
     _native.check_version(version, "the library")
 
