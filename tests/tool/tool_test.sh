@@ -64,11 +64,15 @@ expect_error_line() {
     fail "stderr is not one line: $(cat "$case_folder.err")"
 }
 
-# expect_listing NAMES...: the case folder holds exactly these entries.
+# expect_listing NAMES...: the case folder holds exactly these entries, besides the lock file
+# (NAME.lock) that merging stores keep for good beside a listed NAME.
 expect_listing() {
   checks=$((checks + 1))
-  local got want
-  got=$(LC_ALL=C ls -A | LC_ALL=C sort | tr '\n' ' ')
+  local got want entry
+  got=$(LC_ALL=C ls -A | while read -r entry; do
+    [[ $entry == *.lock ]] && printf '%s\n' "$@" | grep -qxF "${entry%.lock}" && continue
+    printf '%s\n' "$entry"
+  done | LC_ALL=C sort | tr '\n' ' ')
   want=$(printf '%s\n' "$@" | LC_ALL=C sort | grep -v '^$' | tr '\n' ' ')
   [[ $got == "$want" ]] || fail "folder holds [$got], expected [$want]"
 }
