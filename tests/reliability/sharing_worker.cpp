@@ -72,7 +72,10 @@ void PassTurn(const std::string& turnFile, const std::string& turn) {
     out << turn << "\n";
   }
 #ifdef _WIN32
-  MoveFileExA(temporary.c_str(), turnFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+  // The other worker's read holds the turn file without delete sharing for a moment.
+  while (!MoveFileExA(temporary.c_str(), turnFile.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    std::this_thread::yield();
+  }
 #else
   std::rename(temporary.c_str(), turnFile.c_str());
 #endif
