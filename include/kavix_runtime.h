@@ -52,8 +52,8 @@
 ** is flushed; a crash in between leaves a torn file that the next open repairs from it. Only
 ** in a folder where no new file can be made at all is the file written in place without
 ** one: a crash during that write can then lose the file's content.
-**   Shared folders. In a sticky world-writable folder (such as /tmp) anyone may plant an
-** entry and only its owner may remove it, so there the library trusts only the process's
+**   Sticky world-writable folders. In a sticky world-writable folder (such as /tmp) anyone
+** may plant an entry and only its owner may remove it, so there the library trusts only the process's
 ** user and the folder's owner, whatever the kernel's settings (protected_symlinks,
 ** protected_regular): a link there is followed only when one of them owns it, and a regular
 ** file there (for a link, the folder of the file it leads to counts) is used only when one
@@ -61,7 +61,8 @@
 ** replaced: the document lives in memory. Outside such folders nothing changes: whoever may
 ** write the folder may rename its files anyway. A service and its users' programs that
 ** share one file should keep it in a folder that is not world-writable (say, the service's
-** folder, writable by a group of the users); in a sticky shared folder, the folder's owner
+** folder, writable by a group of the users); in a sticky world-writable folder, the folder's
+** owner
 ** (the service's user) makes the file and grants the users write access to it, since a
 ** file made by one user is used by the other users' programs only when that user owns the
 ** folder. On Windows every symbolic link or junction at the path is followed (its folder's
@@ -250,7 +251,8 @@ extern "C" {
 **   bytes are first kept at path with ".bad" appended (a new file of this process, never
 **   readable by more users than the file; an older copy or a link there is replaced), then a
 **   fresh document is saved over the file. Where another user's file that this process may
-**   not remove holds the ".bad" name (a sticky shared folder), or where the copy would pass
+**   not remove holds the ".bad" name (a sticky world-writable folder), or where the copy
+**   would pass
 **   the process's file size limit, no copy is made and the file is never overwritten: the
 **   fresh document lives in memory and the stores change only memory until the next open.
 **   Where the copy cannot be made otherwise (a folder or FIFO at the ".bad" name, a folder
@@ -273,7 +275,7 @@ extern "C" {
 ** - A file that exists but may not be read (no permission, locked) or whose reading ran out
 **   of memory: not waited for unless a save is in progress; a fresh document opens in memory
 **   and the file stays as it is until the first store.
-** - A symbolic link: what it leads to is read and saved (see Saving for shared folders).
+** - A symbolic link: what it leads to is read and saved (see Saving, sticky folders).
 ** - A path that is not valid UTF-8: the file of that name (see Paths), read and saved.
 **
 ** NULL changes nothing: the open document, if any, and its path stay (the result is

@@ -1,6 +1,6 @@
 // The one place where the library meets the operating system's files: thin primitives, each
 // one system call or a few, with no policy. What a leftover is, when to wait, when to write
-// in place and which links to follow is decided above, in store/runtime_file_protocol.*.
+// in place and which links to follow is decided above, in store/protocol/runtime_file_protocol.*.
 // Each operation is virtual so that tests can make any of them fail on purpose; the library
 // always goes through fileSystem().
 //

@@ -245,7 +245,6 @@ KavixResult ResultOf(const FileOutcome& outcome) {
       return KAVIX_RESULT_NO_FILE;
     case Kind::kKeptAsItIs:
       return KAVIX_RESULT_UNREADABLE_KEPT;
-    case Kind::kRefusedLink:
     case Kind::kNotAFile:
       return KAVIX_RESULT_NOT_A_FILE;
     case Kind::kTooLarge:

@@ -2,9 +2,20 @@
 // begin a call's result, enter one store operation and let nothing escape to the host,
 // whatever is thrown; inside the host's log function each does nothing and answers as with
 // no document open, and so does KavixRuntimeFileChanged (0).
+#include <type_traits>
+
 #include "kavix_runtime.h"
 #include "store/call_result.h"
+#include "store/export_table.h"
 #include "store/runtime_store.h"
+
+// The header declares every function of the export table with the table's result and
+// parameters, and its pointer type to match: a row and the header cannot drift apart.
+#define KAVIX_CHECK_DECLARATION(result, name, type, parameters)                  \
+  static_assert(std::is_same_v<decltype(&::name), result(*) parameters>, #name); \
+  static_assert(std::is_same_v<type, result(*) parameters>, #type);
+KAVIX_RUNTIME_EXPORTS(KAVIX_CHECK_DECLARATION)
+#undef KAVIX_CHECK_DECLARATION
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/format/flag_value.h"
 #include "store/format/names.h"
 #include "store/protocol/runtime_file_protocol.h"
 #include "xml/xml_element.h"
@@ -94,10 +95,8 @@ void CloseRuntimeFile();
 
 // ---- Scalar settings (scalar_settings.cpp) ----
 
-// The number in `text` by the rules of atoi (leading " \t\n\v\f\r" skipped, one optional
-// sign, decimal digits up to the first other byte, none giving 0), saturated at the limits
-// of a signed 32-bit integer on every platform.
-std::int32_t ParseFlagValue(std::string_view text);
+// The effect flag's text as a number: store/format/flag_value.h.
+using Format::ParseFlagValue;
 
 // The stores and loads behind the exported functions of the same names; include/kavix_runtime.h
 // states their contracts. Each store is a StoreCall (store/store_calls.h), run by RunStore

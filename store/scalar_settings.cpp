@@ -1,12 +1,12 @@
 // The three single-valued settings: the effect flag, the selected profile and the system
 // identifier, each the "value" attribute of one direct child of the root.
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "store/call_result.h"
+#include "store/format/flag_value.h"
 #include "store/format/lookup.h"
 #include "store/format/names.h"
 #include "store/runtime_store.h"
@@ -20,6 +20,7 @@ using Format::kEnabledElement;
 using Format::kSelectedProfileElement;
 using Format::kSystemIdElement;
 using Format::kValueAttribute;
+using Format::ParseFlagValue;
 
 // Gives the first direct child of the root named `elementName` a "value" attribute holding
 // `value`, last in its attribute list and the only one of that name, and saves the
@@ -64,36 +65,7 @@ const Orlo::XmlAttribute* FindSetting(const char* elementName) {
   return root == nullptr ? nullptr : Format::ScalarValue(*root, elementName);
 }
 
-bool IsAtoiSpace(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
 }  // namespace
-
-std::int32_t ParseFlagValue(std::string_view text) {
-  constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 31;  // of -2147483648
-  std::size_t at = 0;
-  while (at < text.size() && IsAtoiSpace(text[at])) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Digits past the limit no longer change the result, so the magnitude stops growing there
-  // and cannot overflow however many digits follow.
-  std::uint64_t magnitude = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    if (magnitude <= kMaxMagnitude) {
-      magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[at] - '0');
-    }
-  }
-  if (negative) {
-    if (magnitude >= kMaxMagnitude) return std::numeric_limits<std::int32_t>::min();
-    return -static_cast<std::int32_t>(magnitude);
-  }
-  if (magnitude >= kMaxMagnitude) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(magnitude);
-}
 
 void ApplyKavixEnable(int enable) {
   // Only exactly 1 means enabled; 2 and -1 store "0".

@@ -108,7 +108,8 @@ ExitCode RunCheck(const Invocation& invocation, bool json) {
   } else if (plan.located) {
     report.add("link", "followed to " + plan.target + " (saves replace it; the link stays)");
   } else {
-    report.add("link", "not followed (another user's link in a shared folder, or a loop)");
+    report.add("link",
+               "not followed (another user's link in a sticky world-writable folder, or a loop)");
   }
   if (plan.located) {
     report.add("writable", plan.exists ? (plan.writable ? "yes" : "no") : "no file yet");

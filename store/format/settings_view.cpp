@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
+#include "store/format/flag_value.h"
 #include "store/format/lookup.h"
 #include "store/format/names.h"
-#include "store/runtime_store.h"
 
 namespace Store {
 namespace Format {

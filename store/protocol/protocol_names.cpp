@@ -3,7 +3,6 @@
 #include <string>
 
 #include "store/protocol/protocol_steps.h"
-#include "store/runtime_store.h"
 
 namespace Store {
 namespace Protocol {

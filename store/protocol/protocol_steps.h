@@ -69,7 +69,7 @@ struct Session {
   bool replaceCanLeaveNoFile = false;
   // Whether the folder is sticky and world-writable, and its owner: links and regular
   // files in it are used only when the process's user or this owner owns them.
-  bool sharedFolder = false;
+  bool stickyFolder = false;
   std::uint32_t folderOwner = 0;
   std::uint64_t seed = 0;
   std::uint64_t saves = 0;
@@ -101,8 +101,8 @@ struct Target {
   std::size_t nameLimit = 255;
   Platform::FileInfo info;  // what stands at `path` (never a link but a dangling one)
   // Why LocateTarget refused the path: kNotTrusted (another user's link or regular file in
-  // a shared folder), kNotRegularFile (a last component that names a stream of a file,
-  // Windows "name:stream", refused like a folder at the path), kNoPermission or kOther (a
+  // a sticky world-writable folder), kNotRegularFile (a last component that names a stream of a
+  // file, Windows "name:stream", refused like a folder at the path), kNoPermission or kOther (a
   // look at a name failed otherwise than "missing", then `lookFailed`; kOther for a loop of
   // links too).
   ReadFailure refusal = ReadFailure::kNone;
@@ -111,8 +111,8 @@ struct Target {
 
 // Decides the one path that every step of a save, an open and a read uses. False (and
 // `target.refusal`) where nothing may be read or written there: another
-// user's link or regular file in a shared folder, a loop of links, a name that could not be
-// looked at, a stream of a file.
+// user's link or regular file in a sticky world-writable folder, a loop of links, a name that could
+// not be looked at, a stream of a file.
 bool LocateTarget(const Session& session, Target& target);
 // LocateTarget for a read (an open's, the tool's): where only a look failed, the path as
 // named is read, and the read says what it finds; saves still wait for a look that
@@ -121,7 +121,7 @@ bool LocateTarget(const Session& session, Target& target);
 bool LocateForReading(const Session& session, Target& target);
 // Whether `owner` may choose what is read from a sticky world-writable folder owned by
 // `folderOwner` (outside such a folder anyone may): the process's user or the folder's.
-bool TrustedOwner(const Session& session, bool sharedFolder, std::uint32_t folderOwner,
+bool TrustedOwner(const Session& session, bool stickyFolder, std::uint32_t folderOwner,
                   std::uint32_t owner);
 // Whether an entry named like a temporary of the target can be a real save of that file: a
 // regular file owned by the process's user or by the target's owner. Anything else never
@@ -133,10 +133,13 @@ bool IsMissing(const Platform::FileInfo& info);
 // regular file within the size limit (a dangling link counts as nothing).
 bool MayBeSaved(const Target& target);
 // Why a save may not go to the target, for a target that LocateTarget refused (a stream or
-// another user's entry in a shared folder: not a file; a failed look: its error; a loop of
-// links: not a file) or that MayBeSaved rejects (too large; what stands there could not be
+// another user's entry in a sticky world-writable folder: not a file; a failed look: its error; a
+// loop of links: not a file) or that MayBeSaved rejects (too large; what stands there could not be
 // told, with its error; otherwise not a file).
 FileOutcome RefusalOf(const Target& target);
+
+// An outcome of `kind` with no error.
+FileOutcome OutcomeOf(FileOutcome::Kind kind);
 
 // A fresh temporary name's random part.
 std::uint64_t NextRandom(Session& session);

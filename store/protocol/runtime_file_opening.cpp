@@ -163,8 +163,8 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
     return opened;
   }
   Protocol::Target target;
-  // Another user's link or file in a shared folder, a stream: never read, never saved over
-  // (each save locates again).
+  // Another user's link or file in a sticky world-writable folder, a stream: never read, never
+  // saved over (each save locates again).
   if (!Protocol::LocateForReading(session, target)) {
     SetResult(Protocol::RefusalOf(target));
     session.known = Platform::fileSystem().stamp(session.path);

@@ -43,13 +43,7 @@ FileOutcome FailedStep(Kind kind, FileError error) {
   return outcome;
 }
 
-FileOutcome OutcomeOf(Kind kind) {
-  FileOutcome outcome;
-  outcome.kind = kind;
-  return outcome;
-}
-
-bool IsSharedFolder(const FileInfo& folder) {
+bool IsStickyWorldWritable(const FileInfo& folder) {
   return folder.type == FileType::kFolder && (folder.mode & kStickyBit) != 0 &&
          (folder.mode & kOthersWrite) != 0;
 }
@@ -230,6 +224,12 @@ FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMis
 
 }  // namespace
 
+FileOutcome OutcomeOf(FileOutcome::Kind kind) {
+  FileOutcome outcome;
+  outcome.kind = kind;
+  return outcome;
+}
+
 std::string FolderOf(const std::string& prefix) {
   return prefix.empty() ? std::string(".") : prefix;
 }
@@ -295,16 +295,16 @@ bool Learn(const std::string& path, Session& session) {
   learned.fileSizeLimit = files.fileSizeLimit();
   learned.replaceCanLeaveNoFile = files.replaceCanLeaveNoFile();
   const FileInfo folderInfo = files.info(folder, true);
-  learned.sharedFolder = IsSharedFolder(folderInfo);
+  learned.stickyFolder = IsStickyWorldWritable(folderInfo);
   learned.folderOwner = folderInfo.owner;
   learned.seed = files.randomBits();
   session = std::move(learned);
   return true;
 }
 
-bool TrustedOwner(const Session& session, bool sharedFolder, std::uint32_t folderOwner,
+bool TrustedOwner(const Session& session, bool stickyFolder, std::uint32_t folderOwner,
                   std::uint32_t owner) {
-  return !sharedFolder || owner == session.user || owner == folderOwner;
+  return !stickyFolder || owner == session.user || owner == folderOwner;
 }
 
 bool MayBeSave(const Session& session, const Target& target, const FileInfo& entry) {
@@ -346,15 +346,15 @@ bool LocateTarget(const Session& session, Target& target) {
     // on and only their regular files are used, whatever the kernel's settings
     // (protected_symlinks, protected_regular): anyone may plant an entry there, and no one
     // but its owner may remove it.
-    bool shared = session.sharedFolder;
+    bool sticky = session.stickyFolder;
     std::uint32_t folderOwner = session.folderOwner;
     if (hop > 0 && (at.type == FileType::kLink || at.type == FileType::kRegular)) {
       const FileInfo folder = files.info(FolderOf(prefix), true);
-      shared = IsSharedFolder(folder);
+      sticky = IsStickyWorldWritable(folder);
       folderOwner = folder.owner;
     }
     const bool owned = at.type == FileType::kLink || at.type == FileType::kRegular;
-    if (owned && !TrustedOwner(session, shared, folderOwner, at.owner)) {
+    if (owned && !TrustedOwner(session, sticky, folderOwner, at.owner)) {
       target.refusal = ReadFailure::kNotTrusted;
       return false;
     }
@@ -394,8 +394,8 @@ bool LocateForReading(const Session& session, Target& target) {
 }
 
 FileOutcome RefusalOf(const Target& target) {
-  // LocateTarget's refusals: a stream or another user's entry in a shared folder stands
-  // where no runtime file may be, and a look that failed is that look's error.
+  // LocateTarget's refusals: a stream or another user's entry in a sticky world-writable folder
+  // stands where no runtime file may be, and a look that failed is that look's error.
   if (target.refusal == ReadFailure::kNotRegularFile ||
       target.refusal == ReadFailure::kNotTrusted) {
     return OutcomeOf(Kind::kNotAFile);
@@ -473,11 +473,7 @@ FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing)
 
 namespace {
 
-FileOutcome OutcomeOf(FileOutcome::Kind kind) {
-  FileOutcome outcome;
-  outcome.kind = kind;
-  return outcome;
-}
+using Protocol::OutcomeOf;
 
 // PlanSave's steps, in the order and with the checks of SaveSteps.
 SavePlan PlanOrThrow(const std::string& path) {
@@ -489,9 +485,12 @@ SavePlan PlanOrThrow(const std::string& path) {
     plan.refusal = OutcomeOf(FileOutcome::Kind::kNoFile);
     return plan;
   }
-  plan.link = files.info(session.path, false).type == Platform::FileType::kLink;
   Protocol::Target target;
-  if (!Protocol::LocateTarget(session, target)) {
+  const bool located = Protocol::LocateTarget(session, target);
+  // A stream of a file is never looked at, as the save never looks at it.
+  plan.link = target.refusal != ReadFailure::kNotRegularFile &&
+              files.info(session.path, false).type == Platform::FileType::kLink;
+  if (!located) {
     plan.refusal = Protocol::RefusalOf(target);
     return plan;
   }
@@ -523,6 +522,7 @@ SavePlan PlanOrThrow(const std::string& path) {
 }  // namespace
 
 FileOutcome SaveFile(const std::string& path, const std::string& bytes) {
+  using Protocol::OutcomeOf;
   try {
     Protocol::Session session;
     if (!Protocol::Learn(path, session)) return OutcomeOf(FileOutcome::Kind::kNoFile);
@@ -542,20 +542,6 @@ SavePlan PlanSave(const std::string& path) {
     SavePlan plan;
     plan.refusal.kind = FileOutcome::Kind::kOutOfMemory;
     return plan;
-  }
-}
-
-bool LocateSaveTarget(const std::string& path, std::string& target) {
-  try {
-    Protocol::Session session;
-    Protocol::Target located;
-    if (!Protocol::Learn(path, session) || !Protocol::LocateTarget(session, located)) {
-      return false;
-    }
-    target = located.path;
-    return true;
-  } catch (...) {
-    return false;
   }
 }
 

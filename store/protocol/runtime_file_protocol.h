@@ -163,7 +163,7 @@ enum class ReadFailure {
   kNotRegularFile,  // a folder, FIFO, device or socket at the path or at the end of a link
   kTooLarge,        // larger than kMaxRuntimeFileBytes
   kNoPermission,    // the file may not be read
-  kNotTrusted,      // another user's link or file in a sticky shared folder: never read
+  kNotTrusted,      // another user's link or file in a sticky world-writable folder: never read
   kBusy,            // Windows: held by another handle's sharing mode, or pending deletion
   kUnparseable,     // read, but no XML document (an empty file included)
   kOtherRoot,       // read, but its root element is not "Runtime"
@@ -221,7 +221,6 @@ struct FileOutcome {
     kNotFlushed,    // the bytes landed by a replace, but the folder's flush failed
     kNoFile,        // the open named no file (an empty path or a folder's name): memory only
     kKeptAsItIs,    // an unreadable file that could not be kept aside is never overwritten
-    kRefusedLink,   // another user's link in a shared folder, or a loop of links
     kNotAFile,      // a folder, FIFO, device or socket at the target
     kTooLarge,      // the bytes, or the file at the target, pass kMaxRuntimeFileBytes
     kReadOnly,      // the existing file may not be written (its mode or access list)
@@ -261,8 +260,8 @@ struct SavePlan {
   Way way = Way::kNever;
   FileOutcome refusal;
   // Whether the locate step found where saves go (false: another user's link or file in a
-  // shared folder, a loop of links, a name that could not be looked at, a stream), and
-  // where: the end of the followed links, or `path`.
+  // sticky world-writable folder, a loop of links, a name that could not be looked at, a stream),
+  // and where: the end of the followed links, or `path`.
   bool located = false;
   std::string target;
   bool link = false;      // a link stands at `path`
@@ -272,12 +271,6 @@ struct SavePlan {
 };
 // Never throws (kNever with kOutOfMemory when memory runs out).
 SavePlan PlanSave(const std::string& path);
-
-// Where saves of the runtime file at `path` go: the file at the end of the links that the
-// protocol follows, as an absolute path, whether or not it exists yet. False where no save
-// may go through `path`: another user's link or file in a sticky shared folder, a loop of
-// links, a name that could not be looked at, a path that names no file. Never throws.
-bool LocateSaveTarget(const std::string& path, std::string& target);
 
 // A file beside the runtime file that the library made.
 struct ProtocolFile {

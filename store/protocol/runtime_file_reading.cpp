@@ -6,9 +6,9 @@
 
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
+#include "store/format/names.h"
 #include "store/protocol/protocol_steps.h"
 #include "store/protocol/runtime_file_protocol.h"
-#include "store/runtime_store.h"
 #include "xml/parser.h"
 #include "xml/string_util.h"
 
@@ -134,7 +134,7 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
       throw;
     }
     // Only the local name counts, byte for byte: a prefix such as "x:Runtime" is accepted.
-    if (root->name == kRootName) {
+    if (root->name == Format::kRootName) {
       result.outcome = Outcome::kAccepted;
       result.root = root.release();
       if (!keepBytes) std::string().swap(result.bytes);
@@ -193,14 +193,15 @@ std::string DescribeReadFailure(const ReadResult& read) {
     case ReadFailure::kBusy:
       return "not readable (held by another program, or being deleted)";
     case ReadFailure::kNotTrusted:
-      return "not trusted (another user's link or file in a shared folder, which the library "
+      return "not trusted (another user's link or file in a sticky world-writable folder, which "
+             "the library "
              "never reads)";
     case ReadFailure::kUnparseable:
       if (read.stoppedLine == 0) return "not parseable";
       return "not parseable (parsing stopped at line " + std::to_string(read.stoppedLine) +
              ", column " + std::to_string(read.stoppedColumn) + ")";
     case ReadFailure::kOtherRoot:
-      return std::string("another root (not ") + kRootName + ")";
+      return std::string("another root (not ") + Format::kRootName + ")";
     case ReadFailure::kOutOfMemory:
       return "out of memory";
     case ReadFailure::kOther:

@@ -1,5 +1,5 @@
 // What stands at a name, as the edge tests look at it without following links, and the
-// shared folders that several local users write into. POSIX only.
+// sticky world-writable folders that several local users write into. POSIX only.
 #pragma once
 
 #ifndef _WIN32
@@ -38,9 +38,9 @@ inline EntryStatus StatusOf(const std::string& path) {
   return status;
 }
 
-// Makes the folder `name` in `folder` as a machine's shared folders are (/tmp, a service's
-// data folder): owned by root, writable by every user, sticky, so that each user may remove
-// or rename only their own entries. Returns its UTF-8 path, or empty when that failed.
+// Makes the folder `name` in `folder` as a machine's sticky world-writable folders are (/tmp, a
+// service's data folder): owned by root, writable by every user, sticky, so that each user may
+// remove or rename only their own entries. Returns its UTF-8 path, or empty when that failed.
 inline std::string MakeStickyFolder(const TestFolder& folder, const std::string& name) {
   const std::string path = folder.file(name);
   if (::mkdir(path.c_str(), 0700) != 0 || ::chown(path.c_str(), 0, 0) != 0 ||

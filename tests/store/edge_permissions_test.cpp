@@ -60,7 +60,7 @@ TEST_F(EdgePermissionsTest, TheRejectedCopyIsNoMoreReadableThanTheFile) {
   }
 }
 
-// In a sticky shared folder another user leaves an empty file at the rejected copy's name,
+// In a sticky world-writable folder another user leaves an empty file at the rejected copy's name,
 // hoping to receive the host's next unreadable file. Whatever the library does (a private
 // copy under another name, or no copy and the file left alone), the private bytes end up only
 // in files of the host's own, no more readable than the original, and they are not lost.
@@ -260,7 +260,7 @@ TEST_F(ProtocolEdgeTest, TheBadCopyIsNeverReadableByMoreUsersThanTheFileItCopies
   ::umask(previousMask);
 }
 
-// In a sticky shared folder another user leaves an empty file at the .bad name: the host's
+// In a sticky world-writable folder another user leaves an empty file at the .bad name: the host's
 // private unreadable file is never copied into it nor given to that user; it stays as it is.
 TEST_F(ProtocolEdgeTest, AnotherUsersFileAtTheBadNameInAStickyFolderNeverGetsTheBytes) {
   ASSERT_EQ(::chmod(folder_.path().c_str(), 01777), 0);

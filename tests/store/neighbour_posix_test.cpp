@@ -1,6 +1,6 @@
 // What a neighbour in the runtime file's folder can do on POSIX, as the host's user and
 // another user who may create files there meet it: a file planted at the runtime path in a
-// sticky shared folder, a look at the path that fails, entries planted with a temporary's
+// sticky world-writable folder, a look at the path that fails, entries planted with a temporary's
 // name, the umask where /proc cannot tell it, and a file size limit below the document. The
 // tests run as root; the other users' cases run in a child process.
 #include <fcntl.h>
@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user whose folder a shared folder is: neither the host nor the planter.
+// The user whose folder a sticky world-writable folder is: neither the host nor the planter.
 constexpr uid_t kFolderOwner = 1600;
 
 const std::string kPlanted = ProfileRuntimeFileBytes("planted");
@@ -74,10 +74,11 @@ struct PlantedFileCase {
 // it, is the file never read and never written.
 TEST_F(NeighbourTest, AnotherUsersFileInAStickySharedFolderIsNeverReadNorWritten) {
   const PlantedFileCase cases[] = {
-      {"another user's file, sticky shared folder", 01777, kOtherUser.uid, false},
-      {"the host's own file, sticky shared folder", 01777, kHostUser.uid, true},
-      {"the folder owner's file, sticky shared folder", 01777, kFolderOwner, true},
-      {"another user's file, shared folder without the sticky bit", 0777, kOtherUser.uid, true},
+      {"another user's file, sticky world-writable folder", 01777, kOtherUser.uid, false},
+      {"the host's own file, sticky world-writable folder", 01777, kHostUser.uid, true},
+      {"the folder owner's file, sticky world-writable folder", 01777, kFolderOwner, true},
+      {"another user's file, world-writable folder without the sticky bit", 0777, kOtherUser.uid,
+       true},
   };
   for (const PlantedFileCase& test : cases) {
     TestFolder folder;
@@ -128,8 +129,7 @@ TEST_F(NeighbourTest, AnotherUsersFileAtTheEndOfALinkInAStickySharedFolderIsNeve
   EXPECT_EQ(folder_.read("shared/runtime.xml"), kPlanted);
   EXPECT_TRUE(fs::is_symlink(folder_.filePath("runtime.xml")));
   EXPECT_EQ(ReadFailureOf(Path("runtime.xml")), Store::ReadFailure::kNotTrusted);
-  std::string target;
-  EXPECT_FALSE(Store::LocateSaveTarget(Path("runtime.xml"), target));
+  EXPECT_FALSE(Store::PlanSave(Path("runtime.xml")).located);
 }
 
 // ---- A look at the path that fails ----

@@ -94,7 +94,6 @@ TEST(ProtocolWin32Names, AStreamOfAFileIsNeverReadWrittenOrListedAround) {
   for (const std::string& path : spellings) {
     SCOPED_TRACE(path);
     StreamFileSystem streams(folder.file("holder.xml"));
-    std::string target;
     {
       InstalledFileSystem installed(streams);
       Store::OpenRuntimeFile(path.c_str());
@@ -103,7 +102,7 @@ TEST(ProtocolWin32Names, AStreamOfAFileIsNeverReadWrittenOrListedAround) {
       EXPECT_STREQ(Store::LoadSelectedProfile(), "memory");
       Store::CloseRuntimeFile();
       EXPECT_TRUE(Store::FindProtocolFiles(path).empty());
-      EXPECT_FALSE(Store::LocateSaveTarget(path, target));
+      EXPECT_FALSE(Store::PlanSave(path).located);
       EXPECT_FALSE(Store::SaveFile(path, ProfileRuntimeFileBytes("saved")));
     }
     EXPECT_EQ(streams.touched, 0);

@@ -241,7 +241,6 @@ TEST(ResultMapping, EveryOutcomeHasItsCode) {
       {Kind::kNotFlushed, FileError::kIo, KAVIX_RESULT_SAVED_NOT_FLUSHED},
       {Kind::kNoFile, FileError::kNone, KAVIX_RESULT_NO_FILE},
       {Kind::kKeptAsItIs, FileError::kNone, KAVIX_RESULT_UNREADABLE_KEPT},
-      {Kind::kRefusedLink, FileError::kNone, KAVIX_RESULT_NOT_A_FILE},
       {Kind::kNotAFile, FileError::kNone, KAVIX_RESULT_NOT_A_FILE},
       {Kind::kTooLarge, FileError::kNone, KAVIX_RESULT_TOO_LARGE},
       {Kind::kReadOnly, FileError::kNone, KAVIX_RESULT_NO_PERMISSION},

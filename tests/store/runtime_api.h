@@ -6,25 +6,15 @@
 
 #include "kavix_runtime.h"
 #include "shared_library.h"
+#include "store/export_table.h"
 
 namespace StoreTest {
 
+// One member per row of the export table, named as the export.
 struct RuntimeApi {
-  decltype(&::OpenRuntimeFile) OpenRuntimeFile = nullptr;
-  decltype(&::CloseRuntimeFile) CloseRuntimeFile = nullptr;
-  decltype(&::SaveKavixEnable) SaveKavixEnable = nullptr;
-  decltype(&::LoadKavixEnable) LoadKavixEnable = nullptr;
-  decltype(&::SaveSelectedProfile) SaveSelectedProfile = nullptr;
-  decltype(&::LoadSelectedProfile) LoadSelectedProfile = nullptr;
-  decltype(&::SaveSystemID) SaveSystemID = nullptr;
-  decltype(&::SaveProfileInfo) SaveProfileInfo = nullptr;
-  decltype(&::LoadProfileInfo) LoadProfileInfo = nullptr;
-  decltype(&::SaveSelectedPeripheral) SaveSelectedPeripheral = nullptr;
-  decltype(&::LoadSelectedPeripheral) LoadSelectedPeripheral = nullptr;
-  decltype(&::KavixGetLastResult) KavixGetLastResult = nullptr;
-  decltype(&::KavixGetLastResultText) KavixGetLastResultText = nullptr;
-  decltype(&::KavixGetVersion) KavixGetVersion = nullptr;
-  decltype(&::KavixSetLogHandler) KavixSetLogHandler = nullptr;
+#define KAVIX_API_MEMBER(result, name, type, parameters) type name = nullptr;
+  KAVIX_RUNTIME_EXPORTS(KAVIX_API_MEMBER)
+#undef KAVIX_API_MEMBER
 
   // Looks every function up in `library`; false when any is missing.
   bool bind(const SharedLibrary& library);

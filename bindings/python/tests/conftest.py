@@ -22,6 +22,7 @@ import pytest
 SOURCE_ROOT = Path(__file__).resolve().parents[3]
 PACKAGE_SOURCE = Path(__file__).resolve().parents[1]
 HEADER = SOURCE_ROOT / "include" / "kavix_runtime.h"
+EXPORT_TABLE = SOURCE_ROOT / "store" / "export_table.h"
 DOTNET_SOURCE = SOURCE_ROOT / "bindings" / "dotnet" / "KavixRuntime.cs"
 
 if not os.environ.get("KAVIX_RUNTIME_LIBRARY"):

@@ -1,5 +1,6 @@
-"""Both bindings against the public header: the same functions with the same types, and the
-same result codes. A function added to the header fails here until each binding declares it."""
+"""Both bindings against the export table and the public header: the same functions with the
+same types, and the same result codes. A row added to the table fails here until the header
+and each binding declare it."""
 
 from __future__ import annotations
 
@@ -9,7 +10,7 @@ from typing import Dict, List, Tuple
 
 from kavix_runtime import ResultCode, _native
 
-from conftest import DOTNET_SOURCE, HEADER
+from conftest import DOTNET_SOURCE, EXPORT_TABLE, HEADER
 
 Signature = Tuple[str, Tuple[str, ...]]  # result type, argument types, as C spells them
 
@@ -18,22 +19,32 @@ def without_comments(text: str) -> str:
     return re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
 
 
+def parameter_types(parameters: str) -> Tuple[str, ...]:
+    """The types of a C parameter list, each with its spaces removed ("constchar*")."""
+    types: List[str] = []
+    for parameter in parameters.split(","):
+        parameter = parameter.strip()
+        if parameter == "void":
+            continue
+        # The type is what stands before the parameter's name.
+        types.append(re.sub(r"\s+", "", re.sub(r"\b\w+$", "", parameter)))
+    return tuple(types)
+
+
 def header_functions() -> Dict[str, Signature]:
-    """Every KAVIX_RUNTIME_API declaration of the header: name -> (result, arguments), each
-    type with its spaces removed ("constchar*")."""
+    """Every KAVIX_RUNTIME_API declaration of the header: name -> (result, arguments)."""
     text = without_comments(HEADER.read_text())
-    functions: Dict[str, Signature] = {}
-    for result, name, arguments in re.findall(
-            r"KAVIX_RUNTIME_API\s+([A-Za-z_][\w\s\*]*?)\s*\b(\w+)\s*\(([^)]*)\)\s*;", text):
-        types: List[str] = []
-        for argument in arguments.split(","):
-            argument = argument.strip()
-            if argument == "void":
-                continue
-            # The type is what stands before the parameter's name.
-            types.append(re.sub(r"\s+", "", re.sub(r"\b\w+$", "", argument)))
-        functions[name] = (re.sub(r"\s+", "", result), tuple(types))
-    return functions
+    return {name: (re.sub(r"\s+", "", result), parameter_types(parameters))
+            for result, name, parameters in re.findall(
+                r"KAVIX_RUNTIME_API\s+([A-Za-z_][\w\s\*]*?)\s*\b(\w+)\s*\(([^)]*)\)\s*;", text)}
+
+
+def table_functions() -> Dict[str, Signature]:
+    """Every row X(RESULT, NAME, POINTER_TYPE, (PARAMETERS)) of the export table."""
+    text = without_comments(EXPORT_TABLE.read_text())
+    return {name: (re.sub(r"\s+", "", result), parameter_types(parameters))
+            for result, name, parameters in re.findall(
+                r"^\s*X\(([^,]+),\s*(\w+),\s*\w+,\s*\(([^)]*)\)\)", text, re.M)}
 
 
 def header_results() -> Dict[str, int]:
@@ -70,16 +81,17 @@ DOTNET_ARGUMENTS = {"int": "int", "constchar*": "[MarshalAs(UnmanagedType.LPUTF8
                     "void*": "IntPtr", "KavixLogFn": "LogFn"}
 
 
-def test_the_header_parses_to_its_eighteen_functions() -> None:
+def test_the_header_declares_exactly_the_export_table() -> None:
     functions = header_functions()
-    assert len(functions) == 18
+    assert functions == table_functions()
+    assert len(functions) >= 15
     assert functions["SaveProfileInfo"] == ("void", ("constchar*",) * 4)
     assert functions["KavixSetLogHandler"] == ("void", ("KavixLogFn", "void*"))
     assert functions["CloseRuntimeFile"] == ("void", ())
 
 
-def test_python_declares_exactly_the_header_functions() -> None:
-    header = header_functions()
+def test_python_declares_exactly_the_export_table() -> None:
+    header = table_functions()
     assert sorted(_native.DECLARATIONS) == sorted(header)
     for name, (result, arguments) in header.items():
         declared_result, declared_arguments = _native.DECLARATIONS[name]
@@ -96,8 +108,8 @@ def test_python_declares_every_function_of_the_loaded_library() -> None:
         assert function.restype is result and tuple(function.argtypes) == arguments, name
 
 
-def test_dotnet_declares_exactly_the_header_functions() -> None:
-    header = header_functions()
+def test_dotnet_declares_exactly_the_export_table() -> None:
+    header = table_functions()
     declared = dotnet_functions()
     assert sorted(declared) == sorted(header)
     for name, (result, arguments) in header.items():

@@ -1,0 +1,17 @@
+// How the effect flag's stored text reads as a number: what LoadKavixEnable returns and the
+// settings view lists.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace Store {
+namespace Format {
+
+// The number in `text` by the rules of atoi (leading " \t\n\v\f\r" skipped, one optional
+// sign, decimal digits up to the first other byte, none giving 0), saturated at the limits
+// of a signed 32-bit integer on every platform.
+std::int32_t ParseFlagValue(std::string_view text);
+
+}  // namespace Format
+}  // namespace Store
