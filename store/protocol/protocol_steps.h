@@ -85,6 +85,9 @@ struct Session {
   // false: nothing stood there). A save that finds another version there replaces another
   // process's changes.
   Platform::FileStamp known;
+  // Set where memory ran out telling the version a save made: nothing is known, so the next
+  // save cannot tell what it replaces, and the file counts as changed until read again.
+  bool knownLost = false;
 };
 
 // The session of the runtime file that the store has open (empty path: none).

@@ -453,14 +453,12 @@ FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing)
       // since (a file removed meanwhile holds nothing to lose). The look after the save is
       // the one call that telling it costs a save; a save of another process in the moment
       // between the two is seen by that process's own look.
-      outcome.replacedChanges = before.exists && before != session.known;
+      outcome.replacedChanges = before.exists && !session.knownLost && before != session.known;
       try {
         session.known = Platform::fileSystem().stamp(target.path);
+        session.knownLost = false;
       } catch (...) {
-        // Out of memory naming the file (Windows): the next store sees a change, never misses
-        // one.
-        session.known = Platform::FileStamp{};
-        session.known.exists = true;
+        session.knownLost = true;  // out of memory naming the file (Windows)
       }
     }
     return outcome;

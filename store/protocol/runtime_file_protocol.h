@@ -104,8 +104,11 @@
 //                        fsetxattr only for a file that has them)
 //   7 write, 8 fsync, 9 close   the complete new content, on the device
 //   10 rename            the one step that readers and a crash see
-//   11 open(F), 12 fsync, 13 close   the rename itself made durable (where the flush fails
-//                        the file holds the new content, and kNotFlushed says it may not last)
+//   11 open(F), 12 fsync, 13 close   the rename itself made durable
+//   14 stat(TARGET)      the version saved, which the next save compares with what it finds
+//                        at step 1 (another process's save in between is a replaced change) (where
+//                        the flush fails the file holds the new content, and kNotFlushed says it
+//                        may not last)
 // A temporary that cannot be filled (disk or quota full at any step) is removed and the old
 // file stays whole. Where no temporary can be made (a folder the process may not write), or
 // TARGET's owner or access list cannot be given to it, or the rename fails (on Windows a
@@ -118,7 +121,8 @@
 // for the owner and access list), mayWrite (from the same attributes), createNew (CreateFileW
 // CREATE_NEW), write (WriteFile), flush (FlushFileBuffers), close (CloseHandle), replace
 // (CreateFileW for DELETE to see sharing, then ReplaceFileW, or MoveFileExW where no file stands);
-// syncFolder does nothing there.
+// syncFolder does nothing there; and stamp (CreateFileW, GetFileInformationByHandle,
+// CloseHandle) before and after the save, since only a handle tells the file id.
 //
 // WHAT A CRASH LEAVES, at each step of a save: before the rename, the old file whole and a
 // temporary (complete or not) that the next open removes; after it, the new file whole and

@@ -145,7 +145,7 @@ SaveLock::~SaveLock() {
 bool OpenFileChanged() {
   const Protocol::Session& session = Protocol::CurrentSession();
   if (session.path.empty()) return false;
-  return Platform::fileSystem().stamp(session.path) != session.known;
+  return session.knownLost || Platform::fileSystem().stamp(session.path) != session.known;
 }
 
 ReadResult RereadOpenFile() {
@@ -155,11 +155,17 @@ ReadResult RereadOpenFile() {
     if (session.path.empty() || !Protocol::LocateForReading(session, target)) {
       ReadResult refused;
       refused.failure = target.refusal;
-      if (!session.path.empty()) session.known = Platform::fileSystem().stamp(session.path);
+      if (!session.path.empty()) {
+        session.known = Platform::fileSystem().stamp(session.path);
+        session.knownLost = false;
+      }
       return refused;
     }
     ReadResult read = Protocol::ReadFile(target.path, false);
-    if (read.outcome != ReadResult::Outcome::kFailed) session.known = read.stamp;
+    if (read.outcome != ReadResult::Outcome::kFailed) {
+      session.known = read.stamp;
+      session.knownLost = false;
+    }
     return read;
   } catch (...) {
     ReadResult failed;
