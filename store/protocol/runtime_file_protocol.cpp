@@ -458,7 +458,9 @@ FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing)
         session.known = Platform::fileSystem().stamp(target.path);
         session.knownLost = false;
       } catch (...) {
-        session.knownLost = true;  // out of memory naming the file (Windows)
+        // Out of memory naming the file (Windows): the bytes landed, but the call ran out.
+        session.knownLost = true;
+        return OutcomeOf(Kind::kOutOfMemory);
       }
     }
     return outcome;
