@@ -52,6 +52,18 @@
 ** is flushed; a crash in between leaves a torn file that the next open repairs from it. Only
 ** in a folder where no new file can be made at all is the file written in place without
 ** one: a crash during that write can then lose the file's content.
+**   On Windows the one step is a rename of the temporary over the file, so the name holds
+** the previous or the new file at every moment. Before it the temporary gets the file's
+** owner, access list (as it stands) and hidden, system, archive and not-indexed attributes;
+** where the owner cannot be given (another user's file, without the privilege to restore
+** files) the save writes in place. The file's creation time, short name, object identifier
+** and alternate streams are the new file's own. Windows 10 1607 and later on NTFS rename
+** with POSIX semantics: the file is replaced while other programs read it with delete
+** sharing (as this library reads it), and they go on reading the previous content. Where
+** the system or file system has no such rename (earlier Windows, FAT and exFAT, some
+** network file systems, Wine), any open handle of the file refuses the rename: the save
+** retries for about 120 ms, then writes in place, as above, and says so
+** (KAVIX_RESULT_SAVED_IN_PLACE). Readers that meet such a write wait for it (see Opening).
 **   Sticky world-writable folders. In a sticky world-writable folder (such as /tmp) anyone
 ** may plant an entry and only its owner may remove it, so there the library trusts only the process's
 ** user and the folder's owner, whatever the kernel's settings (protected_symlinks,
@@ -265,8 +277,9 @@ extern "C" {
 **   save then stays as it is until the first store.
 ** - A dead process's leftover: a torn file beside the complete temporary file that its
 **   in-place write left, or on Windows a missing file beside the complete temporary file of a
-**   replace cut short, is repaired from that temporary, if the temporary is a regular file of
-**   this user that no one else may write. Other leftovers that are regular files of this user
+**   replace cut short (which the ReplaceFileW of releases before 1.2.0 could leave), is
+**   repaired from that temporary, if the temporary is a regular file of this user that no
+**   one else may write. Other leftovers that are regular files of this user
 **   or of the file's owner are removed; nothing else is.
 ** - A folder, FIFO, device or socket at path (or at the end of a link), a file larger than
 **   the limit, another user's link or file in a sticky world-writable folder (see Shared

@@ -119,17 +119,21 @@
 // written), a crash during the in-place write leaves a torn file.
 // On Windows the seam's calls per save: info (GetFileAttributesExW, then GetFileSecurityW
 // for the owner and access list), mayWrite (from the same attributes), createNew (CreateFileW
-// CREATE_NEW), write (WriteFile), flush (FlushFileBuffers), close (CloseHandle), replace
-// (CreateFileW for DELETE to see sharing, then ReplaceFileW, or MoveFileExW where no file stands);
-// syncFolder does nothing there; and stamp (CreateFileW, GetFileInformationByHandle,
-// CloseHandle) before and after the save, since only a handle tells the file id.
+// CREATE_NEW), copyAccess (GetFileSecurityW and SetKernelObjectSecurity for the owner, then
+// the access list; GetFileAttributesW and SetFileInformationByHandle for the attributes),
+// write (WriteFile), flush (FlushFileBuffers), close (CloseHandle), replace (CreateFileW for
+// DELETE, then SetFileInformationByHandle: FileRenameInfoEx with POSIX semantics, or
+// FileRenameInfo where the system has none); syncFolder does nothing there; and stamp
+// (CreateFileW, GetFileInformationByHandle, CloseHandle) before and after the save, since
+// only a handle tells the file id.
 //
 // WHAT A CRASH LEAVES, at each step of a save: before the rename, the old file whole and a
 // temporary (complete or not) that the next open removes; after it, the new file whole and
 // nothing else. During an in-place write with a temporary: a torn TARGET and the complete
-// temporary, which the next open adopts. Where a replace can leave no file (Wine's
-// ReplaceFileW moves the old file away first), a crash in that moment leaves no TARGET and
-// the complete temporary, which the next open adopts.
+// temporary, which the next open adopts. Where a replace can leave no file (on Windows the
+// ReplaceFileW of releases before 1.2.0, which hosts sharing the file may still run, moved
+// the old file away first), a crash in that moment leaves no TARGET and the complete
+// temporary, which the next open adopts.
 //
 // WHAT A CONCURRENT READER SEES. A reader that opens the file gets the old or the new
 // content, except during an in-place write, where it may see the file torn or empty; where
