@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "child_process.h"
 #include "kavix_runtime.h"
 #include "reliability_support.h"
@@ -68,10 +72,19 @@ std::vector<std::vector<Store>> RunInTurns(const TestFolder& folder, int mode, l
   return stores;
 }
 
+// Whether this Windows program runs under Wine, whose ntdll exports its version.
+bool UnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 long Turns() {
   // Wine starts and switches processes slowly: fewer turns there, the same cases.
-  return EnvironmentNumber("KAVIX_SHARING_TURNS",
-                           RunningUnderWine() ? kDefaultWineTurns : kDefaultTurns);
+  return EnvironmentNumber("KAVIX_SHARING_TURNS", UnderWine() ? kDefaultWineTurns : kDefaultTurns);
 }
 
 TEST(SharingTest, MergingWorkersInTurnsKeepBothSettings) {
