@@ -205,10 +205,16 @@
 ** Loading. Loading the library opens nothing. Unloading it, or the end of the process,
 ** drops an open document without writing it (every store has already saved it).
 **
-** Memory. An open document keeps its whole tree in memory of its own, taken from the heap
-** in blocks of up to 64 KiB (about 5 bytes per byte of the file). What a store replaces is
-** given back to that memory and reused by the next store, so a host that stores again and
-** again in one open holds no more than the document's largest state needed. The close
+** Memory. An open document keeps its whole tree in memory of its own (about 5 bytes per
+** byte of the file): the tree as read in one piece (a mapping of the system's for a file
+** of about 50 KB or more, with 2 MiB pages on Linux where the system gives them; heap
+** blocks of up to 64 KiB below), and what stores add since in heap blocks of their own,
+** each given back as soon as a later store replaces it. A save writes the file through one
+** buffer of 64 KiB that the document keeps, never a copy of the whole file. What an open
+** document holds, buffer included, is therefore at most what the file as read took plus
+** twice what stores have added since, plus 128 KiB: for stores that keep the document's
+** size (each store replaces a value), at most twice the document plus 128 KiB, whatever
+** lengths the stored texts walk through. The close
 ** (CloseRuntimeFile, or an OpenRuntimeFile that replaces a document) gives all of it back
 ** to the heap at once: nothing of a dropped document is kept (KAVIX_RUNTIME_KEPT_MEMORY_BYTES
 ** is 0).
@@ -296,7 +302,8 @@ extern "C" {
 **
 ** Results: KAVIX_RESULT_OK for a runtime file read; KAVIX_RESULT_CREATED for a fresh file
 ** saved (_SAVED_NOT_FLUSHED where its folder could not be flushed); KAVIX_RESULT_KEPT_BAD,
-** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY for a missing folder or an empty path. Failures, with a fresh
+** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY for a
+*missing folder or an empty path. Failures, with a fresh
 ** document open in memory: KAVIX_RESULT_NOT_A_FILE (a folder, FIFO, device or socket, a
 ** refused link, a path naming no file), _TOO_LARGE, _NO_PERMISSION (may not be read, or
 ** locked), _UNREADABLE_KEPT (unreadable and not kept aside, or still torn beside a live save),
@@ -487,7 +494,8 @@ KAVIX_RUNTIME_API void KavixReloadRuntimeFile(void);
 ** note. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
 ** _TOO_LARGE (nothing changed), _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK,
 ** _SAVED_IN_PLACE, _SAVED_NOT_FLUSHED, or a code from 104 up saying why the changed document
-** was not saved (the file keeps its last saved content; every later store tries again). A load reports
+** was not saved (the file keeps its last saved content; every later store tries again). A load
+*reports
 ** KAVIX_RESULT_OK, _NOT_STORED when it returns NULL with a document open, _NO_DOCUMENT,
 ** _REFUSED_TEXT for a NULL argument, or _OUT_OF_MEMORY. CloseRuntimeFile reports
 ** KAVIX_RESULT_OK.

@@ -151,12 +151,12 @@ std::uint64_t NextRandom(Session& session);
 // `onlyIfMissing`, the file is made only while nothing stands there, never replaced. A save
 // that lands tells whether it replaced a version other than `session.known`, and makes what
 // it saved the known version.
-FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing);
+FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing);
 // Which version stands at the target: the locate step's own look where it tells (POSIX),
 // else one more look.
 Platform::FileStamp StampOf(const Target& target);
 
-// The lock of merging saves (runtime_file_lock.cpp): the exclusive lock of NAME.lock beside
+// The lock of merging saves (runtime_file_sharing.cpp): the exclusive lock of NAME.lock beside
 // the target, held from construction until destruction where it could be had within
 // KAVIX_RUNTIME_OPEN_WAIT_MS.
 class SaveLock {

@@ -156,6 +156,7 @@
 
 #include "platform/file_system.h"
 #include "xml/xml_element.h"
+#include "xml/xml_writer.h"
 
 namespace Store {
 
@@ -251,6 +252,38 @@ struct FileOutcome {
   explicit operator bool() const { return saved(); }
 };
 
+// The content of a save: its size, known before its first byte is written (the size limits
+// are checked first), and its bytes, handed over in order block by block. Made from a whole
+// text, or from a source that renders the bytes as they are written.
+class SaveBytes {
+ public:
+  // What renders a save's bytes on demand; it may be asked more than once per save (an
+  // in-place write after a failed temporary) and hands over the same bytes each time.
+  class Source {
+   public:
+    virtual std::uint64_t size() const = 0;
+    // Hands every byte to `sink` in order; false as soon as the sink refuses a block.
+    virtual bool writeTo(Orlo::ByteSink& sink) const = 0;
+
+   protected:
+    ~Source() = default;
+  };
+
+  // The bytes of `text`, which outlives the save.
+  SaveBytes(const std::string& text) : text_(&text) {}  // NOLINT: a text is a save's bytes
+  explicit SaveBytes(const Source& source) : source_(&source) {}
+
+  std::uint64_t size() const { return text_ != nullptr ? text_->size() : source_->size(); }
+  bool writeTo(Orlo::ByteSink& sink) const {
+    if (text_ == nullptr) return source_->writeTo(sink);
+    return text_->empty() || sink.put(text_->data(), text_->size());
+  }
+
+ private:
+  const std::string* text_ = nullptr;
+  const Source* source_ = nullptr;
+};
+
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
 // (the durable save that stores use, learning the folder's facts on each call). Returns
 // what the save did (kNoFile for a path that names no file). Never throws.
@@ -318,7 +351,7 @@ OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::stri
 
 // Saves `bytes` to the runtime file that the last OpenRuntimeFileOnDisk opened, with what it
 // learned. Never throws.
-FileOutcome SaveOpenFile(const std::string& bytes);
+FileOutcome SaveOpenFile(const SaveBytes& bytes);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();
