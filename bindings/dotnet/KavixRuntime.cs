@@ -197,6 +197,7 @@ namespace Kavix.Runtime
         /// <summary>Opens the runtime file at path (or makes it, on the first store, where
         /// none stands).</summary>
         /// <param name="path">The runtime file's path, taken as UTF-8.</param>
+        /// <param name="sharing">How this process shares the file with others.</param>
         /// <exception cref="ArgumentNullException">path is null.</exception>
         /// <exception cref="ArgumentException">path holds a NUL character.</exception>
         /// <exception cref="RuntimeFileException">The file exists but cannot be read as a
