@@ -17,7 +17,7 @@ print_figures() {
   local log="$ROOT/build/$1/Testing/Temporary/LastTest.log"
   [[ -f $log ]] || return 0
   echo "---- figures ($1) ----"
-  grep -hE '^(\[(crash|concurrency) figures\]|fault injection:|store faults:|open faults:|as nobody:|full disk:|leftovers:|replaced [0-9]+ files|tool [a-z]+: [0-9]+ checks)' "$log" | sort | uniq -c | sed 's/^ *1 /  /'
+  grep -hE '^(\[(crash|concurrency|log append) figures\]|fault injection:|store faults:|open faults:|as nobody:|full disk:|leftovers:|replaced [0-9]+ files|tool [a-z]+: [0-9]+ checks)' "$log" | sort | uniq -c | sed 's/^ *1 /  /'
 }
 
 # One workflow preset: configure, build and run its tests with CTest.
@@ -64,6 +64,12 @@ stage_windows() {
   return "$status"
 }
 
+# The Debian package: built for the prefix /usr, made, checked by lintian and unpacked into
+# a throwaway root (never installed into the machine).
+stage_debian() {
+  run_workflow debian
+}
+
 stage_sanitize() {
   run_workflow sanitize
 }
@@ -74,7 +80,7 @@ stage_fuzz() {
 
 # Stages run in this order; a failed stage is reported and the others still run, except that
 # nothing runs without the dependencies.
-STAGES=(deps linux bench windows sanitize fuzz)
+STAGES=(deps linux bench windows debian sanitize fuzz)
 
 declare -A RESULT
 declare -A SECONDS_TAKEN
