@@ -1076,6 +1076,24 @@ if told != real or len(dry) != len(told) or not dry:
   expect_status 0
   expect_out '{"changes":[{"key":"selected_profile","old":null,"new":"X"}]}\n'
   expect_listing
+
+  # An import makes what the stores make: an imported element replaces the element whole
+  # (the dry run shows what goes), and a duplicated "value" leaves one.
+  new_case dry-element-whole
+  run set info Movie eq gain 3
+  printf '%s' '{"profiles":[{"type":"Movie","values":[{"element":"eq","attribute":"q","value":"1"}]}]}' >q.json
+  run import q.json --dry-run
+  expect_status 0
+  expect_out '{"changes":[{"key":"profiles","type":"Movie","element":"eq","attribute":"q","old":null,"new":"1"},{"key":"profiles","type":"Movie","element":"eq","attribute":"gain","old":"3","new":null}]}\n'
+  run import q.json
+  expect_status 0
+  expect_bytes runtime.xml "$(runtime_file '<Runtime>' '    <profile type="Movie">' '        <eq q="1"/>' '    </profile>' '</Runtime>')\n"
+  new_case dry-one-value
+  printf '%s' '<Runtime><system_id value="a" value="b"/></Runtime>' >runtime.xml
+  printf '%s' '{"system_id":"c"}' >s.json
+  run import s.json
+  expect_status 0
+  expect_bytes runtime.xml "$(runtime_file '<Runtime>' '    <system_id value="c"/>' '</Runtime>')\n"
 }
 
 # A file whose keys need quoting: spaces, both quote characters, non-ASCII UTF-8, a tab,
