@@ -103,16 +103,19 @@ ExitCode RunSet(const Invocation& invocation, const SetSteps& steps) {
   return ExitCode::kSuccess;
 }
 
+constexpr const char* kDryRunHelp = "Print the change as `watch` does (JSON); write nothing";
+
 // Adds the command `name`; `make` turns its parsed arguments into its steps.
-CLI::App* AddSetter(CLI::App& set, Action& chosen, const char* name, const char* description,
-                    std::function<SetSteps()> make) {
+// `setDryRun` is set's own --dry-run, given before the setting's word.
+CLI::App* AddSetter(CLI::App& set, Action& chosen, const std::shared_ptr<bool>& setDryRun,
+                    const char* name, const char* description, std::function<SetSteps()> make) {
   CLI::App* command = set.add_subcommand(name, description);
   command->footer(kOpenHostNote);
   auto dryRun = std::make_shared<bool>(false);
-  command->add_flag("--dry-run", *dryRun, "Print the change as `watch` does (JSON); write nothing");
-  command->callback([&chosen, make, dryRun] {
+  command->add_flag("--dry-run", *dryRun, kDryRunHelp);
+  command->callback([&chosen, make, dryRun, setDryRun] {
     const SetSteps steps = make();
-    const bool dry = *dryRun;
+    const bool dry = *dryRun || *setDryRun;
     chosen = [steps, dry](const Invocation& invocation) {
       return dry ? RunDrySet(invocation, steps) : RunSet(invocation, steps);
     };
@@ -127,9 +130,12 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
       "set", "Store one setting as the library stores it, and say whether the save landed");
   set->require_subcommand(1);
   set->footer(kOpenHostNote);
+  // Before the setting's word (set --dry-run profile X) as after it (set profile X --dry-run).
+  auto dryRun = std::make_shared<bool>(false);
+  set->add_flag("--dry-run", *dryRun, kDryRunHelp);
 
   auto flag = std::make_shared<std::string>();
-  AddSetter(*set, chosen, kEnabledWord, "Store the effect flag",
+  AddSetter(*set, chosen, dryRun, kEnabledWord, "Store the effect flag",
             [flag] {
               const int enable = *flag == "1" ? 1 : 0;
               return SetSteps{
@@ -147,7 +153,7 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
 
   for (const TextSettingRow& row : kTextSettingRows) {
     auto text = std::make_shared<std::string>();
-    AddSetter(*set, chosen, row.command, row.setHelp,
+    AddSetter(*set, chosen, dryRun, row.command, row.setHelp,
               [text, &row] {
                 const std::string value = *text;
                 return SetSteps{[value, &row] { return ValueRefusal(row.what, value); },
@@ -165,7 +171,8 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
 
   auto info = std::make_shared<std::array<std::string, 4>>();
   CLI::App* infoCommand = AddSetter(
-      *set, chosen, kInfoWord, "Store a value under a profile type, element and attribute", [info] {
+      *set, chosen, dryRun, kInfoWord, "Store a value under a profile type, element and attribute",
+      [info] {
         const std::array<std::string, 4> texts = *info;
         return SetSteps{[texts] {
                           std::string refusal = ProfileTypeRefusal(texts[0]);
@@ -193,7 +200,7 @@ void AddSetCommands(CLI::App& app, Action& chosen) {
 
   auto peripheral = std::make_shared<std::array<std::string, 2>>();
   CLI::App* peripheralCommand = AddSetter(
-      *set, chosen, kPeripheralWord, "Store the tuning file selected for an audio endpoint",
+      *set, chosen, dryRun, kPeripheralWord, "Store the tuning file selected for an audio endpoint",
       [peripheral] {
         const std::array<std::string, 2> texts = *peripheral;
         return SetSteps{

@@ -92,14 +92,23 @@ bool WorthLookingAgain(const Protocol::Session& session, const ReadResult& read,
   }
 }
 
-// Looks again while a live save can explain what was read; a wait is the open's note.
+// Looks again while a live save can explain what was read; a wait is the open's note. A file
+// read as no runtime document is read once more at once, without a wait: the same bytes
+// again, with no live save beside it, are a damaged file, taken as it is with no wait and no
+// note; a file that changed meanwhile is being written, and is waited for.
 ReadResult ReadSettled(const Protocol::Session& session, const Protocol::Target& target,
                        Neighbours& neighbours, ReadResult read) {
   FileSystem& files = Platform::fileSystem();
+  bool waited = false;
   for (int look = 0;
        look < kUnsettledFileLooks && WorthLookingAgain(session, read, target, neighbours); ++look) {
-    if (look == 0) SetResult(KAVIX_RESULT_WAITED);
-    files.pause(kUnsettledFileWaitMs);
+    const bool atOnce = look == 0 && read.outcome == Outcome::kRejected &&
+                        !KnownLiveSaveStands(session, target, neighbours);
+    if (!atOnce) {
+      if (!waited) SetResult(KAVIX_RESULT_WAITED);
+      waited = true;
+      files.pause(kUnsettledFileWaitMs);
+    }
     ReadResult again = Protocol::ReadFile(target.path, false);
     // A file that stays unreadable with the same bytes is taken as it is, unless a live
     // process's save stands beside it: its in-place write may be under way.
