@@ -26,7 +26,8 @@ const char kGetHelp[] =
     "  info TYPE ELEMENT ATTRIBUTE    a value stored under a profile type\n"
     "  peripheral GUID                the tuning file selected for an audio endpoint\n"
     "as separate arguments, or as one argument quoted as `list` prints it. The value is\n"
-    "printed as stored, byte for byte; on a terminal, control bytes are written as \\xNN.\n"
+    "printed as stored, byte for byte; on a terminal, the bytes of controls (C0, DEL, C1,\n"
+    "bidirectional) are written as \\xNN, and --json writes them as \\uNNNN.\n"
     "--json prints the setting in the shape of `show --json`, null when it is not stored:\n"
     "  {\"profiles\": [{\"type\": \"Movie\", \"values\": [{\"element\": \"eq\", \"attribute\":\n"
     "   \"gain\", \"value\": \"5\"}]}]}\n"
@@ -38,7 +39,9 @@ ExitCode RunGet(const Invocation& invocation, const GetRequest& request, const S
   const ExitCode read = ReadForCommand(invocation, settings);
   if (read != ExitCode::kSuccess) return read;
   const std::optional<std::string> value = KeyValue(settings, key);
-  if (request.json) invocation.out << KeyToJson(settings, key).dump() << '\n';
+  if (request.json) {
+    invocation.out << ForTerminal(invocation.out, KeyToJson(settings, key).dump()) << '\n';
+  }
   if (!value) {
     ReportError(invocation, invocation.path + ": " + KeyText(key) + " is not stored");
     return ExitCode::kNotFound;

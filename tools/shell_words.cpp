@@ -9,10 +9,6 @@ namespace {
 
 constexpr const char* kHexDigits = "0123456789abcdef";
 
-bool IsControl(unsigned char byte) {
-  return byte < 0x20 || byte == 0x7F;
-}
-
 bool IsPlainAscii(char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
          (byte >= '0' && byte <= '9') || std::strchr("_@%+=:,./-", byte) != nullptr;
@@ -37,6 +33,19 @@ bool IsBlank(char byte) {
 
 }  // namespace
 
+std::size_t ControlLength(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t offset) {
+    return at + offset < text.size() ? static_cast<unsigned char>(text[at + offset]) : 0u;
+  };
+  if (byte(0) < 0x20 || byte(0) == 0x7F) return at < text.size() ? 1 : 0;
+  // U+0080 to U+009F: C2 80 to C2 9F.
+  if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
+  // U+202A to U+202E: E2 80 AA to E2 80 AE; U+2066 to U+2069: E2 81 A6 to E2 81 A9.
+  if (byte(0) == 0xE2 && byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) return 3;
+  if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+  return 0;
+}
+
 std::string QuoteWord(const std::string& word) {
   if (word.empty()) return "''";
   // Braces expand only around a comma or "..": an endpoint identifier such as
@@ -45,9 +54,10 @@ std::string QuoteWord(const std::string& word) {
       word.find(',') == std::string::npos && word.find("..") == std::string::npos;
   bool control = false;
   bool plain = true;
-  for (char byte : word) {
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    const char byte = word[at];
     const auto value = static_cast<unsigned char>(byte);
-    if (IsControl(value)) control = true;
+    if (ControlLength(word, at) != 0) control = true;
     const bool brace = byte == '{' || byte == '}';
     if (value < 0x80 && !IsPlainAscii(byte) && !(brace && bracesPlain)) plain = false;
   }
@@ -72,7 +82,7 @@ std::string QuoteWord(const std::string& word) {
     if (byte == '\'' || byte == '\\') {
       quoted += '\\';
       quoted += byte;
-    } else if (IsControl(value) || value >= 0x80) {
+    } else if (value < 0x20 || value >= 0x7F) {
       AppendHex(quoted, value);
     } else {
       quoted += byte;
@@ -173,12 +183,14 @@ std::string JoinWords(const std::vector<std::string>& words) {
 std::string EscapeControlBytes(const std::string& text) {
   std::string printable;
   printable.reserve(text.size());
-  for (char byte : text) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (IsControl(value)) {
-      AppendHex(printable, value);
-    } else {
-      printable += byte;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t control = ControlLength(text, at);
+    if (control == 0) {
+      printable += text[at++];
+      continue;
+    }
+    for (const std::size_t end = at + control; at < end; ++at) {
+      AppendHex(printable, static_cast<unsigned char>(text[at]));
     }
   }
   return printable;

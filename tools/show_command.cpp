@@ -10,6 +10,7 @@
 #include "tools/setting_keys.h"
 #include "tools/settings_json.h"
 #include "tools/shell_words.h"
+#include "tools/terminal.h"
 
 namespace Tool {
 namespace {
@@ -69,7 +70,7 @@ void AddShowCommand(CLI::App& app, Action& chosen) {
       const ExitCode read = ReadForCommand(invocation, settings);
       if (read != ExitCode::kSuccess) return read;
       if (*json) {
-        invocation.out << SettingsToJson(settings).dump(2) << '\n';
+        invocation.out << ForTerminal(invocation.out, SettingsToJson(settings).dump(2)) << '\n';
       } else {
         PrintTable(invocation.out, TableRows(settings));
       }

@@ -10,7 +10,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,12 +19,14 @@
 #include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 #include "tools/command.h"
+#include "tools/import_document.h"
 #include "tools/setting_keys.h"
 #include "tools/settings_change.h"
 #include "tools/settings_file.h"
 #include "tools/settings_import.h"
 #include "tools/settings_json.h"
 #include "tools/shell_words.h"
+#include "tools/terminal.h"
 #include "tools/transfer_commands.h"
 #include "tools/unexported_content.h"
 #include "xml/string_util.h"
@@ -51,10 +52,12 @@ const char kExportHelp[] =
 const char kImportHelp[] =
     "Puts every setting of a JSON document as `export` writes it into the runtime file: each\n"
     "listed setting then answers as given, every other stays (with --replace the file holds\n"
-    "exactly the listed settings). The whole document is checked first: a JSON shape other\n"
-    "than that of `show --json`, an unknown member, or a text the library would refuse (a\n"
-    "value holding both quote characters, an element name it cannot write) stores nothing;\n"
-    "every refusal is named on standard error and the exit code is 3. Then the file is\n"
+    "exactly the listed settings). The whole document is checked first. Bytes that are not\n"
+    "JSON, a JSON shape other than that of `show --json` (refused at its first token) or an\n"
+    "unknown member, and a document larger than a runtime file may be (256 MiB), store\n"
+    "nothing and exit 2. A text the library would refuse (a value holding both quote\n"
+    "characters, an element name it cannot write) stores nothing either; every such refusal\n"
+    "is named on standard error and the exit code is 3. Then the file is\n"
     "written in one durable save, by the library's own save code, so that a failure or a\n"
     "crash leaves it as it was or fully imported; a save that does not land says the\n"
     "library's reason (exit 3). Where another process saved over the file after this save,\n"
@@ -68,14 +71,11 @@ const char kImportHelp[] =
     "null} one endpoint. --replace with a document that lists no setting is refused (exit 2)\n"
     "unless --force is given. --dry-run and --json print the changes as `watch` does.\n";
 
-// Every byte of standard input (binary on Windows, so that nothing is changed).
-std::string ReadStandardInput() {
+// Standard input gives every byte as it is (binary on Windows).
+void UseBinaryStandardInput() {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  std::ostringstream bytes;
-  bytes << std::cin.rdbuf();
-  return bytes.str();
 }
 
 // Says on standard error what the file (`bytes`, read as `root`) holds that the export
@@ -107,7 +107,7 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
   const std::string text = SettingsToJson(read.settings).dump(2) + "\n";
   NoteUnexported(invocation, *read.root, read.bytes);
   if (output.empty()) {
-    invocation.out << text;
+    invocation.out << ForTerminal(invocation.out, text);
     invocation.out.flush();
     return ExitCode::kSuccess;
   }
@@ -127,26 +127,35 @@ ExitCode RunExport(const Invocation& invocation, const std::string& output) {
 }
 
 ExitCode RunImport(const Invocation& invocation, const ImportRequest& request) {
+  const std::string unchanged = "; nothing was imported, " + invocation.path + " is unchanged";
+  // A document of another shape, or one larger than any runtime file, is refused before the
+  // runtime file is opened: bad input, as bad arguments are.
   std::string bytes;
-  if (request.input == kStandardInput) {
-    bytes = ReadStandardInput();
-  } else {
-    try {
-      bytes = Orlo::StringUtil::loadFile(request.input);
-    } catch (const Orlo::StringUtil::Exception&) {
+  const bool standardInput = request.input == kStandardInput;
+  if (standardInput) UseBinaryStandardInput();
+  switch (ReadImportInput(standardInput ? std::string() : request.input, std::cin, bytes)) {
+    case ImportInput::kRead:
+      break;
+    case ImportInput::kUnopenable:
       ReportError(invocation, request.input + ": cannot be opened for reading");
       return ExitCode::kNotFound;
-    }
+    case ImportInput::kTooLarge:
+      ReportError(invocation, "refused: " + request.input +
+                                  " is larger than a runtime file may be (" +
+                                  std::to_string(kMaxImportBytes >> 20) + " MiB)" + unchanged);
+      return ExitCode::kUsage;
   }
-  const std::string unchanged = "; nothing was imported, " + invocation.path + " is unchanged";
   Json json;
-  try {
-    json = Json::parse(bytes);
-  } catch (const Json::exception& error) {
-    ReportError(invocation,
-                "refused: " + request.input + " is not JSON (" + error.what() + ")" + unchanged);
-    return ExitCode::kRefused;
+  std::string shape;
+  if (!ReadImportDocument(bytes, json, shape)) {
+    ReportError(
+        invocation,
+        "refused: " + request.input + " is " +
+            (shape.rfind("not JSON", 0) == 0 ? shape : "not a settings document: " + shape) +
+            unchanged);
+    return ExitCode::kUsage;
   }
+  std::string().swap(bytes);
   // Nulls name settings to remove; what is left is stored.
   const std::vector<SettingKey> removals = TakeRemovals(json);
   RuntimeSettings settings;

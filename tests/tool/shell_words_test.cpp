@@ -40,6 +40,15 @@ TEST(ShellWordsTest, QuotesAWordOnlyWhereAShellWouldReadItOtherwise) {
       {"escape sequence", "\x1b]0;t\x07", "$'\\x1b]0;t\\x07'"},
       {"not utf-8", "\xff\xfe", "$'\\xff\\xfe'"},
       {"not utf-8 with quote", "\xff'\\", "$'\\xff\\'\\\\'"},
+      {"C1 control",
+       "a\xc2\x9b"
+       "31m",
+       "$'a\\xc2\\x9b31m'"},
+      {"bidirectional override",
+       "a\xe2\x80\xae"
+       "b",
+       "$'a\\xe2\\x80\\xaeb'"},
+      {"bidirectional isolate", "\xc3\xa9\xe2\x81\xa9", "$'\\xc3\\xa9\\xe2\\x81\\xa9'"},
   };
   for (const QuoteCase& c : cases) {
     EXPECT_EQ(Tool::QuoteWord(c.word), c.quoted) << c.name;
@@ -62,6 +71,19 @@ TEST(ShellWordsTest, SplitsALineAsAShellReadsItsWords) {
 
 TEST(ShellWordsTest, EscapesEveryControlByteAndNothingElse) {
   EXPECT_EQ(Tool::EscapeControlBytes("a\x1b[31mb\x7f\n\xc3\xa9"), "a\\x1b[31mb\\x7f\\x0a\xc3\xa9");
+  // C1 controls (U+0080 to U+009F) and the bidirectional controls, whole; their neighbours
+  // (U+00A0, U+2029, U+202F, U+2065, U+206A) and a lone C2 byte are not controls.
+  const struct {
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"\xc2\x80\xc2\x9b\xc2\x9d\xc2\x9f", "\\xc2\\x80\\xc2\\x9b\\xc2\\x9d\\xc2\\x9f"},
+      {"\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa9",
+       "\\xe2\\x80\\xaa\\xe2\\x80\\xae\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
+      {"\xc2\xa0\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc2",
+       "\xc2\xa0\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xc2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tool::EscapeControlBytes(c.text), c.escaped) << c.escaped;
 }
 
 TEST(SettingKeysTest, TakesAKeyAsWordsOrAsOneQuotedArgument) {

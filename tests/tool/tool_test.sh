@@ -1284,6 +1284,53 @@ group_conventions() {
     grep -qF '\x1b]0;owned\x07' "$case_folder.out" && ! grep -q $'\e' "$case_folder.out" ||
       fail "get on a terminal: $(cat -A "$case_folder.out")"
   fi
+
+  # C1 controls (CSI, OSC) and bidirectional controls, in a value and in a key: list and show
+  # quote them as $'\xNN...' always; on a terminal get writes them as \xNN and the JSON of
+  # show --json and get --json as \uNNNN (the same text to a JSON reader). On a pipe, get
+  # and the JSON give the stored bytes.
+  new_case terminal-controls
+  local controls=$'\xc2\x9b31m\xc2\x9d0;x\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa9\x7f'
+  runtime_file '<Runtime>' "    <selected_profile value=\"v$controls\"/>" \
+    "    <profile type=\"T$controls\">" '        <eq gain="1"/>' '    </profile>' \
+    '</Runtime>' >runtime.xml
+  local raw_controls=$'(\xc2[\x80-\x9f]|\xe2\x80[\xaa-\xae]|\xe2\x81[\xa6-\xa9]|\x7f)'
+  local escaped='\xc2\x9b31m\xc2\x9d0;x\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa9\x7f'
+  local json_escaped='\u009b31m\u009d0;x\u202a\u202e\u2066\u2069\u007f'
+  local -a terminal_cases=(
+    "get profile|v$escaped"
+    "list|info \$'T$escaped' eq gain"
+    "show|\$'v$escaped'"
+    "show --json|\"v$json_escaped\""
+    "get --json profile|\"v$json_escaped\""
+  )
+  local entry command want
+  for entry in "${terminal_cases[@]}"; do
+    IFS='|' read -r command want <<<"$entry"
+    # shellcheck disable=SC2086
+    run $command
+    expect_status 0
+    if [[ $command == list || $command == show ]]; then
+      checks=$((checks + 1))
+      grep -qF -- "$want" "$case_folder.out" && ! LC_ALL=C grep -qE "$raw_controls" "$case_folder.out" ||
+        fail "$command on a pipe: $(cat -A "$case_folder.out")"
+    else
+      checks=$((checks + 1))
+      grep -qF -- "v$controls" "$case_folder.out" || fail "$command on a pipe: $(cat -A "$case_folder.out")"
+    fi
+    under_wine && continue
+    script -qec "$(printf '%q ' "${TOOL[@]}") $command" /dev/null </dev/null >"$case_folder.out" 2>&1
+    checks=$((checks + 1))
+    grep -qF -- "$want" "$case_folder.out" && ! LC_ALL=C grep -qE "$raw_controls" "$case_folder.out" ||
+      fail "$command on a terminal: $(cat -A "$case_folder.out")"
+    if [[ $command == *--json* ]]; then
+      tr -d '\r' <"$case_folder.out" >"$case_folder.json"
+      json_check 'import json, sys
+doc = json.load(open(sys.argv[1]))
+if doc["selected_profile"] != "v\x9b31m\x9d0;x\u202a\u202e\u2066\u2069\x7f": sys.exit(repr(doc))' \
+        "$case_folder.json"
+    fi
+  done
 }
 
 # The installed tree: the tool's folder's parent.
@@ -1382,6 +1429,60 @@ group_manual() {
   checks=$((checks + 1))
   grep -qF "$(${TOOL[@]+"${TOOL[@]}"} --version)" <(echo "kavix_runtime_tool $(grep -o 'Kavix Runtime [0-9.]*' "$page" | cut -d' ' -f3)") ||
     fail "the manual page's version is not the tool's"
+}
+
+group_import_bounds() {
+  # An import reads its document by its shape: deep nesting, a long list of entries of the
+  # wrong kind, and a document larger than a runtime file may be are each refused (exit 2,
+  # nothing stored, the runtime file as it was). Natively the tool runs within 512 MiB of
+  # address space, far below what building such documents whole would take.
+  local limit=""
+  under_wine || limit="ulimit -v $((512 << 10));"
+  local -a documents=(deep wide deep-values oversized)
+  local name
+  for name in "${documents[@]}"; do
+    new_case "import-$name"
+    write_shadowed_file
+    cp runtime.xml "$case_folder.copy"
+    case $name in
+      deep) head -c $((20 << 20)) /dev/zero | tr '\0' '[' >"$name.json" ;;
+      wide)
+        {
+          printf '{"profiles":['
+          head -c $((5 << 20)) /dev/zero | tr '\0' '0' | sed 's/0/0,/g'
+          printf '0]}'
+        } >"$name.json"
+        ;;
+      deep-values)
+        {
+          printf '{"profiles":[{"type":"a","values":'
+          head -c $((20 << 20)) /dev/zero | tr '\0' '['
+        } >"$name.json"
+        ;;
+      # Sparse: no disk is spent on it, and no byte of it is read.
+      oversized) truncate -s $(((256 << 20) + 1)) "$name.json" ;;
+    esac
+    local from
+    for from in file stdin; do
+      if [[ $from == file ]]; then
+        (eval "$limit" && exec "${TOOL[@]}" import "$name.json") \
+          >"$case_folder.out" 2>"$case_folder.err" </dev/null
+      else
+        (eval "$limit" && exec "${TOOL[@]}" import -) \
+          >"$case_folder.out" 2>"$case_folder.err" <"$name.json"
+      fi
+      status=$?
+      expect_status 2
+      expect_no_out
+      expect_error_line
+      checks=$((checks + 1))
+      grep -q "refused: .*unchanged" "$case_folder.err" || fail "$from: $(head -c 300 "$case_folder.err")"
+      checks=$((checks + 1))
+      cmp -s runtime.xml "$case_folder.copy" || fail "import of $name from $from changed the file"
+      expect_listing runtime.xml "$name.json"
+    done
+    rm -f "$name.json"
+  done
 }
 
 if ! declare -F "group_$GROUP" >/dev/null; then

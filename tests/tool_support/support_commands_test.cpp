@@ -67,6 +67,29 @@ class SupportCommands : public ::testing::Test {
     scratch.write(name, text);
     return scratch.file(name);
   }
+  // Imports each document of `refusals` (from a file, with and without --replace, and from
+  // standard input): each exits `exitCode`, says its reason and that the file is unchanged,
+  // and leaves the runtime file and its folder as they were.
+  template <typename Refusals>
+  void ExpectRefused(const Refusals& refusals, int exitCode) {
+    folder.write("runtime.xml", kLibraryFile);
+    const std::vector<std::string> entries = folder.entries();
+    for (const auto& refusal : refusals) {
+      SCOPED_TRACE(refusal.name);
+      const std::string document = Document("refused.json", refusal.document);
+      for (const char* mode : {"", "--replace", "-"}) {
+        std::vector<std::string> arguments{"import", *mode == '-' ? "-" : document};
+        if (*mode != '\0' && *mode != '-') arguments.push_back(mode);
+        const ToolResult result =
+            Tool(arguments, "runtime.xml", *mode == '-' ? document : std::string());
+        EXPECT_EQ(result.exitCode, exitCode);
+        EXPECT_NE(result.err.find(refusal.reason), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("unchanged"), std::string::npos) << result.err;
+        EXPECT_EQ(folder.read("runtime.xml").value_or(""), kLibraryFile);
+        EXPECT_EQ(folder.entries(), entries);
+      }
+    }
+  }
   // Starts `watch` with `options` and returns once it says it is watching.
   std::unique_ptr<Reliability::ChildProcess> StartWatch(std::vector<std::string> options) {
     std::vector<std::string> arguments{"-f", folder.file("runtime.xml"), "watch", "--timeout",
@@ -229,29 +252,33 @@ const Refusal kRefusals[] = {
         [{"element": "band", "attribute": "ga=in", "value": "1"}]}]})",
      "attribute name"},
     {"NUL byte", R"({"system_id": "a\u0000b"})", "NUL"},
+};
+
+// Each document is not of the import's shape, refused at its first token that the shape does
+// not hold, with exit 2 (bad input, as bad arguments are) before the runtime file is opened.
+const Refusal kShapeRefusals[] = {
     {"unknown member", R"({"selected_profile": "x", "selectedprofile": "y"})", "unknown member"},
+    {"unknown member of a profile",
+     R"({"profiles": [{"type": "eq", "values": [], "extra": [[[[]]]]}]})", "unknown member"},
     {"wrong shape", R"({"peripherals": {"guid": "{1}"}})", "not a list"},
+    {"a member missing", R"({"peripherals": [{"guid": "{1}"}]})", "has no \"tuning_file\""},
     {"not JSON", R"({"selected_profile": )", "not JSON"},
     {"flag out of range", R"({"enabled": 99999999999})", "enabled"},
+    {"a fraction for the flag", R"({"enabled": 1.5})", "enabled"},
+    {"a list for the document", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+     "not a JSON object"},
+    {"lists in a profile's values", R"({"profiles": [{"type": "eq", "values": [[[[[[[[[[[[[)",
+     "a profile value is not an object"},
+    {"numbers for profiles", R"({"profiles": [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+     "a profile is not an object"},
 };
 
 TEST_F(SupportCommands, ImportWithOneRefusedValueExits3AndLeavesTheFileUnchanged) {
-  folder.write("runtime.xml", kLibraryFile);
-  const std::vector<std::string> entries = folder.entries();
-  for (const Refusal& refusal : kRefusals) {
-    SCOPED_TRACE(refusal.name);
-    const std::string document = Document("refused.json", refusal.document);
-    for (const char* mode : {"", "--replace"}) {
-      std::vector<std::string> arguments{"import", document};
-      if (*mode != '\0') arguments.push_back(mode);
-      const ToolResult result = Tool(arguments);
-      EXPECT_EQ(result.exitCode, 3);
-      EXPECT_NE(result.err.find(refusal.reason), std::string::npos) << result.err;
-      EXPECT_NE(result.err.find("unchanged"), std::string::npos) << result.err;
-      EXPECT_EQ(folder.read("runtime.xml").value_or(""), kLibraryFile);
-      EXPECT_EQ(folder.entries(), entries);
-    }
-  }
+  ExpectRefused(kRefusals, 3);
+}
+
+TEST_F(SupportCommands, ImportOfADocumentOfAnotherShapeExits2AndLeavesTheFileUnchanged) {
+  ExpectRefused(kShapeRefusals, 2);
 }
 
 TEST_F(SupportCommands, ImportLeavesAnUnreadableFileAloneAndAMissingInputIsNotThere) {
