@@ -8,6 +8,7 @@
 #include "store/format/names.h"
 #include "store/format/setting_edits.h"
 #include "store/format/text_rules.h"
+#include "store/load_answer.h"
 #include "store/runtime_store.h"
 
 namespace Store {
@@ -44,23 +45,10 @@ const char* LoadSelectedPeripheral(const char* endpointIdText) {
     SetResult(KAVIX_RESULT_REFUSED_TEXT);
     return nullptr;
   }
-  const Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) {
-    SetResult(KAVIX_RESULT_NO_DOCUMENT);
-    return nullptr;
-  }
-  try {
-    const Orlo::XmlElement* endpoint = Format::Endpoint(*root, endpointIdText);
-    const Orlo::XmlAttribute* tuningFile =
-        endpoint == nullptr ? nullptr : endpoint->findAttribute(Format::kTuningFileAttribute);
-    if (tuningFile != nullptr) return tuningFile->value.c_str();
-  } catch (...) {
-    // Out of memory: nothing can be answered.
-    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
-    return nullptr;
-  }
-  SetResult(KAVIX_RESULT_NOT_STORED);
-  return nullptr;
+  return AnswerLoad([endpointIdText](const Orlo::XmlElement& root) -> const Orlo::XmlAttribute* {
+    const Orlo::XmlElement* endpoint = Format::Endpoint(root, endpointIdText);
+    return endpoint == nullptr ? nullptr : endpoint->findAttribute(Format::kTuningFileAttribute);
+  });
 }
 
 }  // namespace Store

@@ -7,6 +7,7 @@
 #include "store/format/lookup.h"
 #include "store/format/setting_edits.h"
 #include "store/format/text_rules.h"
+#include "store/load_answer.h"
 #include "store/runtime_store.h"
 
 namespace Store {
@@ -59,25 +60,11 @@ const char* LoadProfileInfo(const char* typeText, const char* elementNameText,
     SetResult(KAVIX_RESULT_REFUSED_TEXT);
     return nullptr;
   }
-  const Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) {
-    SetResult(KAVIX_RESULT_NO_DOCUMENT);
-    return nullptr;
-  }
-  try {
-    const std::string type(typeText);
-    const std::string elementName(elementNameText);
-    const Orlo::XmlElement* info = Format::ProfileInfo(*root, type, elementName);
-    const Orlo::XmlAttribute* attribute =
-        info == nullptr ? nullptr : info->findAttribute(attributeNameText);
-    if (attribute != nullptr) return attribute->value.c_str();
-  } catch (...) {
-    // Out of memory: nothing can be answered.
-    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
-    return nullptr;
-  }
-  SetResult(KAVIX_RESULT_NOT_STORED);
-  return nullptr;
+  return AnswerLoad([&](const Orlo::XmlElement& root) -> const Orlo::XmlAttribute* {
+    const Orlo::XmlElement* info =
+        Format::ProfileInfo(root, std::string(typeText), std::string(elementNameText));
+    return info == nullptr ? nullptr : info->findAttribute(attributeNameText);
+  });
 }
 
 }  // namespace Store

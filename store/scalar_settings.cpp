@@ -10,6 +10,7 @@
 #include "store/format/names.h"
 #include "store/format/setting_edits.h"
 #include "store/format/text_rules.h"
+#include "store/load_answer.h"
 #include "store/runtime_store.h"
 
 namespace Store {
@@ -76,16 +77,9 @@ void SaveSelectedProfile(const char* profile) {
 }
 
 const char* LoadSelectedProfile() {
-  if (RuntimeRoot() == nullptr) {
-    SetResult(KAVIX_RESULT_NO_DOCUMENT);
-    return nullptr;
-  }
-  const Orlo::XmlAttribute* value = FindSetting(kSelectedProfileElement);
-  if (value == nullptr) {
-    SetResult(KAVIX_RESULT_NOT_STORED);
-    return nullptr;
-  }
-  return value->value.c_str();
+  return AnswerLoad([](const Orlo::XmlElement& root) {
+    return Format::ScalarValue(root, kSelectedProfileElement);
+  });
 }
 
 void SaveSystemID(const char* systemId) {
