@@ -20,25 +20,26 @@ using Store::Format::Profile;
 using Store::Format::ProfileValue;
 using Store::Format::RuntimeSettings;
 
+// Each file is one literal, split over lines in parentheses.
 const char* const kStartingFiles[] = {
     "<Runtime/>",
     // As the library writes a file.
-    "<Runtime><kavix_enabled value=\"1\"/><selected_profile value=\"Movie\"/>"
-    "<system_id value=\"S\"/><profile type=\"Movie\"><eq gain=\"3\"/><bass x=\"1\"/></profile>"
-    "<peripheral><endpoint guid=\"{A}\" tuning_file=\"a.bin\"/>"
-    "<endpoint guid=\"{B}\" tuning_file=\"b.bin\"/></peripheral></Runtime>",
+    ("<Runtime><kavix_enabled value=\"1\"/><selected_profile value=\"Movie\"/>"
+     "<system_id value=\"S\"/><profile type=\"Movie\"><eq gain=\"3\"/><bass x=\"1\"/></profile>"
+     "<peripheral><endpoint guid=\"{A}\" tuning_file=\"a.bin\"/>"
+     "<endpoint guid=\"{B}\" tuning_file=\"b.bin\"/></peripheral></Runtime>"),
     // Written elsewhere: several attributes on one element, duplicates of every kind, later
     // elements of a name that no load reaches.
-    "<Runtime><system_id value=\"a\" value=\"b\"/><system_id value=\"z\"/>"
-    "<kavix_enabled other=\"o\" value=\"0\" value=\"1\"/>"
-    "<profile type=\"Movie\"><eq gain=\"3\" q=\"1\"/><eq gain=\"4\"/></profile>"
-    "<profile type=\"Movie\"><eq gain=\"9\"/><mid f=\"2\"/></profile>"
-    "<peripheral note=\"n\"><endpoint guid=\"{A}\" tuning_file=\"a.bin\"/><other/>"
-    "<endpoint guid=\"{A}\" tuning_file=\"old.bin\"/><endpoint tuning_file=\"none\"/></peripheral>"
-    "<peripheral><endpoint guid=\"{C}\" tuning_file=\"c.bin\"/></peripheral></Runtime>",
+    ("<Runtime><system_id value=\"a\" value=\"b\"/><system_id value=\"z\"/>"
+     "<kavix_enabled other=\"o\" value=\"0\" value=\"1\"/>"
+     "<profile type=\"Movie\"><eq gain=\"3\" q=\"1\"/><eq gain=\"4\"/></profile>"
+     "<profile type=\"Movie\"><eq gain=\"9\"/><mid f=\"2\"/></profile>"
+     "<peripheral note=\"n\"><endpoint guid=\"{A}\" tuning_file=\"a.bin\"/><other/>"
+     "<endpoint guid=\"{A}\" tuning_file=\"old.bin\"/><endpoint tuning_file=\"none\"/></peripheral>"
+     "<peripheral><endpoint guid=\"{C}\" tuning_file=\"c.bin\"/></peripheral></Runtime>"),
     // A profile without a type, and one whose type is given twice.
-    "<Runtime><profile><eq gain=\"1\"/></profile><profile type=\"Music\" type=\"Movie\">"
-    "<eq gain=\"2\"/></profile></Runtime>",
+    ("<Runtime><profile><eq gain=\"1\"/></profile><profile type=\"Music\" type=\"Movie\">"
+     "<eq gain=\"2\"/></profile></Runtime>"),
 };
 
 // One change: made by the export's store, and as the settings a merge takes.
