@@ -146,6 +146,7 @@
 #include <string>
 #include <vector>
 
+#include "kavix_runtime.h"
 #include "platform/file_system.h"
 #include "xml/xml_element.h"
 
@@ -296,12 +297,34 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path);
 
 // ---- What the store's lifecycle uses ----
 
-// What an open found on disk.
+// One thing an open did or met, for the call's result (store/call_result.h turns each into
+// the host's code, as it does a save's outcome): a note or failure code with the system's
+// error, a save's outcome, or a read's failure.
+struct OpenEvent {
+  enum class Kind { kCode, kSave, kRead };
+  Kind kind = Kind::kCode;
+  KavixResult code = KAVIX_RESULT_OK;     // kCode
+  int systemError = 0;                    // kCode, kRead
+  FileOutcome save;                       // kSave
+  ReadFailure read = ReadFailure::kNone;  // kRead
+};
+
+// What an open found on disk, and what it did, in the order it happened: the open returns its
+// outcome as the save does, and sets no result itself.
 struct OpenedRuntimeFile {
   // The document, owned by the caller; null: the caller opens a fresh document in memory
   // (already saved by the open where the protocol says so).
   Orlo::XmlElement* root = nullptr;
   std::uint64_t size = 0;  // the bytes it was read from
+  // No open meets more than a few events; a repeated one (a second leftover removed) is
+  // told once.
+  static constexpr std::size_t kMaxEvents = 8;
+  OpenEvent events[kMaxEvents];
+  std::size_t eventCount = 0;
+
+  void add(KavixResult code, int systemError = 0);
+  void add(const FileOutcome& save);
+  void addRead(ReadFailure read, int systemError);
 };
 
 // Opens the runtime file at `path`: makes the path absolute, learns the folder's facts for
