@@ -3,10 +3,11 @@
 // per process:
 //
 //   kavix_bench [GOOGLE BENCHMARK OPTIONS]
-//   kavix_bench --cold ours|old|pugixml|tinyxml2|open ENDPOINTS
+//   kavix_bench --cold ours|old|pugixml|tinyxml2|pugixml-file|open ENDPOINTS
 //     writes the generated file with ENDPOINTS endpoints (from a child process, so that this
 //     one's heap stays untouched), then prints the seconds of one parse (and free) of its
-//     bytes, or of one OpenRuntimeFile and CloseRuntimeFile.
+//     bytes, of pugixml's reading and parse of the file, or of one OpenRuntimeFile and
+//     CloseRuntimeFile.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <tinyxml2.h>
@@ -68,7 +69,7 @@ int runCold(const std::string& what, std::size_t endpoints) {
   bool ok = true;
   const auto start = std::chrono::steady_clock::now();
   if (what == "ours") {
-    delete Orlo::XmlElement::parseText(Orlo::StringUtil::normalizeLineEnds(bytes));
+    delete Orlo::XmlElement::parseText(bytes, Orlo::LineEnds::kCrLfAsLf);
   } else if (what == "old") {
     delete OrloReference::XmlElement::parseText(
         OrloReference::StringUtil::normalizeLineEnds(bytes));
@@ -78,6 +79,10 @@ int runCold(const std::string& what, std::size_t endpoints) {
   } else if (what == "tinyxml2") {
     auto document = std::make_unique<tinyxml2::XMLDocument>();
     ok = document->Parse(bytes.data(), bytes.size()) == tinyxml2::XML_SUCCESS;
+  } else if (what == "pugixml-file") {
+    // pugixml's own reading of the file and parse, as a host using it would open it.
+    auto document = std::make_unique<pugi::xml_document>();
+    ok = static_cast<bool>(document->load_file(path.c_str()));
   } else if (what == "open") {
     OpenRuntimeFile(path.c_str());
     CloseRuntimeFile();

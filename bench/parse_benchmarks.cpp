@@ -22,8 +22,9 @@
 namespace Bench {
 namespace {
 
+// As an open parses: the file's bytes in one pass, each CR LF read as LF.
 Orlo::XmlElement* parseOurs(const std::string& bytes) {
-  return Orlo::XmlElement::parseText(Orlo::StringUtil::normalizeLineEnds(bytes));
+  return Orlo::XmlElement::parseText(bytes, Orlo::LineEnds::kCrLfAsLf);
 }
 
 OrloReference::XmlElement* parseOld(const std::string& bytes) {

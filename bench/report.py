@@ -174,7 +174,7 @@ def main():
     rows = []
     for size in sorted({size for (_, size) in cold}):
         medians = {}
-        for what in ("ours", "old", "pugixml", "tinyxml2", "open"):
+        for what in ("ours", "old", "pugixml", "tinyxml2", "pugixml-file", "open"):
             runs = cold.get((what, size))
             if runs:
                 medians[what] = (statistics.median(r[0] for r in runs), runs[0][1])
@@ -186,12 +186,17 @@ def main():
                      fmt(speed.get("tinyxml2")),
                      fmt(ratio(speed.get("ours"), speed.get("pugixml")), 2),
                      fmt(ratio(speed.get("ours"), speed.get("tinyxml2")), 2),
-                     human_time(medians["open"][0]) if "open" in medians else "-"])
+                     human_time(medians["open"][0]) if "open" in medians else "-",
+                     human_time(medians["pugixml-file"][0]) if "pugixml-file" in medians
+                     else "-",
+                     fmt(ratio(medians["pugixml-file"][0], medians["open"][0]), 2)
+                     if "open" in medians and "pugixml-file" in medians else "-"])
     if rows:
         sections.append("### Cold heap: the first parse (of the CR LF bytes) or open in a new "
                         "process (MB/s)\n\n" + table(
                             ["endpoints", "runs", "ours", "old", "pugixml", "tinyxml2",
-                             "ours/pugixml", "ours/tinyxml2", "first open"], rows))
+                             "ours/pugixml", "ours/tinyxml2", "first open",
+                             "pugixml read and parse", "pugixml's/open"], rows))
 
     text = "\n\n".join(sections) + "\n"
     print(text)

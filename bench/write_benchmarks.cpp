@@ -11,11 +11,14 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "bench/bench_files.h"
 #include "store/runtime_store.h"
+#include "xml/document_memory.h"
 #include "xml/string_util.h"
 #include "xml/xml_element.h"
+#include "xml/xml_writer.h"
 
 namespace Bench {
 namespace {
@@ -83,14 +86,28 @@ void writeWithOurs(benchmark::State& state, std::size_t endpoints) {
   report(state, memory.written());
 }
 
+// Takes each block as a save's file would, without a system call.
+class DiscardingSink final : public Orlo::ByteSink {
+ public:
+  bool put(const char* data, std::size_t size) override {
+    benchmark::DoNotOptimize(data);
+    taken += size;
+    return true;
+  }
+  std::size_t taken = 0;
+};
+
 void renderWithOurs(benchmark::State& state, std::size_t endpoints) {
   const auto root = document(endpoints);
-  // Room for the text as a save takes it: the size of the last save.
-  std::size_t written = Store::RenderRuntimeFile(*root).size();
+  // As a save renders: measured first, then in blocks through one fixed buffer.
+  std::vector<char> buffer(Orlo::DocumentMemory::kRenderBufferBytes);
+  const std::string head = std::string(Store::kDeclaration) + "\r\n";
+  std::size_t written = 0;
   for (auto _ : state) {
-    const std::string bytes = Store::RenderRuntimeFile(*root, written + written / 64 + 4096);
-    written = bytes.size();
-    benchmark::DoNotOptimize(bytes.data());
+    const Orlo::CrLfRendering rendering(head, root.get(), 0);
+    DiscardingSink sink;
+    rendering.writeTo(sink, buffer.data(), buffer.size());
+    written = sink.taken;
   }
   report(state, written);
 }

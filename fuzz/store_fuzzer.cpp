@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -121,11 +123,32 @@ void checkAll(const Model& model) {
   if (model.flag) check(Store::LoadKavixEnable() == *model.flag, "effect flag");
 }
 
+// The fuzzer's own folder under TMPDIR (else /tmp), made at the first use and removed with its
+// content when the process exits normally, so that long runs of many processes leave nothing.
+const std::string& scratchFolder() {
+  static const std::string folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kavix-store-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror(pattern.c_str());
+      std::abort();
+    }
+    return pattern;
+  }();
+  return folder;
+}
+
+void removeScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchFolder(), ignored);
+}
+
 const std::string& runtimePath() {
   static const std::string path = [] {
-    char folder[] = "/tmp/kavix-store-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) std::abort();
-    return std::string(folder) + "/runtime.xml";
+    const std::string& folder = scratchFolder();
+    std::atexit(removeScratchFolder);
+    return folder + "/runtime.xml";
   }();
   return path;
 }

@@ -2,8 +2,9 @@
 // byte-at-a-time reader they replaced, on the library's own character cursor, which was never
 // rewritten): for any input, both parsers must build the same tree or raise the same kind of
 // exception with the same message, leave their cursors at the same place and keep the same
-// partly read element; both writers must write the same bytes; the line-end normalisation and
-// the writability rules must agree. Any difference aborts.
+// partly read element; both writers must write the same bytes; the one-pass reading of CR LF
+// bytes must build what the reference builds of their normalised copy; the line-end
+// normalisation and the writability rules must agree. Any difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -117,6 +118,47 @@ void compareInPlace(const std::string& text, std::size_t start) {
   checkSameTree(&reference, &element);
 }
 
+// Where the cursor at `offset` of the file's bytes stands in their normalised copy: before
+// every CR LF pair whose CR precedes it (on a pair's LF it stands where the pair's LF went).
+std::size_t normalisedOffset(const std::string& bytes, std::size_t offset) {
+  std::size_t pairs = 0;
+  for (std::size_t at = 0; at + 1 < bytes.size() && at < offset; ++at) {
+    if (bytes[at] == '\r' && bytes[at + 1] == '\n') ++pairs;
+  }
+  return offset - pairs;
+}
+
+// The file's bytes read in one pass, each CR LF pair as LF, against the reference reading
+// their normalised copy: the same tree, the same exception and message, the cursor at the
+// same place of the text, from the start and from inside the text.
+void compareFileBytes(const std::string& bytes, const std::string& normalized, std::size_t start) {
+  std::unique_ptr<Ref::XmlElement> reference;
+  std::unique_ptr<Orlo::XmlElement> element;
+  const Outcome expected = runCatchingCursor<Ref::XmlElement>(
+      [&] { reference.reset(Ref::XmlElement::parseText(normalized)); });
+  const Outcome got = runCatchingCursor<Orlo::XmlElement>(
+      [&] { element.reset(Orlo::XmlElement::parseText(bytes, Orlo::LineEnds::kCrLfAsLf)); });
+  check(expected == got);
+  check((reference == nullptr) == (element == nullptr));
+  if (reference != nullptr) checkSameTree(reference.get(), element.get());
+
+  Orlo::Parser referenceCursor(normalized.data(), static_cast<std::uint32_t>(normalized.size()));
+  Orlo::Parser cursor(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                      Orlo::LineEnds::kCrLfAsLf);
+  referenceCursor.seek(normalized.data() + normalisedOffset(bytes, start));
+  cursor.seek(bytes.data() + start);
+  Ref::XmlElement kept("kept", "old text");
+  Orlo::XmlElement readInPlace("kept", "old text");
+  const Outcome expectedInPlace =
+      runCatchingCursor<Ref::XmlElement>([&] { kept.parse(referenceCursor); });
+  const Outcome gotInPlace =
+      runCatchingCursor<Orlo::XmlElement>([&] { readInPlace.parse(cursor); });
+  check(expectedInPlace == gotInPlace);
+  check(static_cast<std::size_t>(referenceCursor.current - referenceCursor.begin) ==
+        normalisedOffset(bytes, static_cast<std::size_t>(cursor.current - cursor.begin)));
+  checkSameTree(&kept, &readInPlace);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -135,5 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A start taken from the input, so that parses from inside the text are tried as well.
   const std::size_t start = size == 0 ? 0 : data[0] % (size + 1);
   compareInPlace(bytes, start);
+  compareFileBytes(bytes, normalized, start);
   return 0;
 }

@@ -52,6 +52,18 @@
 ** is flushed; a crash in between leaves a torn file that the next open repairs from it. Only
 ** in a folder where no new file can be made at all is the file written in place without
 ** one: a crash during that write can then lose the file's content.
+**   On Windows the one step is a rename of the temporary over the file, so the name holds
+** the previous or the new file at every moment. Before it the temporary gets the file's
+** owner, access list (as it stands) and hidden, system, archive and not-indexed attributes;
+** where the owner cannot be given (another user's file, without the privilege to restore
+** files) the save writes in place. The file's creation time, short name, object identifier
+** and alternate streams are the new file's own. Windows 10 1607 and later on NTFS rename
+** with POSIX semantics: the file is replaced while other programs read it with delete
+** sharing (as this library reads it), and they go on reading the previous content. Where
+** the system or file system has no such rename (earlier Windows, FAT and exFAT, some
+** network file systems, Wine), any open handle of the file refuses the rename: the save
+** retries for about 120 ms, then writes in place, as above, and says so
+** (KAVIX_RESULT_SAVED_IN_PLACE). Readers that meet such a write wait for it (see Opening).
 **   Sticky world-writable folders. In a sticky world-writable folder (such as /tmp) anyone
 ** may plant an entry and only its owner may remove it, so there the library trusts only the process's
 ** user and the folder's owner, whatever the kernel's settings (protected_symlinks,
@@ -193,10 +205,16 @@
 ** Loading. Loading the library opens nothing. Unloading it, or the end of the process,
 ** drops an open document without writing it (every store has already saved it).
 **
-** Memory. An open document keeps its whole tree in memory of its own, taken from the heap
-** in blocks of up to 64 KiB (about 5 bytes per byte of the file). What a store replaces is
-** given back to that memory and reused by the next store, so a host that stores again and
-** again in one open holds no more than the document's largest state needed. The close
+** Memory. An open document keeps its whole tree in memory of its own (about 5 bytes per
+** byte of the file): the tree as read in one piece (a mapping of the system's for a file
+** of about 50 KB or more, with 2 MiB pages on Linux where the system gives them; heap
+** blocks of up to 64 KiB below), and what stores add since in heap blocks of their own,
+** each given back as soon as a later store replaces it. A save writes the file through one
+** buffer of 64 KiB that the document keeps, never a copy of the whole file. What an open
+** document holds, buffer included, is therefore at most what the file as read took plus
+** twice what stores have added since, plus 128 KiB: for stores that keep the document's
+** size (each store replaces a value), at most twice the document plus 128 KiB, whatever
+** lengths the stored texts walk through. The close
 ** (CloseRuntimeFile, or an OpenRuntimeFile that replaces a document) gives all of it back
 ** to the heap at once: nothing of a dropped document is kept (KAVIX_RUNTIME_KEPT_MEMORY_BYTES
 ** is 0).
@@ -265,8 +283,9 @@ extern "C" {
 **   save then stays as it is until the first store.
 ** - A dead process's leftover: a torn file beside the complete temporary file that its
 **   in-place write left, or on Windows a missing file beside the complete temporary file of a
-**   replace cut short, is repaired from that temporary, if the temporary is a regular file of
-**   this user that no one else may write. Other leftovers that are regular files of this user
+**   replace cut short (which the ReplaceFileW of releases before 1.2.0 could leave), is
+**   repaired from that temporary, if the temporary is a regular file of this user that no
+**   one else may write. Other leftovers that are regular files of this user
 **   or of the file's owner are removed; nothing else is.
 ** - A folder, FIFO, device or socket at path (or at the end of a link), a file larger than
 **   the limit, another user's link or file in a sticky world-writable folder (see Shared
@@ -283,7 +302,8 @@ extern "C" {
 **
 ** Results: KAVIX_RESULT_OK for a runtime file read; KAVIX_RESULT_CREATED for a fresh file
 ** saved (_SAVED_NOT_FLUSHED where its folder could not be flushed); KAVIX_RESULT_KEPT_BAD,
-** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY for a missing folder or an empty path. Failures, with a fresh
+** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY for a
+*missing folder or an empty path. Failures, with a fresh
 ** document open in memory: KAVIX_RESULT_NOT_A_FILE (a folder, FIFO, device or socket, a
 ** refused link, a path naming no file), _TOO_LARGE, _NO_PERMISSION (may not be read, or
 ** locked), _UNREADABLE_KEPT (unreadable and not kept aside, or still torn beside a live save),
@@ -386,7 +406,8 @@ KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
 ** note. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
 ** _TOO_LARGE (nothing changed), _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK,
 ** _SAVED_IN_PLACE, _SAVED_NOT_FLUSHED, or a code from 104 up saying why the changed document
-** was not saved (the file keeps its last saved content; every later store tries again). A load reports
+** was not saved (the file keeps its last saved content; every later store tries again). A load
+*reports
 ** KAVIX_RESULT_OK, _NOT_STORED when it returns NULL with a document open, _NO_DOCUMENT,
 ** _REFUSED_TEXT for a NULL argument, or _OUT_OF_MEMORY. CloseRuntimeFile reports
 ** KAVIX_RESULT_OK.

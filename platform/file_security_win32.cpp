@@ -180,6 +180,21 @@ FileTrust trustOfHandle(HANDLE handle) {
   });
 }
 
+bool copySecurity(const std::wstring& model, HANDLE file) {
+  if (model.empty()) return false;
+  DWORD needed = 0;
+  GetFileSecurityW(model.c_str(), kAskedParts, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  // Out of memory is the save's to report (std::bad_alloc), not a reason to write in place.
+  std::vector<BYTE> descriptor(needed);
+  if (!GetFileSecurityW(model.c_str(), kAskedParts, descriptor.data(), needed, &needed)) {
+    return false;
+  }
+  // Owner first: where it cannot be given, the file keeps the access its folder passed on.
+  return SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor.data()) != 0 &&
+         SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.data()) != 0;
+}
+
 void applyTrust(const FileTrust& trust, FileInfo& info) {
   info.owner = trust.trustedOwner ? kTrustedOwner : kUntrustedOwner;
   if (trust.othersMayWrite) info.mode |= kOthersWriteBits;

@@ -63,6 +63,13 @@ FileTrust trustOfName(const std::wstring& name);
 FileTrust trustOfLink(const std::wstring& name);
 FileTrust trustOfHandle(HANDLE handle);
 
+// Gives the open `file` (opened with READ_CONTROL, WRITE_DAC and WRITE_OWNER) the owner and
+// the access list of the file at the wide name `model`, as they stand, the access list's
+// protection from inheritance included. False when either cannot be read or given: only a
+// privileged process may give a file to an owner that is not one of its own SIDs. May throw
+// std::bad_alloc.
+bool copySecurity(const std::wstring& model, HANDLE file);
+
 // Puts `trust` into `info`: owner kTrustedOwner or kUntrustedOwner, and the 0022 bits of
 // `mode` set when others may write.
 void applyTrust(const FileTrust& trust, FileInfo& info);

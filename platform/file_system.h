@@ -104,10 +104,11 @@ class FileSystem {
 
   // ---- Names ----
 
-  // Puts the file `from` in the place of `to` in one step, `to` existing or not; a link at
-  // `to` is itself replaced, never written through. On Windows a replaced regular file's
-  // security and attributes carry over, and sharing errors are retried briefly (kBusy when
-  // they last).
+  // Puts the file `from` in the place of `to` in one step (a rename), `to` existing or not:
+  // the name always holds the old file or the new one. A link at `to` is itself replaced,
+  // never written through. On Windows sharing errors are retried briefly (kBusy when they
+  // last): a handle of `to` without delete sharing refuses the rename, and so does any
+  // handle where the system has no POSIX rename (before Windows 10 1607, FAT, Wine).
   virtual bool replace(const std::string& from, const std::string& to, FileError& error);
   // Moves `from` to `to` only if nothing stands at `to`; an existing entry is never replaced.
   virtual bool placeNew(const std::string& from, const std::string& to);
@@ -148,7 +149,8 @@ class FileSystem {
   // (what info() found at `model`), and the access list and extended attributes of the
   // existing file `model`. False when not all of them could be given: only a privileged
   // process may give a file away, and some file systems take no extended attributes. On
-  // Windows a replace carries them over: true. May throw std::bad_alloc.
+  // Windows: the owner, the access list (as it stands) and the hidden, system, archive and
+  // not-indexed attributes of `model`. May throw std::bad_alloc.
   virtual bool copyAccess(const std::string& model, const FileInfo& wanted, FileHandle file);
   // Gives `file` the permission bits `mode` (POSIX; nothing on Windows).
   virtual bool setMode(FileHandle file, std::uint32_t mode);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -174,23 +175,65 @@ bool isTransientReplaceError(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_ACCESS_DENIED:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
       return true;
     default:
       return false;
   }
 }
 
-// A file that another handle holds open without delete sharing cannot be replaced. Some
-// ReplaceFileW implementations leave a stray temporary file in the folder when they meet one,
-// so such a target is reported as a sharing violation without calling it.
-bool openableForReplacing(const std::wstring& target) {
-  const HANDLE probe =
-      CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(probe);
-  return true;
+// FILE_RENAME_INFO as both rename classes read it: FileRenameInfoEx reads the first member as
+// flags, FileRenameInfo as the ReplaceIfExists byte, which the flag value 1 sets as well.
+struct RenameRequest {
+  DWORD flags;
+  HANDLE rootDirectory;
+  DWORD nameBytes;
+  WCHAR name[1];
+};
+// FileRenameInfoEx and its flags (Windows 10 1607), which SDK headers declare only for
+// newer target versions; their values are the system's ABI.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames the open file to `target` (absolute), replacing a file there, by `kind`.
+BOOL renameTo(HANDLE file, const std::wstring& target, FILE_INFO_BY_HANDLE_CLASS kind,
+              DWORD flags) {
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<BYTE> buffer(sizeof(RenameRequest) + nameBytes);
+  auto* request = reinterpret_cast<RenameRequest*>(buffer.data());
+  request->flags = flags;
+  request->rootDirectory = nullptr;
+  request->nameBytes = static_cast<DWORD>(nameBytes);
+  std::copy(target.begin(), target.end(), request->name);
+  request->name[target.size()] = L'\0';
+  return SetFileInformationByHandle(file, kind, request, static_cast<DWORD>(buffer.size()));
+}
+
+// Errors that say the system or the file system has no POSIX rename (Windows before 10
+// 1607, FAT, some network file systems; Wine 8 answers ERROR_INVALID_PARAMETER).
+bool posixRenameUnsupported(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The attributes of a replaced file that its replacement keeps (read-only never gets this
+// far: such a file is not saved over).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives `file` the kept attributes of the file at `model`; false when they cannot be read or
+// given. Times stay as they are (zero in FILE_BASIC_INFO leaves them).
+bool copyAttributes(const std::wstring& model, HANDLE file) {
+  const DWORD attributes = GetFileAttributesW(model.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD kept = attributes & kKeptAttributes;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return false;
+  if ((basic.FileAttributes & kKeptAttributes) == kept) return true;
+  const DWORD others = basic.FileAttributes & ~(kKeptAttributes | DWORD{FILE_ATTRIBUTE_NORMAL});
+  FILE_BASIC_INFO wanted{};
+  wanted.FileAttributes = (kept | others) != 0 ? (kept | others) : FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(file, FileBasicInfo, &wanted, sizeof wanted) != 0;
 }
 
 enum class Try { kDone, kWorthRepeating, kFailed };
@@ -200,21 +243,23 @@ Try outcomeOf(BOOL done) {
   return isTransientReplaceError(GetLastError()) ? Try::kWorthRepeating : Try::kFailed;
 }
 
-// One try at putting `source` in the place of `target`. ReplaceFileW keeps the replaced
-// file's security and attributes but needs a regular file there; a missing target (or one
-// that a failed try moved away) gets the file moved in, and a reparse point at the target is
-// itself replaced by the move, never written through.
+// One try at putting `source` in the place of `target` with a single rename, so that the name
+// always holds the old file or the new one. The POSIX rename replaces a file that readers hold
+// open with delete sharing (they go on reading the old file); where the system has none, the
+// classic rename, which another open handle of the target refuses. A handle without delete
+// sharing refuses both. An entry at the target that is a link is itself replaced.
 Try replaceOnce(const std::wstring& source, const std::wstring& target) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return outcomeOf(MoveFileExW(source.c_str(), target.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  const HANDLE file = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return outcomeOf(FALSE);
+  BOOL done =
+      renameTo(file, target, kFileRenameInfoEx, kRenameReplaceIfExists | kRenamePosixSemantics);
+  if (!done && posixRenameUnsupported(GetLastError())) {
+    done = renameTo(file, target, FileRenameInfo, kRenameReplaceIfExists);
   }
-  if (!openableForReplacing(target)) return outcomeOf(FALSE);
-  const BOOL done = ReplaceFileW(target.c_str(), source.c_str(), nullptr,
-                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-  // A target that vanished between the look and the replace is moved in by the next try.
-  if (!done && GetLastError() == ERROR_FILE_NOT_FOUND) return Try::kWorthRepeating;
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
   return outcomeOf(done);
 }
 
@@ -283,8 +328,11 @@ FileHandle FileSystem::createNew(const std::string& path, FileError& error) {
     return kInvalidFile;
   }
   // CREATE_NEW fails on any entry at the name, a reparse point included: never followed.
-  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The maker of a file gets every right it asks for on the handle: copyAccess needs those
+  // to give the file another's owner and access list.
+  const HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                  FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   error = handle == INVALID_HANDLE_VALUE ? errorOf(GetLastError()) : FileError::kNone;
   return fileHandleOf(handle);
 }
@@ -369,13 +417,6 @@ bool FileSystem::replace(const std::string& from, const std::string& to, FileErr
       break;
     }
     Sleep(kReplaceRetryDelayMs);
-  }
-  // A failed ReplaceFileW may have moved the old file away already: the new one then goes in
-  // its place rather than being dropped.
-  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
-    error = FileError::kNone;
-    return true;
   }
   return false;
 }
@@ -530,9 +571,11 @@ std::size_t FileSystem::nameLimit(const std::string& folder) {
   return known && limit > 0 ? limit : kDefaultNameLimit;
 }
 
-bool FileSystem::copyAccess(const std::string&, const FileInfo&, FileHandle) {
-  // ReplaceFileW carries the replaced file's security descriptor over to the new file.
-  return true;
+bool FileSystem::copyAccess(const std::string& model, const FileInfo&, FileHandle file) {
+  // The rename keeps the temporary's own security and attributes: it gets the model's first.
+  const std::wstring name = wideName(model);
+  return !name.empty() && copySecurity(name, handleOf(file)) &&
+         copyAttributes(name, handleOf(file));
 }
 
 bool FileSystem::setMode(FileHandle, std::uint32_t) {
@@ -549,7 +592,9 @@ std::uint64_t FileSystem::fileSizeLimit() {
 }
 
 bool FileSystem::replaceCanLeaveNoFile() {
-  // ReplaceFileW may move the old file away before it moves the new one in.
+  // This library's rename never leaves the name empty, but hosts of releases before 1.2.0
+  // replaced by ReplaceFileW, which moves the old file away before it moves the new one in,
+  // and may share the file.
   return true;
 }
 

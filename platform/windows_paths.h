@@ -14,7 +14,7 @@ std::wstring wideForm(const std::string& path);
 // with the \\?\ prefix (separators made backslashes, a \\.\ prefix replaced by it, a share
 // \\server\share as \\?\UNC\server\share).
 std::wstring longPathForm(std::wstring name);
-// The name that ReplaceFileW takes for `name` (a longPathForm): a \\?\ name as it stands,
+// The name that a rename takes for `name` (a longPathForm): a \\?\ name as it stands,
 // any other made absolute by GetFullPathNameW. Empty when that fails.
 std::wstring replaceableForm(const std::wstring& name);
 // absolutePath's answer for the wide path `name` (see file_system.h), or empty.

@@ -37,8 +37,8 @@ export KAVIX_BENCH_DIR="$OUT/files"
 
 : >"$OUT/cold.tsv"
 for ((run = 0; run < COLD_RUNS; ++run)); do
-  for endpoints in 10 1000 100000; do
-    for what in ours old pugixml tinyxml2 open; do
+  for endpoints in 10 100 1000 10000 100000 400000; do
+    for what in ours old pugixml tinyxml2 pugixml-file open; do
       echo "$what $endpoints $("${bench[@]}" --cold "$what" "$endpoints")" >>"$OUT/cold.tsv"
     done
   done

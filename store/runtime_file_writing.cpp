@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "store/call_result.h"
 #include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
+#include "xml/document_memory.h"
 #include "xml/xml_writer.h"
 
 namespace Store {
@@ -23,19 +25,52 @@ std::string RenderRuntimeFile(const Orlo::XmlElement& root, std::size_t expected
   return bytes;
 }
 
+namespace {
+
+// The runtime file's bytes rendered as the save writes them, block by block through the
+// document memory's render buffer: a save never holds the whole text, and touches no fresh
+// memory for it.
+class RenderedDocument final : public SaveBytes::Source {
+ public:
+  // Measures the document and takes what its writing needs. Throws std::bad_alloc.
+  explicit RenderedDocument(const Orlo::XmlElement& root)
+      : rendering_(Head(), &root, 0), buffer_(BufferOf(root)) {}
+
+  std::uint64_t size() const override { return rendering_.size(); }
+  bool writeTo(Orlo::ByteSink& sink) const override {
+    return rendering_.writeTo(sink, buffer_, Orlo::DocumentMemory::kRenderBufferBytes);
+  }
+
+ private:
+  static std::string_view Head() {
+    static const std::string head = std::string(kDeclaration) + "\r\n";
+    return head;
+  }
+  // The runtime document always has a document memory; any other tree renders through a
+  // buffer of its own.
+  char* BufferOf(const Orlo::XmlElement& root) {
+    if (Orlo::DocumentMemory* memory = Orlo::DocumentMemory::of(root.memory())) {
+      return memory->renderBuffer();
+    }
+    own_.reset(new char[Orlo::DocumentMemory::kRenderBufferBytes]);
+    return own_.get();
+  }
+
+  Orlo::CrLfRendering rendering_;
+  std::unique_ptr<char[]> own_;
+  char* buffer_;
+};
+
+}  // namespace
+
 void SaveDocument() {
   const Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return;
   // A file that cannot be written keeps its last content while the document in memory goes
   // on changing, and every later store tries again; the call's result says why.
-  // Sized from the last save, which a store changes by a few bytes: the text is then written
-  // once, never moved to a larger buffer.
-  constexpr std::uint64_t kGrowthRoom = 4096;
-  const std::uint64_t expected = RuntimeFileSize() + RuntimeFileSize() / 64 + kGrowthRoom;
-  const std::string bytes = RenderRuntimeFile(
-      *root, static_cast<std::size_t>(std::min<std::uint64_t>(expected, kMaxRuntimeFileBytes)));
-  const FileOutcome saved = SaveOpenFile(bytes);
-  if (saved) SetRuntimeFileSize(bytes.size());
+  const RenderedDocument rendered(*root);
+  const FileOutcome saved = SaveOpenFile(SaveBytes(rendered));
+  if (saved) SetRuntimeFileSize(rendered.size());
   SetResult(saved);
 }
 

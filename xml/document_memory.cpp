@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/large_memory.h"
+
 namespace Orlo {
 namespace {
 
@@ -26,6 +28,7 @@ constexpr std::size_t roundUp(std::size_t bytes, std::size_t unit) {
 struct DocumentMemory::Chunk {
   Chunk* next;
   std::size_t bytes;
+  bool mapped;  // a mapping of the system's, not a heap block
 };
 
 // A large block starts with its links, padded to its alignment; the caller's bytes follow.
@@ -36,7 +39,8 @@ struct DocumentMemory::LargeBlock {
 
 namespace {
 
-constexpr std::size_t kChunkHeader = roundUp(sizeof(void*) * 2, alignof(std::max_align_t));
+constexpr std::size_t kChunkHeader =
+    roundUp(sizeof(DocumentMemory::kChunkBytes) * 3, alignof(std::max_align_t));
 
 // Large blocks come from ::operator new, aligned for any fundamental type; so is the room
 // after their header.
@@ -47,19 +51,34 @@ constexpr std::size_t kLargeHeader = roundUp(sizeof(void*) * 2, alignof(std::max
 DocumentMemory::DocumentMemory(std::size_t expectedBytes) noexcept
     : firstChunkBytes_(
           roundUp(std::min(kChunkBytes, std::max(kSmallestChunkBytes, expectedBytes)), 1024)),
+      mappedChunkBytes_(expectedBytes >= kMappedChunkBytes ? expectedBytes : 0),
       pooled_(kPooled) {}
 
 DocumentMemory::~DocumentMemory() {
+  ::operator delete(static_cast<void*>(renderBuffer_));
   while (chunks_ != nullptr) {
     Chunk* chunk = chunks_;
     chunks_ = chunk->next;
-    ::operator delete(static_cast<void*>(chunk));
+    if (chunk->mapped) {
+      Platform::unmapMemory(chunk, chunk->bytes);
+    } else {
+      ::operator delete(static_cast<void*>(chunk));
+    }
   }
   while (large_ != nullptr) {
     LargeBlock* block = large_;
     large_ = block->next;
     ::operator delete(static_cast<void*>(block));
   }
+}
+
+char* DocumentMemory::renderBuffer() {
+  if (renderBuffer_ == nullptr) {
+    renderBuffer_ = static_cast<char*>(::operator new(kRenderBufferBytes));
+    heldBytes_ += kRenderBufferBytes;
+    ++heldBlocks_;
+  }
+  return renderBuffer_;
 }
 
 bool DocumentMemory::pooled() noexcept {
@@ -75,25 +94,77 @@ void* DocumentMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
   return take(bytes);
 }
 
+DocumentMemory::Chunk* DocumentMemory::newChunk(std::size_t bytes, std::size_t mappedBytes) {
+  // The range is recorded first, so that nothing can fail once the chunk is taken.
+  chunkRanges_.reserve(chunkRanges_.size() + 1);
+  void* raw = nullptr;
+  if (mappedBytes != 0) {
+    raw = Platform::mapMemory(mappedBytes);
+    if (raw != nullptr) bytes = mappedBytes;
+  }
+  const bool mapped = raw != nullptr;
+  if (!mapped) raw = ::operator new(bytes);
+  Chunk* chunk = static_cast<Chunk*>(raw);
+  chunk->next = chunks_;
+  chunk->bytes = bytes;
+  chunk->mapped = mapped;
+  chunks_ = chunk;
+  heldBytes_ += bytes;
+  ++heldBlocks_;
+  const char* start = static_cast<const char*>(raw);
+  const std::pair<const char*, const char*> range(start, start + bytes);
+  chunkRanges_.insert(std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), range), range);
+  return chunk;
+}
+
 void* DocumentMemory::cut(std::size_t bytes) {
   // What is left of the current chunk stays unused: it is smaller than the request. Each
   // chunk is twice the one before, up to kChunkBytes, so that a small document whose first
   // chunk was a little short does not take a whole large one.
+  const bool first = chunks_ == nullptr;
   const std::size_t chunkBytes =
-      std::max(chunks_ == nullptr ? firstChunkBytes_ : std::min(kChunkBytes, 2 * chunks_->bytes),
+      std::max(first ? firstChunkBytes_ : std::min(kChunkBytes, 2 * chunks_->bytes),
                roundUp(kChunkHeader + bytes, 1024));
-  void* raw = ::operator new(chunkBytes);
-  Chunk* chunk = static_cast<Chunk*>(raw);
-  chunk->next = chunks_;
-  chunk->bytes = chunkBytes;
-  chunks_ = chunk;
-  heldBytes_ += chunkBytes;
-  ++heldBlocks_;
-  next_ = static_cast<char*>(raw) + kChunkHeader;
-  end_ = static_cast<char*>(raw) + chunkBytes;
+  Chunk* chunk = newChunk(chunkBytes, first ? roundUp(mappedChunkBytes_, 4096) : 0);
+  char* raw = reinterpret_cast<char*>(chunk);
+  next_ = raw + kChunkHeader;
+  end_ = raw + chunk->bytes;
   void* block = next_;
   next_ += bytes;
   usedBytes_ += bytes;
+  return block;
+}
+
+void DocumentMemory::endBulk() noexcept {
+  // A mapping sized from an estimate gives back what the tree did not need.
+  Chunk* chunk = chunks_;
+  if (chunk == nullptr || !chunk->mapped) return;
+  char* raw = reinterpret_cast<char*>(chunk);
+  const std::size_t page = Platform::memoryPageBytes();
+  const std::size_t kept = roundUp(static_cast<std::size_t>(next_ - raw), page);
+  if (kept >= chunk->bytes) return;
+  Platform::trimMemory(chunk, chunk->bytes, kept);
+  heldBytes_ -= chunk->bytes - kept;
+  chunk->bytes = kept;
+  end_ = raw + kept;
+  for (auto& range : chunkRanges_) {
+    if (range.first == raw) range.second = end_;
+  }
+}
+
+bool DocumentMemory::inChunk(const void* block) const noexcept {
+  const char* at = static_cast<const char*>(block);
+  auto after =
+      std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), at,
+                       [](const char* address, const std::pair<const char*, const char*>& range) {
+                         return address < range.first;
+                       });
+  return after != chunkRanges_.begin() && at < std::prev(after)->second;
+}
+
+void* DocumentMemory::allocateOwn(std::size_t rounded) {
+  void* block = allocateLarge(rounded, 8);
+  ++ownSmallBlocks_;
   return block;
 }
 
@@ -103,6 +174,11 @@ void DocumentMemory::do_deallocate(void* block, std::size_t bytes, std::size_t a
     return;
   }
   const std::size_t sizeClass = classOf(bytes);
+  if (ownSmallBlocks_ > 0 && !inChunk(block)) {
+    --ownSmallBlocks_;
+    deallocateLarge(block, classBytes(sizeClass));
+    return;
+  }
   FreeBlock* freed = static_cast<FreeBlock*>(block);
   freed->next = free_[sizeClass];
   free_[sizeClass] = freed;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "xml/string_util.h"
+
 namespace Orlo {
 namespace {
 
@@ -17,8 +19,8 @@ bool inSet(char ch, const char* set) {
 
 }  // namespace
 
-Parser::Parser(const char* text, std::uint32_t length)
-    : begin(text), end(text + length), current(text) {}
+Parser::Parser(const char* text, std::uint32_t length, LineEnds ends)
+    : begin(text), end(text + length), current(text), lineEnds(ends) {}
 
 void Parser::seek(const char* position) {
   current = position != nullptr ? position : begin;
@@ -57,7 +59,9 @@ const char* Parser::skipWhile(const char* set) {
 }
 
 void Parser::fail(const std::string& message) const {
-  throw Exception(message + ": [" + std::string(current, end) + "]");
+  std::string rest(current, end);
+  if (lineEnds == LineEnds::kCrLfAsLf) rest = StringUtil::normalizeLineEnds(rest);
+  throw Exception(message + ": [" + rest + "]");
 }
 
 }  // namespace Orlo

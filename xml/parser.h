@@ -10,6 +10,12 @@
 
 namespace Orlo {
 
+// How a parse reads line ends: as the text has them, or every CR LF pair as one LF, which
+// reads a file's own bytes as their normalised copy (StringUtil::normalizeLineEnds) would
+// read, without making the copy. Only texts and values can hold such a pair: CR and LF are
+// both white space to the markup.
+enum class LineEnds { kAsIs, kCrLfAsLf };
+
 class Parser {
  public:
   class Exception : public Error {
@@ -17,8 +23,9 @@ class Parser {
     using Error::Error;
   };
 
-  // Cursor over `length` bytes from `text`, standing on the first one.
-  Parser(const char* text, std::uint32_t length);
+  // Cursor over `length` bytes from `text`, standing on the first one; the element parser
+  // reads their line ends as `lineEnds` says.
+  Parser(const char* text, std::uint32_t length, LineEnds lineEnds = LineEnds::kAsIs);
 
   // Moves to `position`; null rewinds to `begin`. No check is made.
   void seek(const char* position);
@@ -34,7 +41,8 @@ class Parser {
   const char* skipToAny(const char* set);
   // Moves past every character in `set` and returns the new position; never fails.
   const char* skipWhile(const char* set);
-  // Throws Exception with message + ": [" + the unread rest of the text + "]".
+  // Throws Exception with message + ": [" + the unread rest of the text + "]", the rest with
+  // its CR LF pairs as LF under LineEnds::kCrLfAsLf.
   [[noreturn]] void fail(const std::string& message) const;
 
   // The character at the cursor: NUL at `end`.
@@ -43,6 +51,7 @@ class Parser {
   const char* begin;
   const char* end;
   const char* current;
+  LineEnds lineEnds;
 };
 
 }  // namespace Orlo

@@ -21,11 +21,10 @@
 #include <string>
 #include <string_view>
 
+#include "xml/parser.h"
 #include "xml/xml_error.h"
 
 namespace Orlo {
-
-class Parser;
 
 // The heap as a memory resource: each block its own ::operator new block. Usable at any
 // time, during static destruction too.
@@ -90,15 +89,15 @@ class XmlElement {
   XmlElement(const XmlElement&) = delete;
   XmlElement& operator=(const XmlElement&) = delete;
 
-  // Loads the file named by the UTF-8 path, turns each CR LF pair into LF and parses the
-  // text. Returns a new root owned by the caller. Throws StringUtil::Exception when the
-  // file cannot be opened, Parser::Exception or XmlElement::Exception when it cannot be read.
-  // The tree has a document memory of its own, which the root owns.
+  // Loads the file named by the UTF-8 path and parses it, each CR LF pair read as LF. Returns a new
+  // root owned by the caller. Throws StringUtil::Exception when the file cannot be opened,
+  // Parser::Exception or XmlElement::Exception when it cannot be read. The tree has a document
+  // memory of its own, which the root owns.
   static XmlElement* parseFile(const std::string& path);
-  // Parses the root element of `text` as is (no line-end change). Returns a new root owned
-  // by the caller, with a document memory as parseFile's; throws as parseFile does, and
-  // XmlElement::Exception for 4 GiB or more.
-  static XmlElement* parseText(std::string_view text);
+  // Parses the root element of `text`, its line ends read as `lineEnds` says (as they stand
+  // unless told). Returns a new root owned by the caller, with a document memory as
+  // parseFile's; throws as parseFile does, and XmlElement::Exception for 4 GiB or more.
+  static XmlElement* parseText(std::string_view text, LineEnds lineEnds = LineEnds::kAsIs);
   // A new root named `name`, empty, owning a new document memory whose first chunk is sized
   // for about `expectedBytes` of tree. Throws std::bad_alloc.
   static XmlElement* newDocument(std::string_view name, std::size_t expectedBytes = 0);

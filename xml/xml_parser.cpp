@@ -111,12 +111,14 @@ class TreeReader {
         at_(parser.current),
         end_(parser.end),
         memory_(memory),
-        document_(DocumentMemory::of(memory)) {}
+        document_(DocumentMemory::of(memory)),
+        crLfAsLf_(parser.lineEnds == LineEnds::kCrLfAsLf) {}
 
   void read(XmlElement& root) {
     // A child joins its parent's list when its start tag is begun. On failure the child of
     // the root being read, with all of it that was read, is taken off again: what the root
     // keeps is what it had before that child.
+    const DocumentMemory::Bulk bulk(document_);
     try {
       skipPastNextLessThan();
       if (readStart(root)) readContent(root);
@@ -135,6 +137,24 @@ class TreeReader {
   // would grow a string's room by its growth rule, which a large tree pays for per text.
   std::pmr::string exactText(const char* start, const char* end) const {
     return std::pmr::string(start, end, memory_);
+  }
+
+  // The bytes [start, end) of a text or value as the tree keeps them: under
+  // LineEnds::kCrLfAsLf without the CR of each CR LF pair. A pair never straddles the ends:
+  // a value ends at its quote, a trimmed text at a byte that is not white space.
+  std::pmr::string contentText(const char* start, const char* end) const {
+    const char* cr = crLfAsLf_ ? findByte(start, end, '\r') : nullptr;
+    if (cr == nullptr) return exactText(start, end);
+    std::pmr::string text(memory_);
+    text.reserve(static_cast<std::size_t>(end - start));
+    while (cr != nullptr) {
+      const bool pair = cr + 1 < end && cr[1] == '\n';
+      text.append(start, pair ? cr : cr + 1);
+      start = cr + 1;
+      cr = findByte(start, end, '\r');
+    }
+    text.append(start, end);
+    return text;
   }
 
   // A new element or record of the tree's memory, from its document memory without a virtual
@@ -249,7 +269,7 @@ class TreeReader {
     if (textStart == textEnd) {
       element.text.clear();
     } else {
-      element.text = exactText(textStart, textEnd);
+      element.text = contentText(textStart, textEnd);
     }
     return true;
   }
@@ -272,8 +292,11 @@ class TreeReader {
       const char* valueEnd = findByte(at_, end_, quote);
       if (valueEnd == nullptr) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
+      const bool plain = !crLfAsLf_ || findByte(valueStart, valueEnd, '\r') == nullptr;
       std::unique_ptr<XmlAttribute> attribute(build<XmlAttribute>(
-          textOf(nameStart, nameEnd), textOf(valueStart, valueEnd), std::string_view()));
+          textOf(nameStart, nameEnd), plain ? textOf(valueStart, valueEnd) : std::string_view(),
+          std::string_view()));
+      if (!plain) attribute->value = contentText(valueStart, valueEnd);
       element.attributes.push_back(attribute.get());
       attribute.release();
     }
@@ -334,6 +357,7 @@ class TreeReader {
   const char* const end_;
   std::pmr::memory_resource* const memory_;  // the root's, for every element and record
   DocumentMemory* const document_;           // memory_, when it is a document memory
+  const bool crLfAsLf_;                      // LineEnds::kCrLfAsLf
   XmlElement* unfinished_ = nullptr;         // the root's child being read
 };
 
@@ -352,14 +376,14 @@ void XmlElement::parse(Parser& parser) {
   TreeReader(parser, memory()).read(*this);
 }
 
-XmlElement* XmlElement::parseText(std::string_view text) {
+XmlElement* XmlElement::parseText(std::string_view text, LineEnds lineEnds) {
   // The cursor counts with 32 bits; a longer text is refused rather than read in part.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw Exception("text of 4 GiB or more cannot be parsed");
   }
   // A runtime file's tree takes about five times its text.
   constexpr std::size_t kTreeBytesPerTextByte = 5;
-  Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
+  Parser parser(text.data(), static_cast<std::uint32_t>(text.size()), lineEnds);
   // Built as XmlElement(Parser&) builds it, in the root's own memory; on failure deleting
   // the root frees all that was read.
   std::unique_ptr<XmlElement> root(newDocument({}, text.size() * kTreeBytesPerTextByte));
@@ -369,7 +393,7 @@ XmlElement* XmlElement::parseText(std::string_view text) {
 
 XmlElement* XmlElement::parseFile(const std::string& path) {
   // Files are written with CR LF line ends; reading them as LF gives back the stored bytes.
-  return parseText(StringUtil::normalizeLineEnds(StringUtil::loadFile(path)));
+  return parseText(StringUtil::loadFile(path), LineEnds::kCrLfAsLf);
 }
 
 }  // namespace Orlo

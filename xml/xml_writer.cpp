@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 
 namespace Orlo {
 namespace {
+
+// Up to this many bytes of indent are put in the line's buffer; a deeper level's indent goes
+// straight to the lines (it starts the line), so that no level needs a large buffer.
+constexpr long long kMaxBufferedIndentBytes = 4096;
 
 // Lines to a stream: each written whole, then flushed.
 class StreamLines {
@@ -58,10 +63,82 @@ class CrLfLines {
   std::string& bytes_;
 };
 
+// Lines copied into a fixed buffer, every line feed as CR LF, the buffer handed to the sink
+// each time it is full.
+class BlockLines {
+ public:
+  BlockLines(ByteSink& sink, char* buffer, std::size_t capacity)
+      : sink_(sink), buffer_(buffer), end_(buffer + capacity), at_(buffer) {}
+
+  void put(const char* data, std::size_t size) {
+    const char* from = data;
+    const char* const end = data + size;
+    while (from < end && ok_) {
+      // One byte is kept free, so that a line feed's CR and LF always fit together.
+      if (end_ - at_ < 2) flush();
+      const std::size_t room = static_cast<std::size_t>(end_ - at_) - 1;
+      const std::size_t wanted = static_cast<std::size_t>(end - from);
+      const std::size_t take = wanted < room ? wanted : room;
+      const void* found = std::memchr(from, '\n', take);
+      const std::size_t run = found != nullptr
+                                  ? static_cast<std::size_t>(static_cast<const char*>(found) - from)
+                                  : take;
+      std::memcpy(at_, from, run);
+      at_ += run;
+      from += run;
+      if (found != nullptr) {
+        *at_++ = '\r';
+        *at_++ = '\n';
+        ++from;
+      }
+    }
+  }
+  void endLine(const char* data, std::size_t size) { put(data, size); }
+
+  // Takes `size` bytes without a change of their line feeds.
+  void putAsIs(const char* data, std::size_t size) {
+    while (size > 0 && ok_) {
+      if (at_ == end_) flush();
+      const std::size_t room = static_cast<std::size_t>(end_ - at_);
+      const std::size_t take = size < room ? size : room;
+      std::memcpy(at_, data, take);
+      at_ += take;
+      data += take;
+      size -= take;
+    }
+  }
+
+  // Hands over what is left in the buffer; whether every block was taken.
+  bool finish() {
+    if (at_ != buffer_ && ok_) flush();
+    return ok_;
+  }
+
+ private:
+  void flush() {
+    ok_ = ok_ && sink_.put(buffer_, static_cast<std::size_t>(at_ - buffer_));
+    at_ = buffer_;
+  }
+
+  ByteSink& sink_;
+  char* const buffer_;
+  char* const end_;
+  char* at_;
+  bool ok_ = true;
+};
+
+// The bytes of the line buffer that a line of `length` bytes after an indent of `depth`
+// levels uses: the buffered part of its indent and the line.
+std::size_t lineBufferBytes(long long depth, std::size_t length) {
+  const long long indent = depth > 0 ? depth * 4 : 0;
+  return (indent <= kMaxBufferedIndentBytes ? static_cast<std::size_t>(indent) : 0) + length;
+}
+
 template <typename Lines>
 class LineWriter {
  public:
-  explicit LineWriter(Lines& lines) : lines_(lines) {}
+  // Lines put together in `line`, which grows as a line needs (up to its capacity first).
+  LineWriter(Lines& lines, std::string& line) : lines_(lines), line_(line) {}
 
   // Writes the start of the element. Returns true when its children and end line are still
   // to be written; a nameless element writes nothing at all.
@@ -109,10 +186,6 @@ class LineWriter {
   }
 
  private:
-  // Up to this many bytes of indent are put in the line's buffer; a deeper level's indent
-  // goes straight to the stream (it starts the line), so that no level needs a large buffer.
-  static constexpr long long kMaxBufferedIndent = 4096;
-
   // A value is enclosed in double quotes unless it holds one and no apostrophe: then in
   // apostrophes, which the parser reads back exactly.
   static char quoteFor(std::string_view value) {
@@ -136,6 +209,7 @@ class LineWriter {
   // Starts a line at nesting level `depth` whose content after the indent is `length`
   // bytes; returns where that content goes.
   char* startLine(long long depth, std::size_t length) {
+    constexpr long long kMaxBufferedIndent = kMaxBufferedIndentBytes;
     static const char kSpaces[] =
         "                                                                ";
     constexpr long long kChunk = static_cast<long long>(sizeof kSpaces) - 1;
@@ -148,7 +222,8 @@ class LineWriter {
     }
     const std::size_t spaces = buffered ? static_cast<std::size_t>(indent) : 0;
     used_ = spaces + length;
-    if (used_ > line_.size()) line_.resize(used_ * 2);
+    if (used_ > line_.size())
+      line_.resize(used_ <= line_.capacity() ? line_.capacity() : used_ * 2);
     std::memset(&line_[0], ' ', spaces);
     return &line_[spaces];
   }
@@ -156,21 +231,77 @@ class LineWriter {
   void endLine() { lines_.endLine(line_.data(), used_); }
 
   Lines& lines_;
-  std::string line_;      // the line's buffer; only its first used_ bytes count
+  std::string& line_;     // the line's buffer; only its first used_ bytes count
   std::size_t used_ = 0;  // length of the line being written
 };
 
-template <typename Lines>
-void writeTree(Lines& lines, const XmlElement* element, int depth) {
-  // An explicit stack of open elements instead of recursion, so that no tree is too deep.
-  struct Open {
-    const XmlElement* element;
-    long long depth;
-    std::pmr::list<XmlElement*>::const_iterator next;
-  };
-  LineWriter<Lines> writer(lines);
-  if (!writer.writeStart(element, depth)) return;
-  std::vector<Open> open{{element, depth, element->children.begin()}};
+// The bytes of a part as CR LF lines: its own and one more per line feed.
+std::uint64_t crLfBytes(std::string_view text) {
+  std::uint64_t lineFeeds = 0;
+  for (const char ch : text) lineFeeds += ch == '\n';
+  return text.size() + lineFeeds;
+}
+
+// What LineWriter writes as CR LF lines, counted part by part without writing.
+class LineMeasure {
+ public:
+  bool writeStart(const XmlElement* element, long long depth) {
+    if (element->name.empty()) return false;
+    const bool leaf = element->children.empty();
+    const bool selfClosing = leaf && element->text.empty();
+    const std::uint64_t name = crLfBytes(element->name);
+    std::uint64_t length = indent(depth) + 1 + name + (selfClosing ? 2 : 1) + 2;
+    std::size_t raw = 1 + element->name.size() + (selfClosing ? 2 : 1) + 1;
+    for (const XmlAttribute* attribute : element->attributes) {
+      length += 4 + crLfBytes(attribute->name) + crLfBytes(attribute->value);
+      raw += 4 + attribute->name.size() + attribute->value.size();
+    }
+    if (!selfClosing) {
+      length += crLfBytes(element->text) + (leaf ? 3 + name : 0);
+      raw += element->text.size() + (leaf ? 3 + element->name.size() : 0);
+    }
+    total_ += length;
+    seeLine(depth, raw);
+    return !leaf;
+  }
+  void writeEnd(const XmlElement* element, long long depth) {
+    total_ += indent(depth) + 3 + crLfBytes(element->name) + 2;
+    seeLine(depth, 3 + element->name.size() + 1);
+  }
+  std::uint64_t total() const { return total_; }
+  // The most line buffer one line takes.
+  std::size_t longestLine() const { return longestLine_; }
+
+ private:
+  static std::uint64_t indent(long long depth) {
+    return depth > 0 ? static_cast<std::uint64_t>(depth) * 4 : 0;
+  }
+  void seeLine(long long depth, std::size_t raw) {
+    const std::size_t bytes = lineBufferBytes(depth, raw);
+    if (bytes > longestLine_) longestLine_ = bytes;
+  }
+  std::uint64_t total_ = 0;
+  std::size_t longestLine_ = 0;
+};
+
+// An element whose children are being walked, and the next of them.
+struct Open {
+  const XmlElement* element;
+  long long depth;
+  std::pmr::list<XmlElement*>::const_iterator next;
+};
+
+// Walks the tree in writing order, handing `writer` each element's start and end. The open
+// elements wait in `open` (an explicit stack instead of recursion, so that no tree is too
+// deep), which grows as the nesting needs (up to its capacity first). Returns the most
+// elements that were open at once.
+template <typename Writer>
+std::size_t walkTree(Writer& writer, const XmlElement* element, int depth,
+                     std::vector<Open>& open) {
+  open.clear();
+  if (!writer.writeStart(element, depth)) return 0;
+  std::size_t deepest = 1;
+  open.push_back({element, depth, element->children.begin()});
   while (!open.empty()) {
     Open& top = open.back();
     if (top.next == top.element->children.end()) {
@@ -182,8 +313,18 @@ void writeTree(Lines& lines, const XmlElement* element, int depth) {
     const long long childDepth = top.depth + 1;
     if (writer.writeStart(child, childDepth)) {
       open.push_back({child, childDepth, child->children.begin()});
+      if (open.size() > deepest) deepest = open.size();
     }
   }
+  return deepest;
+}
+
+template <typename Lines>
+void writeTree(Lines& lines, const XmlElement* element, int depth) {
+  std::string line;
+  std::vector<Open> open;
+  LineWriter<Lines> writer(lines, line);
+  walkTree(writer, element, depth, open);
 }
 
 }  // namespace
@@ -196,6 +337,30 @@ void XmlElement::write(std::ostream& stream, const XmlElement* element, int dept
 void writeCrLf(std::string& bytes, const XmlElement* element, int depth) {
   CrLfLines lines(bytes);
   writeTree(lines, element, depth);
+}
+
+struct CrLfRendering::Room {
+  std::string line;
+  std::vector<Open> open;
+};
+
+CrLfRendering::CrLfRendering(std::string_view head, const XmlElement* element, int depth)
+    : head_(head), element_(element), depth_(depth), room_(new Room()) {
+  LineMeasure measure;
+  const std::size_t deepest = walkTree(measure, element, depth, room_->open);
+  size_ = head.size() + measure.total();
+  room_->line.reserve(measure.longestLine());
+  room_->open.reserve(deepest);
+}
+
+CrLfRendering::~CrLfRendering() = default;
+
+bool CrLfRendering::writeTo(ByteSink& sink, char* buffer, std::size_t capacity) const {
+  BlockLines lines(sink, buffer, capacity);
+  lines.putAsIs(head_.data(), head_.size());
+  LineWriter<BlockLines> writer(lines, room_->line);
+  walkTree(writer, element_, depth_, room_->open);
+  return lines.finish();
 }
 
 }  // namespace Orlo

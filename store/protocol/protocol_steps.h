@@ -150,7 +150,7 @@ SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool on
 
 // Saves `bytes` over the target by replacing it, or in place (see the protocol). With
 // `onlyIfMissing`, the file is made only while nothing stands there, never replaced.
-FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing);
+FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing);
 // Keeps `bytes` (the unreadable file at the target) as the rejected copy beside it, a new
 // private file of this process (see the protocol). Returns whether the copy was made.
 bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes);

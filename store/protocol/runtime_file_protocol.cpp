@@ -50,10 +50,25 @@ bool IsStickyWorldWritable(const FileInfo& folder) {
 
 // Writes all of `bytes` from the file's start, flushes and closes; closed whatever fails.
 // `failure` gets the first step that failed.
-bool FillAndClose(FileSystem& files, FileHandle file, const std::string& bytes,
-                  FileOutcome& failure) {
+// A save's blocks written to one file, in order; `error` keeps the first failure's.
+class FileSink final : public Orlo::ByteSink {
+ public:
+  FileSink(FileSystem& files, FileHandle file) : files_(files), file_(file) {}
+  bool put(const char* data, std::size_t size) override {
+    return files_.write(file_, data, size, error);
+  }
   FileError error = FileError::kNone;
-  bool written = files.write(file, bytes.data(), bytes.size(), error);
+
+ private:
+  FileSystem& files_;
+  const FileHandle file_;
+};
+
+bool FillAndClose(FileSystem& files, FileHandle file, const SaveBytes& bytes,
+                  FileOutcome& failure) {
+  FileSink sink(files, file);
+  bool written = bytes.writeTo(sink);
+  const FileError error = sink.error;
   if (!written) {
     failure = FailedStep(Kind::kFailed, error);
   } else {
@@ -72,7 +87,7 @@ bool FillAndClose(FileSystem& files, FileHandle file, const std::string& bytes,
 enum class InPlace { kUntouched, kTorn, kDone };
 
 // The file at the target, emptied and written where it stands. `failure` gets why not.
-InPlace WriteInPlace(FileSystem& files, const Target& target, const std::string& bytes, bool create,
+InPlace WriteInPlace(FileSystem& files, const Target& target, const SaveBytes& bytes, bool create,
                      FileOutcome& failure) {
   FileError error = FileError::kNone;
   const FileHandle file = files.openForWriting(target.path, create, error);
@@ -117,7 +132,7 @@ enum class Filled { kNoTemporary, kFull, kFailed, kPrivate, kLikeTarget };
 // or kept private where it could not be given (kPrivate: the save must write in place).
 // `failure` gets why none could be made or filled.
 Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
-                     const std::string& bytes, std::string& path, FileOutcome& failure) {
+                     const SaveBytes& bytes, std::string& path, FileOutcome& failure) {
   FileError error = FileError::kNone;
   const FileHandle file = CreateTemporary(files, session, target, path, error);
   if (file == kInvalidFile) {
@@ -146,7 +161,7 @@ Filled FillTemporary(FileSystem& files, Session& session, const Target& target,
 // that the next open reads or adopts. One that a failed write left torn keeps its temporary
 // until the next save lands (or, should this process end first, the next open adopts it).
 FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, const Target& target,
-                                        const std::string& bytes, const std::string& temporary,
+                                        const SaveBytes& bytes, const std::string& temporary,
                                         bool create) {
   FileOutcome outcome = OutcomeOf(Kind::kSavedInPlace);
   const InPlace written = WriteInPlace(files, target, bytes, create, outcome);
@@ -160,7 +175,7 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
   return outcome;
 }
 
-FileOutcome SaveSteps(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissing) {
   FileSystem& files = Platform::fileSystem();
   const SaveDecision decision = DecideSave(session, bytes.size(), onlyIfMissing);
   if (decision.refusal.kind != Kind::kSaved) return decision.refusal;
@@ -450,7 +465,7 @@ std::uint64_t NextRandom(Session& session) {
   return z ^ (z >> 31);
 }
 
-FileOutcome Save(Session& session, const std::string& bytes, bool onlyIfMissing) {
+FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing) {
   try {
     return SaveSteps(session, bytes, onlyIfMissing);
   } catch (...) {
@@ -527,7 +542,7 @@ SavePlan PlanSave(const std::string& path, std::uint64_t byteCount) {
   }
 }
 
-FileOutcome SaveOpenFile(const std::string& bytes) {
+FileOutcome SaveOpenFile(const SaveBytes& bytes) {
   Protocol::Session& session = Protocol::CurrentSession();
   if (session.path.empty()) {
     FileOutcome none;

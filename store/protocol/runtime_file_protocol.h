@@ -116,16 +116,19 @@
 // written), a crash during the in-place write leaves a torn file.
 // On Windows the seam's calls per save: info (GetFileAttributesExW, then GetFileSecurityW
 // for the owner and access list), mayWrite (from the same attributes), createNew (CreateFileW
-// CREATE_NEW), write (WriteFile), flush (FlushFileBuffers), close (CloseHandle), replace
-// (CreateFileW for DELETE to see sharing, then ReplaceFileW, or MoveFileExW where no file stands);
-// syncFolder does nothing there.
+// CREATE_NEW), copyAccess (GetFileSecurityW and SetKernelObjectSecurity for the owner, then
+// the access list; GetFileAttributesW and SetFileInformationByHandle for the attributes),
+// write (WriteFile), flush (FlushFileBuffers), close (CloseHandle), replace (CreateFileW for
+// DELETE, then SetFileInformationByHandle: FileRenameInfoEx with POSIX semantics, or
+// FileRenameInfo where the system has none); syncFolder does nothing there.
 //
 // WHAT A CRASH LEAVES, at each step of a save: before the rename, the old file whole and a
 // temporary (complete or not) that the next open removes; after it, the new file whole and
 // nothing else. During an in-place write with a temporary: a torn TARGET and the complete
-// temporary, which the next open adopts. Where a replace can leave no file (Wine's
-// ReplaceFileW moves the old file away first), a crash in that moment leaves no TARGET and
-// the complete temporary, which the next open adopts.
+// temporary, which the next open adopts. Where a replace can leave no file (on Windows the
+// ReplaceFileW of releases before 1.2.0, which hosts sharing the file may still run, moved
+// the old file away first), a crash in that moment leaves no TARGET and the complete
+// temporary, which the next open adopts.
 //
 // WHAT A CONCURRENT READER SEES. A reader that opens the file gets the old or the new
 // content, except during an in-place write, where it may see the file torn or empty; where
@@ -149,6 +152,7 @@
 #include "kavix_runtime.h"
 #include "platform/file_system.h"
 #include "xml/xml_element.h"
+#include "xml/xml_writer.h"
 
 namespace Store {
 
@@ -236,6 +240,38 @@ struct FileOutcome {
     return kind == Kind::kSaved || kind == Kind::kSavedInPlace || kind == Kind::kNotFlushed;
   }
   explicit operator bool() const { return saved(); }
+};
+
+// The content of a save: its size, known before its first byte is written (the size limits
+// are checked first), and its bytes, handed over in order block by block. Made from a whole
+// text, or from a source that renders the bytes as they are written.
+class SaveBytes {
+ public:
+  // What renders a save's bytes on demand; it may be asked more than once per save (an
+  // in-place write after a failed temporary) and hands over the same bytes each time.
+  class Source {
+   public:
+    virtual std::uint64_t size() const = 0;
+    // Hands every byte to `sink` in order; false as soon as the sink refuses a block.
+    virtual bool writeTo(Orlo::ByteSink& sink) const = 0;
+
+   protected:
+    ~Source() = default;
+  };
+
+  // The bytes of `text`, which outlives the save.
+  SaveBytes(const std::string& text) : text_(&text) {}  // NOLINT: a text is a save's bytes
+  explicit SaveBytes(const Source& source) : source_(&source) {}
+
+  std::uint64_t size() const { return text_ != nullptr ? text_->size() : source_->size(); }
+  bool writeTo(Orlo::ByteSink& sink) const {
+    if (text_ == nullptr) return source_->writeTo(sink);
+    return text_->empty() || sink.put(text_->data(), text_->size());
+  }
+
+ private:
+  const std::string* text_ = nullptr;
+  const Source* source_ = nullptr;
 };
 
 // Saves `bytes` as the whole content of the runtime file at `path` by the protocol above
@@ -336,7 +372,7 @@ OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::stri
 
 // Saves `bytes` to the runtime file that the last OpenRuntimeFileOnDisk opened, with what it
 // learned. Never throws.
-FileOutcome SaveOpenFile(const std::string& bytes);
+FileOutcome SaveOpenFile(const SaveBytes& bytes);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();

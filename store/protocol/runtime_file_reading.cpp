@@ -1,7 +1,9 @@
 // Reading the runtime file back into a runtime document: only a regular file, opened without
 // blocking, and never more than kMaxRuntimeFileBytes of it, even while it grows.
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "platform/diagnostics.h"
@@ -17,8 +19,24 @@ namespace {
 
 using Platform::FileError;
 
-// Reads are made in pieces of this size, into the string that keeps the bytes.
-constexpr std::size_t kReadChunk = 64 * 1024;
+// The file's bytes as read: a buffer of the size the file announced (plus one byte, which
+// tells that it grew), never filled with zeros first and never moved once read.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::size_t room = 0;
+
+  std::string_view view() const { return std::string_view(data.get(), size); }
+  // Room for `wanted` bytes, keeping those read; only a file that grows while it is read
+  // needs more than the first room.
+  void reserve(std::size_t wanted) {
+    if (wanted <= room) return;
+    std::unique_ptr<char[]> larger(new char[wanted]);
+    if (size > 0) std::memcpy(larger.get(), data.get(), size);
+    data = std::move(larger);
+    room = wanted;
+  }
+};
 
 ReadFailure FailureOf(FileError error) {
   switch (error) {
@@ -37,7 +55,7 @@ ReadFailure FailureOf(FileError error) {
 
 // The whole file into `bytes`; kNone, or why not. `systemError` gets the system's code of a
 // failed open where it means the error reported.
-ReadFailure LoadBytes(const std::string& path, std::string& bytes, int& systemError) {
+ReadFailure LoadBytes(const std::string& path, FileBytes& bytes, int& systemError) {
   Platform::FileSystem& files = Platform::fileSystem();
   FileError error = FileError::kNone;
   const Platform::FileHandle file = files.openToRead(path, error);
@@ -52,16 +70,18 @@ ReadFailure LoadBytes(const std::string& path, std::string& bytes, int& systemEr
     if (announced > kMaxRuntimeFileBytes) {
       failure = ReadFailure::kTooLarge;
     } else {
+      // One byte more than announced, so that the read that fills the room is not the last:
+      // a file read whole ends with a read that returns nothing.
       bytes.reserve(static_cast<std::size_t>(announced) + 1);
       for (;;) {
-        const std::size_t used = bytes.size();
-        bytes.resize(used + kReadChunk);
-        const long long got = files.read(file, &bytes[used], kReadChunk);
-        bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (bytes.size == bytes.room) bytes.reserve(bytes.room + bytes.room / 2 + 4096);
+        const long long got =
+            files.read(file, bytes.data.get() + bytes.size, bytes.room - bytes.size);
         if (got < 0) failure = ReadFailure::kOther;
         if (got <= 0) break;
+        bytes.size += static_cast<std::size_t>(got);
         // A file that grows while it is read is refused at the limit too.
-        if (bytes.size() > kMaxRuntimeFileBytes) {
+        if (bytes.size > kMaxRuntimeFileBytes) {
           failure = ReadFailure::kTooLarge;
           break;
         }
@@ -71,13 +91,14 @@ ReadFailure LoadBytes(const std::string& path, std::string& bytes, int& systemEr
     failure = ReadFailure::kOutOfMemory;
   }
   files.close(file);
-  if (failure != ReadFailure::kNone) std::string().swap(bytes);
+  if (failure != ReadFailure::kNone) bytes = FileBytes();
   return failure;
 }
 
 // Where the parser's cursor stood when it gave up, as a line and a byte column of the text
-// (its line ends are those of the file: CR LF counts as one).
-void SetStoppedAt(const std::string& text, const Orlo::Parser& parser, ReadResult& result) {
+// with its CR LF pairs read as LF: CR LF counts as one line end, and a cursor on the LF of a
+// pair stands where the pair's CR stood.
+void SetStoppedAt(std::string_view text, const Orlo::Parser& parser, ReadResult& result) {
   if (parser.current < parser.begin || parser.current > parser.end) return;
   const std::size_t offset = static_cast<std::size_t>(parser.current - parser.begin);
   std::uint64_t line = 1;
@@ -87,8 +108,10 @@ void SetStoppedAt(const std::string& text, const Orlo::Parser& parser, ReadResul
     ++line;
     lineStart = at + 1;
   }
+  const bool onPairsLineFeed = offset > lineStart && offset < text.size() && text[offset] == '\n' &&
+                               text[offset - 1] == '\r';
   result.stoppedLine = line;
-  result.stoppedColumn = offset - lineStart + 1;
+  result.stoppedColumn = offset - lineStart + (onPairsLineFeed ? 0 : 1);
 }
 
 }  // namespace
@@ -98,7 +121,8 @@ namespace Protocol {
 ReadResult ReadFile(const std::string& path, bool keepBytes) {
   using Outcome = ReadResult::Outcome;
   ReadResult result;
-  result.failure = LoadBytes(path, result.bytes, result.systemError);
+  FileBytes bytes;
+  result.failure = LoadBytes(path, bytes, result.systemError);
   switch (result.failure) {
     case ReadFailure::kNone:
       break;
@@ -109,12 +133,14 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
       result.outcome = Outcome::kUnopenable;
       return result;
   }
-  result.size = result.bytes.size();
+  result.size = bytes.size;
 
   try {
-    // The cursor is kept, so that a text that cannot be parsed says where parsing stopped.
-    const std::string text = Orlo::StringUtil::normalizeLineEnds(result.bytes);
-    Orlo::Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
+    // The file's own bytes, each CR LF read as LF in the same pass. The cursor is kept, so
+    // that a text that cannot be parsed says where parsing stopped.
+    const std::string_view text = bytes.view();
+    Orlo::Parser parser(text.data(), static_cast<std::uint32_t>(text.size()),
+                        Orlo::LineEnds::kCrLfAsLf);
     // Built as parseText builds it, in a document memory of its own that the root owns and
     // that a tree takes about five times the text of.
     constexpr std::size_t kTreeBytesPerTextByte = 5;
@@ -131,8 +157,8 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
     // Only the local name counts, byte for byte: a prefix such as "x:Runtime" is accepted.
     if (root->name == Format::kRootName) {
       result.outcome = Outcome::kAccepted;
+      if (keepBytes) result.bytes.assign(text);
       result.root = root.release();
-      if (!keepBytes) std::string().swap(result.bytes);
       return result;
     }
     result.outcome = Outcome::kRejected;
@@ -141,10 +167,17 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
     // Running out of memory says nothing about the file's text.
     result.outcome = Outcome::kFailed;
     result.failure = ReadFailure::kOutOfMemory;
-    std::string().swap(result.bytes);
+    return result;
   } catch (...) {
     result.outcome = Outcome::kRejected;
     result.failure = ReadFailure::kUnparseable;
+  }
+  try {
+    result.bytes.assign(bytes.view());
+  } catch (...) {
+    result = ReadResult();
+    result.outcome = Outcome::kFailed;
+    result.failure = ReadFailure::kOutOfMemory;
   }
   return result;
 }

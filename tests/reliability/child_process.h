@@ -57,7 +57,4 @@ std::string ProgramFolder();
 // The path of a program built beside the running test program; `name` has no extension.
 std::string SiblingProgram(const std::string& name);
 
-// Whether this Windows program runs under Wine rather than Windows (false on POSIX).
-bool RunningUnderWine();
-
 }  // namespace Reliability

@@ -114,8 +114,4 @@ std::string ProgramFolder() {
   return path.substr(0, path.find_last_of('/'));
 }
 
-bool RunningUnderWine() {
-  return false;
-}
-
 }  // namespace Reliability

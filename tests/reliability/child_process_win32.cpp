@@ -168,10 +168,4 @@ std::string ProgramFolder() {
   return narrow(path.substr(0, path.find_last_of(L"\\/")));
 }
 
-bool RunningUnderWine() {
-  // Wine's ntdll exports its version; Windows's has no such function.
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 }  // namespace Reliability

@@ -29,20 +29,21 @@ struct Figures {
   long writers = 0;
   long readers = 0;
   long writerStores = 0;
+  long inPlaceSaves = 0;  // a replace refused while others held the file: written in place
   long seedlessWriterOpens = 0;
   long readerOpens = 0;
   long readerFailures = 0;
   long rejectedFiles = 0;
   bool seedKept = false;
-  long wineLeftovers = 0;  // Wine only: files its ReplaceFileW left in the folder
+  long strayFiles = 0;
 
   ~Figures() {
     std::printf(
-        "[concurrency figures] %ld s, %ld writers: stores %ld, opens without the seed %ld; "
-        "%ld readers: opens %ld, failures %ld; files set aside as unreadable %ld; seed kept "
-        "at the end %s; Wine ReplaceFileW leftovers %ld\n",
-        seconds, writers, writerStores, seedlessWriterOpens, readers, readerOpens, readerFailures,
-        rejectedFiles, seedKept ? "yes" : "no", wineLeftovers);
+        "[concurrency figures] %ld s, %ld writers: stores %ld (written in place %ld), opens "
+        "without the seed %ld; %ld readers: opens %ld, failures %ld; files set aside as "
+        "unreadable %ld; stray files %ld; seed kept at the end %s\n",
+        seconds, writers, writerStores, inPlaceSaves, seedlessWriterOpens, readers, readerOpens,
+        readerFailures, rejectedFiles, strayFiles, seedKept ? "yes" : "no");
     std::fflush(stdout);
   }
 };
@@ -76,7 +77,6 @@ TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
     ASSERT_TRUE(HoldsSeed(seeded)) << "the seed is not in the file";
   }
 
-  const bool wine = RunningUnderWine();
   const std::string seconds = std::to_string(figures.seconds);
   std::vector<std::unique_ptr<ChildProcess>> writers;
   std::vector<std::unique_ptr<ChildProcess>> readers;
@@ -95,11 +95,14 @@ TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
     std::string line;
     long stores = 0;
     long seedless = 0;
+    long inPlace = 0;
     ASSERT_TRUE(writer->readLine(line)) << "a writer ended without its figures";
-    ASSERT_EQ(std::sscanf(line.c_str(), "writer stores %ld seedless-opens %ld", &stores, &seedless),
-              2)
+    ASSERT_EQ(std::sscanf(line.c_str(), "writer stores %ld seedless-opens %ld in-place %ld",
+                          &stores, &seedless, &inPlace),
+              3)
         << line;
     figures.writerStores += stores;
+    figures.inPlaceSaves += inPlace;
     figures.seedlessWriterOpens += seedless;
     EXPECT_GT(stores, 0) << "a writer stored nothing";
     EXPECT_EQ(writer->wait(), seedless == 0 ? 0 : 1);
@@ -123,30 +126,17 @@ TEST(RuntimeConcurrency, WritersAndReadersKeepEverySetting) {
     if (entry == kRuntimeFileName) continue;
     if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, kRejectedSuffix) == 0) {
       ++figures.rejectedFiles;
-    } else if (wine && IsWineReplaceLeftover(entry)) {
-      ++figures.wineLeftovers;
     } else {
       strays.push_back(entry);
     }
   }
+  figures.strayFiles = static_cast<long>(strays.size());
   EXPECT_TRUE(strays.empty()) << "the folder holds " << strays.size() << " stray files, first "
                               << (strays.empty() ? std::string() : strays.front());
   const RuntimeFileSnapshot file(path);
   ASSERT_TRUE(file.isRuntimeFile()) << file.problem();
   figures.seedKept = HoldsSeed(file);
 
-  const bool settingsLost = figures.seedlessWriterOpens > 0 || figures.readerFailures > 0 ||
-                            figures.rejectedFiles > 0 || !figures.seedKept;
-  if (wine && (settingsLost || figures.wineLeftovers > 0)) {
-    GTEST_SKIP() << "Wine's ReplaceFileW moves the runtime file away before it moves the new "
-                    "one in, and fails when another process replaces the file at the same "
-                    "time: "
-                 << figures.readerFailures << " of " << figures.readerOpens << " reader opens and "
-                 << figures.seedlessWriterOpens << " writer opens found no seed, "
-                 << figures.rejectedFiles << " files were set aside as unreadable, the seed was "
-                 << (figures.seedKept ? "kept" : "lost") << " at the end, and "
-                 << figures.wineLeftovers << " rf*.tmp files were left.";
-  }
   EXPECT_EQ(figures.seedlessWriterOpens, 0) << "a writer opened a fresh document";
   EXPECT_EQ(figures.readerFailures, 0) << "readers opened a document without the seed";
   EXPECT_EQ(figures.rejectedFiles, 0) << "a file was set aside as unreadable";

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +48,8 @@ constexpr long kDefaultInPlaceKills = 100;
 // for many saves, random so that the kill lands at any step of a save.
 constexpr int kShortestDelayMicroseconds = 2000;
 constexpr int kLongestDelayMicroseconds = 30000;
+// How often a long run says how far it has come.
+constexpr std::chrono::seconds kProgressInterval{30};
 
 // The number in a setting stored as "<prefix><number>"; 0 when nothing is stored, -1 when the
 // text has another form.
@@ -121,24 +122,20 @@ struct Figures {
   long brokenFiles = 0;
   long staleTemporariesSeen = 0;
   long staleTemporariesCleaned = 0;
-  // Wine only: its ReplaceFileW moves the old file away before moving the new one in.
-  long missingAfterKill = 0;
-  long settingsLost = 0;
-  long recoveredFromTemporary = 0;
-  std::set<std::string> wineLeftovers;
   // Saves written in place: a kill left the file torn, and its complete temporary beside it.
   long tornAfterKill = 0;
+  long recoveredFromTemporary = 0;
+  // Opens that did not find what the file held after the kill (or, torn, its temporary).
+  long settingsLost = 0;
 
   ~Figures() {
     std::printf(
         "[crash figures] seed %u: kills %ld (mid-iteration %ld), files found broken %ld, "
         "files holding a partly stored iteration %ld, stale temporary files seen %ld, "
-        "cleaned by the next store %ld; runtime file missing after a kill %ld (next open lost "
-        "the settings %ld, recovered them %ld), torn by an in-place write %ld, Wine "
-        "ReplaceFileW leftovers %zu\n",
+        "cleaned by the next store %ld; torn by an in-place write %ld (repaired from the "
+        "temporary %ld); settings lost %ld\n",
         seed, kills, killedMidIteration, brokenFiles, partialIterationsFound, staleTemporariesSeen,
-        staleTemporariesCleaned, missingAfterKill, settingsLost, recoveredFromTemporary,
-        tornAfterKill, wineLeftovers.size());
+        staleTemporariesCleaned, tornAfterKill, recoveredFromTemporary, settingsLost);
     std::fflush(stdout);
   }
 };
@@ -209,7 +206,6 @@ void RunKills(bool inPlace, long kills) {
   std::uniform_int_distribution<int> delay(kShortestDelayMicroseconds, kLongestDelayMicroseconds);
 
   const std::string worker = SiblingProgram("runtime_worker");
-  const bool wine = RunningUnderWine();
   TestFolder folder;
   const std::string path = folder.file(kRuntimeFileName);
   std::unique_ptr<ReplaceRefusal> refusal;
@@ -221,12 +217,13 @@ void RunKills(bool inPlace, long kills) {
   Figures figures;
   figures.seed = seed;
   Settings stored;  // what the next open must find: the file's content after the last kill
-  // Wine only: the in-flight document, found in the killed process's temporary file when the
-  // runtime file itself was missing after the kill.
+  // The in-flight document, found in the killed process's temporary file when the kill tore
+  // the runtime file during an in-place write.
   bool unplacedPending = false;
   Settings unplaced;
   long staleLeft = 0;
   std::uint32_t killedId = 0;
+  auto nextProgress = std::chrono::steady_clock::now() + kProgressInterval;
 
   // One round more than kills: its child's first store shows the last kill's leftovers gone.
   for (long round = 1; round <= kills + 1; ++round) {
@@ -244,13 +241,13 @@ void RunKills(bool inPlace, long kills) {
       if (opened == unplaced) {
         ++figures.recoveredFromTemporary;
       } else {
-        ASSERT_FALSE(inPlace) << "opened " << opened.shown() << ", the temporary held "
-                              << unplaced.shown();
-        ASSERT_EQ(opened, Settings{}) << "opened " << opened.shown();
         ++figures.settingsLost;
       }
+      ASSERT_EQ(opened, unplaced) << "opened " << opened.shown() << ", the temporary held "
+                                  << unplaced.shown();
       unplacedPending = false;
     } else {
+      if (!(opened == stored)) ++figures.settingsLost;
       ASSERT_EQ(opened, stored) << "opened " << opened.shown() << ", file held " << stored.shown();
     }
 
@@ -263,10 +260,6 @@ void RunKills(bool inPlace, long kills) {
     for (const std::string& entry : folder.entries()) {
       std::uint32_t owner = 0;
       const bool own = IsTemporaryOf(entry, kRuntimeFileName, owner) && owner == child.id();
-      if (wine && IsWineReplaceLeftover(entry)) {
-        figures.wineLeftovers.insert(entry);
-        continue;
-      }
       ASSERT_TRUE(entry == kRuntimeFileName || own)
           << "after the first store of the next process the folder holds " << entry
           << (owner == killedId && killedId != 0 ? " (left by the killed process)" : "");
@@ -279,6 +272,12 @@ void RunKills(bool inPlace, long kills) {
     ASSERT_EQ(child.wait(), ChildProcess::kKilledExitCode);
     ++figures.kills;
     killedId = child.id();
+    if (std::chrono::steady_clock::now() >= nextProgress) {
+      std::printf("[crash progress] %ld of %ld kills, partly stored iterations %ld\n",
+                  figures.kills, kills, figures.partialIterationsFound);
+      std::fflush(stdout);
+      nextProgress += kProgressInterval;
+    }
 
     long lastDone = first;
     long lastBegun = first;
@@ -292,10 +291,6 @@ void RunKills(bool inPlace, long kills) {
     std::vector<std::string> stale;
     for (const std::string& entry : folder.entries()) {
       if (entry == kRuntimeFileName) continue;
-      if (wine && IsWineReplaceLeftover(entry)) {
-        figures.wineLeftovers.insert(entry);
-        continue;
-      }
       std::uint32_t owner = 0;
       ASSERT_TRUE(IsTemporaryOf(entry, kRuntimeFileName, owner) && owner == killedId)
           << "after the kill the folder holds " << entry;
@@ -321,21 +316,11 @@ void RunKills(bool inPlace, long kills) {
       // Killed during the in-place write: the new document is whole in the temporary.
       ++figures.tornAfterKill;
       takeFromTemporaries();
+      if (!unplacedPending) ++figures.brokenFiles;
       ASSERT_TRUE(unplacedPending) << "the file is torn (" << file.problem()
                                    << "), and no temporary file holds the last or the "
                                       "in-flight store";
       stored = unplaced;
-      continue;
-    }
-    if (wine && !file.exists()) {
-      // Killed inside ReplaceFileW after it moved the old file away: the new document must
-      // be whole in the killed process's temporary file.
-      ++figures.missingAfterKill;
-      takeFromTemporaries();
-      ASSERT_TRUE(unplacedPending)
-          << "the runtime file is missing, and no temporary file holds the "
-             "last or the in-flight store";
-      stored = Settings{};
       continue;
     }
     if (!file.isRuntimeFile() || file.isEmptyDocument()) ++figures.brokenFiles;
@@ -347,15 +332,6 @@ void RunKills(bool inPlace, long kills) {
         << lastBegun << "\"";
     if (found.profile != found.tuning) ++figures.partialIterationsFound;
     stored = found;
-  }
-
-  if (wine && (figures.missingAfterKill > 0 || !figures.wineLeftovers.empty())) {
-    GTEST_SKIP() << "Wine's ReplaceFileW moves the runtime file away before it moves the new "
-                    "one in: after "
-                 << figures.missingAfterKill << " of " << figures.kills
-                 << " kills the runtime file was missing (the next open lost every setting "
-                 << figures.settingsLost << " times), and it left " << figures.wineLeftovers.size()
-                 << " rf*.tmp files in the folder. Every other check passed.";
   }
 }
 

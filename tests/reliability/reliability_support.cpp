@@ -43,17 +43,6 @@ bool IsTemporaryOf(const std::string& entry, const std::string& fileName, std::u
   return true;
 }
 
-bool IsWineReplaceLeftover(const std::string& entry) {
-  const std::size_t digits = entry.size() - std::min(entry.size(), std::size_t{6});
-  if (entry.size() < 7 || digits > 4 || entry.compare(0, 2, "rf") != 0 ||
-      entry.compare(entry.size() - 4, 4, ".tmp") != 0) {
-    return false;
-  }
-  return std::all_of(entry.begin() + 2, entry.end() - 4, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
-}
-
 RuntimeFileSnapshot::RuntimeFileSnapshot(const std::string& path) {
   std::error_code error;
   if (!fs::exists(fs::u8path(path), error)) {

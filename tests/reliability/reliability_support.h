@@ -25,10 +25,6 @@ using TestSupport::TestFolder;
 // ("<fileName>.<process id>.<random>.tmp"); `owner` receives the process id.
 bool IsTemporaryOf(const std::string& entry, const std::string& fileName, std::uint32_t& owner);
 
-// Whether `entry` is a file that Wine's ReplaceFileW makes in the folder to move the replaced
-// file away ("rf" and up to four hex digits, ".tmp") and leaves there when it fails or dies.
-bool IsWineReplaceLeftover(const std::string& entry);
-
 // The runtime file as the XML library reads it, looked up by the rules the loads follow.
 class RuntimeFileSnapshot {
  public:

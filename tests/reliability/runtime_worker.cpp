@@ -7,7 +7,8 @@
 //       profile-i, value-i and tuning-i, "done i"
 //   runtime_worker seed PATH               stores the seed settings, reports "seeded"
 //   runtime_worker writer PATH ID SECONDS  opens once, stores its own settings in a loop for
-//       the time, reports "writer stores N seedless-opens S"
+//       the time, reports "writer stores N seedless-opens S in-place I" (I: the saves that
+//       were written in place because the replace was refused)
 //   runtime_worker reader PATH SECONDS     opens and closes in a loop for the time, checking
 //       the seed after each open; reports "reader opens N failures F"
 // Exit code 0 when the mode ran, 1 when a check failed, 2 for a wrong command line.
@@ -119,17 +120,25 @@ int Writer(const char* path, const std::string& id, double seconds) {
   const std::string type = "writer-" + id;
   const std::string guid = "{writer-" + id + "}";
   long stores = 0;
+  long inPlace = 0;
+  const auto countInPlace = [&inPlace] {
+    if (KavixGetLastResult() == KAVIX_RESULT_SAVED_IN_PLACE) ++inPlace;
+  };
   while (!deadline.passed()) {
     const std::string number = std::to_string(stores);
     SaveSelectedProfile((type + "-" + number).c_str());
+    countInPlace();
     SaveProfileInfo(type.c_str(), kInfoElement, kInfoAttribute, number.c_str());
+    countInPlace();
     SaveSelectedPeripheral(guid.c_str(), ("tuning-" + number).c_str());
+    countInPlace();
     SaveKavixEnable(static_cast<int>(stores % 2));
+    countInPlace();
     stores += 4;
   }
   CloseRuntimeFile();
   Report("writer stores " + std::to_string(stores) + " seedless-opens " +
-         std::to_string(seedlessOpens));
+         std::to_string(seedlessOpens) + " in-place " + std::to_string(inPlace));
   return seedlessOpens == 0 ? 0 : 1;
 }
 

@@ -22,6 +22,13 @@ const Orlo::DocumentMemory& DocumentMemory() {
   return *memory;
 }
 
+// What the memory may hold by its header's bound: twice the blocks in use, one chunk and
+// the render buffer.
+std::size_t Bound(const Orlo::DocumentMemory& memory) {
+  return 2 * memory.usedBytes() + Orlo::DocumentMemory::kChunkBytes +
+         Orlo::DocumentMemory::kRenderBufferBytes;
+}
+
 std::string RuntimeFile(int endpoints) {
   std::string bytes = std::string(Store::kDeclaration) + "\r\n<Runtime>\r\n    <peripheral>\r\n";
   for (int i = 0; i < endpoints; ++i) {
@@ -84,11 +91,9 @@ TEST(StoreDocumentMemoryTest, AHundredThousandStoresInOneOpenKeepTheMemoryBounde
   }
   ASSERT_GT(heldAfterCycle.size(), 50u);
   for (std::size_t held : heldAfterCycle) EXPECT_EQ(held, settled);
-  // Between the ends of two cycles, too; without pooling the memory holds just the blocks in
-  // use, which changes within a cycle.
-  if (Orlo::DocumentMemory::pooled()) {
-    EXPECT_EQ(DocumentMemory().heldBytes(), settled);
-  }
+  // Between the ends of two cycles the memory holds the chunks and the blocks in use, which
+  // change within a cycle: within the bound.
+  EXPECT_LE(DocumentMemory().heldBytes(), Bound(DocumentMemory()));
   // The document grew by 30 endpoints and a few profile values: a chunk or two more.
   EXPECT_LE(settled, opened + 2 * Orlo::DocumentMemory::kChunkBytes);
   EXPECT_LE(DocumentMemory().usedBytes(), settled);
@@ -101,6 +106,49 @@ TEST(StoreDocumentMemoryTest, AHundredThousandStoresInOneOpenKeepTheMemoryBounde
   const std::string guid = "{" + std::to_string(lastPeripheral / 5 % 90) + "}";
   EXPECT_EQ(std::string(Store::LoadSelectedPeripheral(guid.c_str())),
             Text(1 + lastPeripheral / 5 % 37, 't'));
+  Store::CloseRuntimeFile();
+}
+
+// Every store kind walks its text through every size, each store replacing the one before:
+// the memory holds what the document needs at each step, not a freed block of every size
+// it went through.
+TEST(StoreDocumentMemoryTest, StoresWalkingEverySizeHoldWhatTheDocumentNeeds) {
+  constexpr int kLongest = Orlo::DocumentMemory::kLargestSmallBlock + 64;
+  TestSupport::MemoryFileSystem files;
+  TestSupport::InstalledFileSystem installed(files);
+  files.makeFolder("/runtime");
+  const std::string path = "/runtime/settings.xml";
+  files.setContent(path, RuntimeFile(60));
+  Store::OpenRuntimeFile(path.c_str());
+  ASSERT_NE(Store::RuntimeRoot(), nullptr);
+  Store::SaveSystemID("");
+  const std::size_t heldBefore = DocumentMemory().heldBytes();
+  const std::size_t usedBefore = DocumentMemory().usedBytes();
+  std::size_t mostHeld = 0;
+  for (int size = 1; size <= kLongest; ++size) {
+    Store::SaveSystemID(Text(size, 's').c_str());
+    Store::SaveSelectedProfile(Text(size, 'p').c_str());
+    Store::SaveProfileInfo("Music", "bass", "level", Text(size, '5').c_str());
+    Store::SaveSelectedPeripheral("{7}", Text(size, 't').c_str());
+    const std::size_t held = DocumentMemory().heldBytes();
+    if (held > mostHeld) mostHeld = held;
+    if (held > Bound(DocumentMemory())) {
+      ADD_FAILURE() << "at size " << size << " the memory holds " << held << " bytes, "
+                    << DocumentMemory().usedBytes() << " of them in use";
+      break;
+    }
+  }
+  const std::size_t heldAfter = DocumentMemory().heldBytes();
+  const std::size_t grown = DocumentMemory().usedBytes() - usedBefore;
+  RecordProperty("held_before", static_cast<int>(heldBefore));
+  RecordProperty("held_after", static_cast<int>(heldAfter));
+  RecordProperty("most_held", static_cast<int>(mostHeld));
+  // Four texts of kLongest bytes more, each a block of its own with its header, and the
+  // profile value's new element.
+  EXPECT_LE(heldAfter, heldBefore + 2 * grown + Orlo::DocumentMemory::kChunkBytes);
+  EXPECT_LE(mostHeld, heldBefore + 8 * (kLongest + 64) + Orlo::DocumentMemory::kChunkBytes);
+  EXPECT_EQ(files.content(path), Store::RenderRuntimeFile(*Store::RuntimeRoot()));
+  EXPECT_EQ(std::string(Store::LoadSelectedProfile()), Text(kLongest, 'p'));
   Store::CloseRuntimeFile();
 }
 

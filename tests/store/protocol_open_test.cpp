@@ -472,6 +472,31 @@ TEST_F(ProtocolOpenTest, ReadingTellsWhyItFailed) {
   }
 }
 
+// Where parsing stopped counts lines and columns of the text as read, a CR LF pair one line
+// end; a rejected file's bytes are kept as they were.
+TEST_F(ProtocolOpenTest, ReadingSaysWhereParsingStoppedInTheFilesLines) {
+  struct Case {
+    std::string bytes;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  const Case cases[] = {
+      {"<Runtime>\r\n    <a>\r\n    </b>\r\n</Runtime>\r\n", 3, 8},
+      {"<Runtime>\n    <a>\n    </b>\n</Runtime>\n", 3, 8},
+      {"<Runtime>\r\n<a/\r\n>", 2, 4},
+      {"<Runtime>\r\r\n<a/\r>", 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    folder().write("broken.xml", c.bytes);
+    const Store::ReadResult read = Store::ReadRuntimeFile(folder().file("broken.xml"));
+    EXPECT_EQ(read.failure, ReadFailure::kUnparseable);
+    EXPECT_EQ(read.bytes, c.bytes);
+    EXPECT_EQ(read.stoppedLine, c.line);
+    EXPECT_EQ(read.stoppedColumn, c.column);
+  }
+}
+
 // The path is made absolute once, at open: a host that changes its current folder later
 // (as file dialogs do) still saves to the file it opened.
 TEST_F(ProtocolOpenTest, ARelativePathKeepsNamingTheFileItNamedAtOpen) {

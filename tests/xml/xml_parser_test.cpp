@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "tests/xml/test_support.h"
 #include "xml/document_memory.h"
@@ -184,6 +185,54 @@ TEST(XmlParserTest, RefusesWithExactMessage) {
   }
 }
 
+// What a parse makes of `text`: the tree, or which exception it raised and its message.
+template <typename Parse>
+std::string outcomeOf(Parse&& parse) {
+  try {
+    std::unique_ptr<XmlElement> root(parse());
+    return describe(*root);
+  } catch (const Parser::Exception& e) {
+    return "cursor: "s + e.what();
+  } catch (const XmlElement::Exception& e) {
+    return "element: "s + e.what();
+  }
+}
+
+// Every line feed of `text` as CR LF, and a few lone CRs and CR CR LF runs beside them.
+std::string withCrLf(const std::string& text) {
+  std::string bytes;
+  for (const char ch : text) bytes += ch == '\n' ? "\r\n"s : std::string(1, ch);
+  return bytes;
+}
+
+// Reading a file's bytes in one pass, each CR LF pair as LF, builds what parsing their
+// normalised copy builds, and refuses with the same message, for every accepted and refused
+// text, with its line feeds as written and as CR LF.
+TEST(XmlParserTest, CrLfAsLfReadsAsTheNormalisedCopy) {
+  std::vector<std::string> texts;
+  for (const Accepted& c : kAccepted) texts.push_back(c.text);
+  for (const Refused& c : kRefused) texts.push_back(c.text);
+  const std::string extra[] = {
+      "<r a=\"1\r\r\n2\r\">x\r\r\ny\r</r>",
+      "<r a=\"\r\n\"/>",
+      "<r>\r\n\r\n  x\r\n\r\n</r>",
+      "<r a='\r\n",
+      "<r\r\n/\r\n>",
+      "<r>\r\n</r\r\n",
+      "<?pi\r\n?\r\n><r/>",
+      "<r><a>t\r\n</b>\r\n</r>",
+  };
+  texts.insert(texts.end(), std::begin(extra), std::end(extra));
+  for (const std::string& text : texts) {
+    for (const std::string& bytes : {text, withCrLf(text)}) {
+      SCOPED_TRACE(bytes);
+      const std::string normalised = Orlo::StringUtil::normalizeLineEnds(bytes);
+      EXPECT_EQ(outcomeOf([&] { return XmlElement::parseText(bytes, Orlo::LineEnds::kCrLfAsLf); }),
+                outcomeOf([&] { return XmlElement::parseText(normalised); }));
+    }
+  }
+}
+
 // Everything a refused parse built is given back.
 TEST(XmlParserTest, RefusedParseKeepsNothing) {
   for (const Refused& c : kRefused) {
@@ -220,8 +269,9 @@ TEST(XmlParserTest, OutOfMemoryAnywhereKeepsNothing) {
        "    </profile>\n    <peripheral><endpoint guid=\"{1}\" tuning_file=\"t\"/></peripheral>\n"
        "</Runtime>\n",
        2},
-      // A wide tree: the memory and a chunk per 64 KiB (without pooling, a block each).
-      {wide, 20},
+      // A wide tree: the memory, its root, the open elements and the ranges of its chunks
+      // (its first chunk is a mapping of the system's; without pooling, a block each).
+      {wide, 10},
   };
   for (const Case& c : cases) {
     long failAt = 0;

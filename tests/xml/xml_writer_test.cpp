@@ -1,8 +1,11 @@
 // The writer: the exact bytes of each shape of element, one flushed line per element, no
 // failure of its own, trees nested far deeper than the stack, and the checks that tell which
 // names and values read back the same.
+#include "xml/xml_writer.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -256,6 +259,62 @@ TEST(XmlWriterTest, WritesVeryDeepTreeWithoutRecursion) {
   EXPECT_EQ(text.size(), expected.size());
   EXPECT_TRUE(text == expected);
   EXPECT_NE(text.find("\n        <e/>\n    </e>\n</e>\n"), std::string::npos);
+}
+
+// Keeps the blocks it is handed; refuses every block after the first `accepted`.
+class BlockRecorder final : public Orlo::ByteSink {
+ public:
+  explicit BlockRecorder(std::size_t accepted = SIZE_MAX) : accepted_(accepted) {}
+  bool put(const char* data, std::size_t size) override {
+    if (blocks.size() >= accepted_) return false;
+    blocks.emplace_back(data, size);
+    return true;
+  }
+  std::string joined() const {
+    std::string all;
+    for (const std::string& block : blocks) all += block;
+    return all;
+  }
+  std::vector<std::string> blocks;
+
+ private:
+  std::size_t accepted_;
+};
+
+// The CR LF rendering in blocks hands over, after its head, exactly what writeCrLf appends,
+// in full blocks of the buffer's size but the last, for every shape the writer knows, every
+// buffer size (one the size of a CR LF pair, odd sizes, larger than the text), twice over,
+// and says beforehand how many bytes that is.
+TEST(XmlWriterTest, RendersCrLfInBlocksThroughAFixedBuffer) {
+  std::vector<std::pair<XmlElement*, int>> trees;
+  for (const WriteCase& c : kWriteCases) trees.emplace_back(c.build(), c.depth);
+  XmlElement* multiLine = make("m", {{"v", "a\nb\n\nc"}, {"w\n", "x"}}, {make("c\nd")}, "t\n");
+  trees.emplace_back(multiLine, 2);
+  trees.emplace_back(XmlTest::buildChain(1030, "e"), 0);  // indents past the line's buffer
+  for (const auto& [tree, depth] : trees) {
+    std::unique_ptr<XmlElement> owned(tree);
+    std::string expected = "head\n";
+    Orlo::writeCrLf(expected, tree, depth);
+    const Orlo::CrLfRendering rendering("head\n", tree, depth);
+    EXPECT_EQ(rendering.size(), expected.size());
+    for (const std::size_t capacity : {std::size_t{2}, std::size_t{3}, std::size_t{61},
+                                       std::size_t{4096}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(capacity);
+      if (capacity < 64 && expected.size() > 100000) continue;  // millions of blocks
+      std::vector<char> buffer(capacity);
+      for (int round = 0; round < 2; ++round) {
+        BlockRecorder recorder;
+        EXPECT_TRUE(rendering.writeTo(recorder, buffer.data(), capacity));
+        EXPECT_TRUE(recorder.joined() == expected);
+        for (std::size_t i = 0; i + 1 < recorder.blocks.size(); ++i) {
+          EXPECT_GE(recorder.blocks[i].size(), capacity - 1);  // a CR LF pair never splits
+        }
+      }
+    }
+    BlockRecorder refusing(1);
+    std::vector<char> small(64);
+    EXPECT_EQ(rendering.writeTo(refusing, small.data(), small.size()), expected.size() <= 64);
+  }
 }
 
 void ExpectChecks(const std::vector<TestSupport::WritableCase>& cases, const char* kind,
