@@ -2,7 +2,9 @@
 # The build command: installs what is missing; configures and builds the Linux shared object
 # and the Windows DLL (with their tests) in build/linux and build/windows; installs each into
 # build/install/linux and build/install/windows and packs it (build/linux/packages/*.tar.gz,
-# build/windows/packages/*.zip); then runs the installed tool on an example runtime file
+# build/windows/packages/*.zip, beside each build's Python wheel); builds the Debian package
+# (build/debian/packages/*.deb) and the NuGet package of both builds (build/*/packages/
+# *.nupkg); then runs the installed tool on an example runtime file
 # (build/example/runtime.xml, or the path given): stores a few settings and shows them.
 set -euo pipefail
 
@@ -17,7 +19,21 @@ for preset in linux windows; do
   cmake --install "build/$preset" --prefix "build/install/$preset"
   cpack --config "build/$preset/CPackConfig.cmake"
 done
-echo "build.sh: built build/linux and build/windows, installed into build/install/"
+# The Debian package, from a build of the library and the tool for the prefix /usr.
+echo "==== build: debian ===="
+cmake --preset debian
+cmake --build --preset debian
+cpack --config build/debian/CPackConfig.cmake
+# The NuGet package, which holds both builds' native libraries: beside each build's packages.
+for preset in linux windows; do
+  cmake -DNUGET="$(command -v nuget)" -DNUSPEC=build/linux/dotnet/Kavix.Runtime.nuspec \
+    -DASSEMBLY_DIR=build/linux/dotnet -DDOC_DIR=build/install/linux/share/doc/KavixRuntime \
+    -DLINUX_LIBRARY=build/install/linux/lib/libkavix_runtime.so.1 \
+    -DWINDOWS_LIBRARY=build/install/windows/bin/kavix_runtime.dll \
+    -DOUTPUT="$PWD/build/$preset/packages" -P package/make_nupkg.cmake
+done
+echo "build.sh: built build/linux, build/windows and build/debian, installed into build/install/;"
+echo "  packages: $(cd build && ls -d */packages/*.{tar.gz,zip,whl,deb,nupkg} 2>/dev/null | tr '\n' ' ')"
 
 runtime_file="${1:-$PWD/build/example/runtime.xml}"
 mkdir -p "$(dirname "$runtime_file")"

@@ -8,7 +8,8 @@
 # and used by the command-line tool alone; pkgconf runs the pkg-config host test. The Python
 # binding's tests run with Debian's python3 and its pytest, build, venv, wheel and mypy packages;
 # the C# binding's with Mono's compiler and runtime. groff-base and man-db render the tool's
-# manual page in its test.
+# manual page in its test. dpkg-dev, lintian, mono-devel (the .NET Framework 4.7 reference
+# assemblies) and nuget make and check the Debian and NuGet packages.
 set -euo pipefail
 
 readonly PACKAGES=(
@@ -41,6 +42,10 @@ readonly PACKAGES=(
   python3-wheel
   python3-mypy
   mono-mcs
+  mono-devel
+  nuget
+  dpkg-dev
+  lintian
   mono-runtime
   groff-base
   man-db

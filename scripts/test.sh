@@ -64,6 +64,12 @@ stage_windows() {
   return "$status"
 }
 
+# The Debian package: built for the prefix /usr, made, checked by lintian and unpacked into
+# a throwaway root (never installed into the machine).
+stage_debian() {
+  run_workflow debian
+}
+
 stage_sanitize() {
   run_workflow sanitize
 }
@@ -74,7 +80,7 @@ stage_fuzz() {
 
 # Stages run in this order; a failed stage is reported and the others still run, except that
 # nothing runs without the dependencies.
-STAGES=(deps linux bench windows sanitize fuzz)
+STAGES=(deps linux bench windows debian sanitize fuzz)
 
 declare -A RESULT
 declare -A SECONDS_TAKEN

@@ -1,7 +1,10 @@
 // KavixRuntime.cs: the Kavix runtime settings library for C# hosts, one file over P/Invoke.
 //
-// Add this file to a project (or reference KavixRuntime.csproj) and ship kavix_runtime.dll
-// beside the program (libkavix_runtime.so on Linux, found through the loader's search path).
+// Add this file to a project, or reference the Kavix.Runtime package (Kavix.Runtime.dll),
+// and ship the native library beside the program: kavix_runtime.dll on Windows; on Linux
+// libkavix_runtime.so.1 (the soname), which Mono finds through the <dllmap> of
+// kavix_runtime.dll.config copied as PROGRAM.exe.config (or Kavix.Runtime.dll.config), and
+// which .NET finds as runtimes/linux-x64/native/libkavix_runtime.so of the package.
 // The library keeps one document per process and wants calls from one thread at a time:
 // every call goes through one lock, and one RuntimeFile may be open at a time. Texts are
 // passed as UTF-8; each returned text is taken as an IntPtr and copied into a string at once,
@@ -11,6 +14,7 @@
 
 using System;
 using System.Runtime.InteropServices;
+using System.Runtime.Serialization;
 using System.Text;
 
 namespace Kavix.Runtime
@@ -19,51 +23,119 @@ namespace Kavix.Runtime
     /// notes (the call did what it was asked); codes from 100 up are failures.</summary>
     public enum ResultCode
     {
+        /// <summary>The call did what it was asked.</summary>
         Ok = 0,
-        // Notes: the call did what it was asked.
+        /// <summary>Note: the setting is not stored.</summary>
         NotStored = 1,
+        /// <summary>Note: saved, but written in place rather than replaced in one step.</summary>
         SavedInPlace = 2,
+        /// <summary>Note: the open found no file and saved a fresh one.</summary>
         Created = 3,
+        /// <summary>Note: the open waited for another process's save.</summary>
         Waited = 4,
+        /// <summary>Note: the open kept an unreadable file aside as ".bad".</summary>
         KeptBad = 5,
+        /// <summary>Note: the open repaired the file from a dead save's copy.</summary>
         Repaired = 6,
+        /// <summary>Note: the open made a fresh document in memory (no folder yet, or an
+        /// empty path).</summary>
         InMemory = 7,
+        /// <summary>Note: the open removed a dead process's temporary file.</summary>
         LeftoverRemoved = 8,
+        /// <summary>Note: saved, but the folder could not be flushed to the device afterwards:
+        /// a power cut may still bring back the previous content.</summary>
         SavedNotFlushed = 9,
-        // Failures: the call did not do what it was asked.
+        /// <summary>Failure: no document is open.</summary>
         NoDocument = 100,
+        /// <summary>Failure: a text the runtime file cannot carry; nothing changed.</summary>
         RefusedText = 101,
+        /// <summary>Failure: the file or the document would pass the size limit.</summary>
         TooLarge = 102,
+        /// <summary>Failure: memory ran out.</summary>
         OutOfMemory = 103,
+        /// <summary>Failure: an unreadable file that could not be kept aside as ".bad".</summary>
         UnreadableKept = 104,
+        /// <summary>Not saved: the disk is full or the quota reached.</summary>
         NoSpace = 110,
+        /// <summary>Not saved (or not read): no permission, or a file locked by another
+        /// program.</summary>
         NoPermission = 111,
+        /// <summary>Not read nor saved: no regular file of this user's at the path.</summary>
         NotAFile = 112,
+        /// <summary>Not saved: a name or temporary could not be made.</summary>
         CannotCreate = 113,
+        /// <summary>Not saved: the process's file size limit.</summary>
         FileSizeLimit = 114,
+        /// <summary>Not saved (or not read): an input/output error.</summary>
         IoError = 115,
+        /// <summary>Not saved: the file's folder does not exist.</summary>
         NoFolder = 116,
+        /// <summary>Not saved: the open named no file (an empty path).</summary>
         NoFile = 117,
     }
 
     /// <summary>A call that the library did not carry out: the file was not read or not
     /// saved. The message is the library's one-line text (cause, path, system error).</summary>
+    [Serializable]
     public sealed class RuntimeFileException : Exception
     {
+        private const string CodeField = "Kavix.Runtime.Code";
+
+        /// <summary>An exception with no code (<see cref="ResultCode.Ok"/>) and a default
+        /// message.</summary>
+        public RuntimeFileException() : base("the runtime library did not carry out the call")
+        {
+        }
+
+        /// <summary>An exception with no code (<see cref="ResultCode.Ok"/>).</summary>
+        /// <param name="message">What was not done, and why.</param>
+        public RuntimeFileException(string message) : base(message)
+        {
+        }
+
+        /// <summary>An exception with no code (<see cref="ResultCode.Ok"/>) caused by
+        /// another.</summary>
+        /// <param name="message">What was not done, and why.</param>
+        /// <param name="innerException">The exception that caused this one.</param>
+        public RuntimeFileException(string message, Exception innerException)
+            : base(message, innerException)
+        {
+        }
+
+        /// <summary>The library's failure code with its text.</summary>
+        /// <param name="code">The library's result of the call.</param>
+        /// <param name="message">The library's one-line text of that result.</param>
         public RuntimeFileException(ResultCode code, string message) : base(message)
         {
             Code = code;
         }
 
+        private RuntimeFileException(SerializationInfo info, StreamingContext context)
+            : base(info, context)
+        {
+            Code = (ResultCode)info.GetInt32(CodeField);
+        }
+
+        /// <summary>The library's result of the call that failed.</summary>
         public ResultCode Code { get; }
+
+        /// <summary>Stores the code with the exception's own data.</summary>
+        /// <param name="info">The data of the serialised exception.</param>
+        /// <param name="context">Where the exception is serialised to.</param>
+        /// <exception cref="ArgumentNullException">info is null.</exception>
+        public override void GetObjectData(SerializationInfo info, StreamingContext context)
+        {
+            if (info == null) throw new ArgumentNullException(nameof(info));
+            info.AddValue(CodeField, (int)Code);
+            base.GetObjectData(info, context);
+        }
     }
 
     /// <summary>The runtime file at a path, open from construction until Dispose.</summary>
     /// <remarks>Every store saves the whole file. A store that was not saved throws
-    /// RuntimeFileException; a text the library refuses throws ArgumentException and changes
-    /// nothing. The constructor throws RuntimeFileException when the file exists but cannot be
-    /// read as a runtime file, and InvalidOperationException while another RuntimeFile is
-    /// open in the process.</remarks>
+    /// RuntimeFileException; a text the library refuses throws ArgumentException, whose
+    /// ParamName names the refused argument, and changes nothing. A RuntimeFile dropped
+    /// without Dispose is closed once the garbage collector finalises it.</remarks>
     public sealed class RuntimeFile : IDisposable
     {
         // The major version whose exports this file declares.
@@ -73,7 +145,14 @@ namespace Kavix.Runtime
 
         // Serialises every call into the library, with the reading of its result.
         private static readonly object Gate = new object();
-        private static RuntimeFile open;
+        // The RuntimeFile that owns the library's document, held weakly so that one dropped
+        // without Dispose can be collected and its finalizer close the document.
+        private static WeakReference<RuntimeFile> open;
+        // The generation of the open that owns the library's document (0: none), and the
+        // last generation given: a late finalizer of an older RuntimeFile finds its own
+        // generation outdated and leaves a newer document alone.
+        private static long openGeneration;
+        private static long lastGeneration;
         private static bool versionChecked;
         // The delegate of the installed log handler, kept alive while the library may call it
         // (held, never read).
@@ -85,21 +164,40 @@ namespace Kavix.Runtime
         // calls made from inside it, so the binding refuses them.
         [ThreadStatic] private static bool inHandler;
 
+        // This object's open (0 until the library read the file for it).
+        private long generation;
         private bool disposed;
 
+        /// <summary>Opens the runtime file at path (or makes it, on the first store, where
+        /// none stands).</summary>
+        /// <param name="path">The runtime file's path, taken as UTF-8.</param>
+        /// <exception cref="ArgumentNullException">path is null.</exception>
+        /// <exception cref="ArgumentException">path holds a NUL character.</exception>
+        /// <exception cref="RuntimeFileException">The file exists but cannot be read as a
+        /// runtime file (a folder at the path, no read permission, too large).</exception>
+        /// <exception cref="InvalidOperationException">Another RuntimeFile is open in the
+        /// process, or this is called from inside the log handler.</exception>
+        /// <exception cref="NotSupportedException">The loaded library is of another major
+        /// version.</exception>
         public RuntimeFile(string path)
         {
-            if (path == null) throw new ArgumentNullException(nameof(path));
-            Path = path;
+            Path = Checked(path, nameof(path));
             RefuseInsideHandler();
             lock (Gate)
             {
                 CheckVersion();
-                if (open != null)
+                if (openGeneration != 0)
                 {
-                    throw new InvalidOperationException(
-                        "a RuntimeFile is already open in this process (" + open.Path +
-                        "); the library holds one document per process: dispose it first");
+                    RuntimeFile current;
+                    if (open.TryGetTarget(out current))
+                    {
+                        throw new InvalidOperationException(
+                            "a RuntimeFile is already open in this process (" + current.Path +
+                            "); the library holds one document per process: dispose it first");
+                    }
+                    // Collected before its finalizer ran: its document goes now.
+                    NativeMethods.CloseRuntimeFile();
+                    openGeneration = 0;
                 }
                 NativeMethods.OpenRuntimeFile(path);
                 ResultCode code = LastResult(out string text);
@@ -107,10 +205,23 @@ namespace Kavix.Runtime
                 {
                     // Not read: a document in memory that a store could write over the file.
                     NativeMethods.CloseRuntimeFile();
+                    GC.SuppressFinalize(this);
                     throw new RuntimeFileException(code, text);
                 }
                 LastResultCode = code;
-                open = this;
+                generation = ++lastGeneration;
+                openGeneration = generation;
+                open = new WeakReference<RuntimeFile>(this);
+            }
+        }
+
+        /// <summary>Closes the document of a RuntimeFile dropped without Dispose, unless a
+        /// newer RuntimeFile owns the library's document by now.</summary>
+        ~RuntimeFile()
+        {
+            lock (Gate)
+            {
+                CloseOwnDocument();
             }
         }
 
@@ -134,6 +245,9 @@ namespace Kavix.Runtime
 
         /// <summary>The effect flag: true when the stored flag is 1. Reading it stores (and
         /// saves) the default, enabled, when no flag is stored yet.</summary>
+        /// <value>True to enable the effect, false to disable it.</value>
+        /// <exception cref="RuntimeFileException">The store was not saved.</exception>
+        /// <exception cref="ObjectDisposedException">The RuntimeFile is disposed.</exception>
         public bool Enabled
         {
             get
@@ -158,6 +272,12 @@ namespace Kavix.Runtime
         }
 
         /// <summary>The selected profile, or null when none is stored.</summary>
+        /// <value>The profile to select; it cannot be null.</value>
+        /// <exception cref="ArgumentNullException">The value set is null.</exception>
+        /// <exception cref="ArgumentException">The value holds a NUL character or a text the
+        /// runtime file cannot carry (ParamName "value").</exception>
+        /// <exception cref="RuntimeFileException">The store was not saved.</exception>
+        /// <exception cref="ObjectDisposedException">The RuntimeFile is disposed.</exception>
         public string Profile
         {
             get
@@ -170,33 +290,47 @@ namespace Kavix.Runtime
             }
             set
             {
-                if (value == null) throw new ArgumentNullException(nameof(value));
+                Checked(value, nameof(value));
                 lock (Gate)
                 {
                     Enter();
                     NativeMethods.SaveSelectedProfile(value);
-                    Check();
+                    Check(nameof(value));
                 }
             }
         }
 
         /// <summary>Stores the system identifier (the library has no load of it).</summary>
+        /// <param name="value">The system identifier.</param>
+        /// <exception cref="ArgumentNullException">value is null.</exception>
+        /// <exception cref="ArgumentException">value holds a NUL character or a text the
+        /// runtime file cannot carry.</exception>
+        /// <exception cref="RuntimeFileException">The store was not saved.</exception>
+        /// <exception cref="ObjectDisposedException">The RuntimeFile is disposed.</exception>
         public void SetSystemId(string value)
         {
-            if (value == null) throw new ArgumentNullException(nameof(value));
+            Checked(value, nameof(value));
             lock (Gate)
             {
                 Enter();
                 NativeMethods.SaveSystemID(value);
-                Check();
+                Check(nameof(value));
             }
         }
 
-        /// <summary>The value stored under a profile type, element and attribute, or
-        /// null.</summary>
+        /// <summary>The value stored under a profile type, element and attribute.</summary>
+        /// <param name="type">The profile type, such as "Movie".</param>
+        /// <param name="element">The element's name, such as "equalizer".</param>
+        /// <param name="attribute">The attribute's name, such as "gain".</param>
+        /// <returns>The stored value, or null when none is stored.</returns>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">An argument holds a NUL character.</exception>
+        /// <exception cref="ObjectDisposedException">The RuntimeFile is disposed.</exception>
         public string GetProfileInfo(string type, string element, string attribute)
         {
-            NotNull(type, element, attribute);
+            Checked(type, nameof(type));
+            Checked(element, nameof(element));
+            Checked(attribute, nameof(attribute));
             lock (Gate)
             {
                 Enter();
@@ -206,21 +340,38 @@ namespace Kavix.Runtime
 
         /// <summary>Stores value under a profile type, element and attribute; the element is
         /// replaced as a whole.</summary>
+        /// <param name="type">The profile type, such as "Movie".</param>
+        /// <param name="element">The element's name, such as "equalizer".</param>
+        /// <param name="attribute">The attribute's name, such as "gain".</param>
+        /// <param name="value">The value to store.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">An argument holds a NUL character or a text the
+        /// runtime file cannot carry; ParamName names it.</exception>
+        /// <exception cref="RuntimeFileException">The store was not saved.</exception>
+        /// <exception cref="ObjectDisposedException">The RuntimeFile is disposed.</exception>
         public void SetProfileInfo(string type, string element, string attribute, string value)
         {
-            NotNull(type, element, attribute, value);
+            Checked(type, nameof(type));
+            Checked(element, nameof(element));
+            Checked(attribute, nameof(attribute));
+            Checked(value, nameof(value));
             lock (Gate)
             {
                 Enter();
                 NativeMethods.SaveProfileInfo(type, element, attribute, value);
-                Check();
+                Check(nameof(type), nameof(element), nameof(attribute), nameof(value));
             }
         }
 
-        /// <summary>The tuning file stored for the audio endpoint guid, or null.</summary>
+        /// <summary>The tuning file stored for an audio endpoint.</summary>
+        /// <param name="guid">The endpoint's identifier.</param>
+        /// <returns>The tuning file, or null when none is stored.</returns>
+        /// <exception cref="ArgumentNullException">guid is null.</exception>
+        /// <exception cref="ArgumentException">guid holds a NUL character.</exception>
+        /// <exception cref="ObjectDisposedException">The RuntimeFile is disposed.</exception>
         public string GetPeripheral(string guid)
         {
-            NotNull(guid);
+            Checked(guid, nameof(guid));
             lock (Gate)
             {
                 Enter();
@@ -229,14 +380,22 @@ namespace Kavix.Runtime
         }
 
         /// <summary>Stores tuningFile as the one selected for the audio endpoint guid.</summary>
+        /// <param name="guid">The endpoint's identifier.</param>
+        /// <param name="tuningFile">The tuning file to select for it.</param>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ArgumentException">An argument holds a NUL character or a text the
+        /// runtime file cannot carry; ParamName names it.</exception>
+        /// <exception cref="RuntimeFileException">The store was not saved.</exception>
+        /// <exception cref="ObjectDisposedException">The RuntimeFile is disposed.</exception>
         public void SetPeripheral(string guid, string tuningFile)
         {
-            NotNull(guid, tuningFile);
+            Checked(guid, nameof(guid));
+            Checked(tuningFile, nameof(tuningFile));
             lock (Gate)
             {
                 Enter();
                 NativeMethods.SaveSelectedPeripheral(guid, tuningFile);
-                Check();
+                Check(nameof(guid), nameof(tuningFile));
             }
         }
 
@@ -244,6 +403,11 @@ namespace Kavix.Runtime
         /// restores the default. It runs on the calling thread during the call that logs; a
         /// call into the library from inside it throws InvalidOperationException, and an
         /// exception it throws is dropped (it cannot pass through the library).</summary>
+        /// <param name="handler">The handler, or null for the library's default.</param>
+        /// <exception cref="InvalidOperationException">Called from inside the log
+        /// handler.</exception>
+        /// <exception cref="NotSupportedException">The loaded library is of another major
+        /// version.</exception>
         public static void SetLogHandler(Action<ResultCode, string> handler)
         {
             RefuseInsideHandler();
@@ -279,16 +443,27 @@ namespace Kavix.Runtime
 
         /// <summary>Drops the library's document (every store has saved it). Calling it again
         /// does nothing.</summary>
+        /// <exception cref="InvalidOperationException">Called from inside the log
+        /// handler.</exception>
         public void Dispose()
         {
             RefuseInsideHandler();
             lock (Gate)
             {
                 if (disposed) return;
-                disposed = true;
-                NativeMethods.CloseRuntimeFile();
-                open = null;
+                CloseOwnDocument();
             }
+            GC.SuppressFinalize(this);
+        }
+
+        // Closes the library's document if this object's open still owns it. Called under Gate.
+        private void CloseOwnDocument()
+        {
+            disposed = true;
+            if (generation == 0 || generation != openGeneration) return;
+            NativeMethods.CloseRuntimeFile();
+            openGeneration = 0;
+            open = null;
         }
 
         private static void CheckVersion()
@@ -324,12 +499,17 @@ namespace Kavix.Runtime
             return (ResultCode)code;
         }
 
-        private static void NotNull(params string[] texts)
+        // The argument named name as it may go to the library: never null, and free of NUL,
+        // which the marshaller would pass on as the text's end and so cut the text short.
+        private static string Checked(string text, string name)
         {
-            foreach (string text in texts)
+            if (text == null) throw new ArgumentNullException(name);
+            if (text.IndexOf('\0') >= 0)
             {
-                if (text == null) throw new ArgumentNullException("text");
+                throw new ArgumentException(
+                    name + " holds a NUL character, which the runtime file cannot carry", name);
             }
+            return text;
         }
 
         private static void RefuseInsideHandler()
@@ -343,14 +523,41 @@ namespace Kavix.Runtime
             if (disposed) throw new ObjectDisposedException(nameof(RuntimeFile), "the RuntimeFile " + Path + " is disposed");
         }
 
-        // Reads the result of the call just made; throws for a failure. Called under Gate.
-        private void Check()
+        // Reads the result of the call just made; throws for a failure, a refusal naming which
+        // of the call's text parameters the library refused. Called under Gate.
+        private void Check(params string[] parameters)
         {
             ResultCode code = LastResult(out string text);
             LastResultCode = code;
-            if (code == ResultCode.RefusedText) throw new ArgumentException(text);
+            if (code == ResultCode.RefusedText) throw new ArgumentException(text, RefusedParameter(text, parameters));
             if ((int)code >= FirstFailure) throw new RuntimeFileException(code, text);
         }
+
+        // The parameter that the library's refusal text names: the only text of the call, or
+        // the one whose argument the text begins with.
+        private static string RefusedParameter(string text, string[] parameters)
+        {
+            if (parameters.Length == 1) return parameters[0];
+            foreach (string parameter in parameters)
+            {
+                string argument;
+                if (!RefusalArguments.TryGetValue(parameter, out argument)) continue;
+                if (text.StartsWith(argument, StringComparison.Ordinal)) return parameter;
+            }
+            return null;
+        }
+
+        // How the library's refusal texts name each text parameter of the stores.
+        private static readonly System.Collections.Generic.Dictionary<string, string> RefusalArguments =
+            new System.Collections.Generic.Dictionary<string, string>
+            {
+                { "type", "the profile type" },
+                { "element", "the element name" },
+                { "attribute", "the attribute name" },
+                { "value", "the value" },
+                { "guid", "the endpoint identifier" },
+                { "tuningFile", "the tuning file" },
+            };
 
         // A loaded text, copied at once; a load that found nothing returns null.
         private string Returned(IntPtr text)

@@ -1,6 +1,9 @@
 # The C# binding under Mono: builds the test program from the shipped KavixRuntime.cs (STEP
 # build), runs every case (STEP cases), builds and runs the README's example EXAMPLE (STEP
-# example), refuses a stand-in library of another major version built with C_COMPILER (STEP
+# example); runs the example compiled with KavixRuntime.cs from a folder of what a product
+# ships, the soname's files and the program's dllmap .config, with no loader path (STEP
+# shipped); makes the NuGet package with make_nupkg.cmake, installs it from a folder source
+# with nuget and builds and runs the example against what it installed (STEP nuget); refuses a stand-in library of another major version built with C_COMPILER (STEP
 # wrong-version), or, as root, runs one case as the non-root USER in a folder that user owns:
 # a read-only file of its own (STEP read-only), or a writable file of OTHER_USER (STEP
 # in-place). Those two are skipped with a message when not root.
@@ -8,7 +11,10 @@
 #   cmake -DSTEP=build|cases|example|wrong-version|read-only|in-place -DMCS=<mcs> -DMONO=<mono>
 #         -DSETPRIV=<setpriv> -DBINDING=<KavixRuntime.cs> -DTESTS=<RuntimeFileTests.cs>
 #         -DLIBRARY_DIR=<folder> -DBINARY=<folder> -DUSER=<uid> -DOTHER_USER=<uid>
-#         [-DEXAMPLE=<Settings.cs>] [-DC_COMPILER=<cc>] -P dotnet_test.cmake
+#         [-DEXAMPLE=<Settings.cs>] [-DC_COMPILER=<cc>] [-DNUGET=<nuget>
+#         -DNUSPEC=<Kavix.Runtime.nuspec> -DMAKE_NUPKG=<make_nupkg.cmake>
+#         -DDOTNET_DIR=<installed share/KavixRuntime/dotnet> -DDOC_DIR=<installed doc folder>
+#         -DVERSION=<x.y.z>] -P dotnet_test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(program ${BINARY}/RuntimeFileTests.exe)
 
@@ -48,6 +54,84 @@ elseif(STEP STREQUAL "example")
   run_program(${MONO} ${example} ${BINARY}-example/runtime.xml)
   if(NOT output MATCHES "^library 1\\.[0-9]+\\.[0-9]+\nselected profile: Movie\n")
     message(FATAL_ERROR "the example printed something else")
+  endif()
+elseif(STEP STREQUAL "shipped")
+  # Exactly what a product ships on Linux: the library's file, its soname link, the program
+  # and its .config; no unversioned libkavix_runtime.so, no LD_LIBRARY_PATH.
+  set(folder ${BINARY}-shipped)
+  file(REMOVE_RECURSE ${folder})
+  file(MAKE_DIRECTORY ${folder})
+  execute_process(COMMAND ${MCS} -langversion:7.2 -warn:4 -warnaserror+ -nologo
+      -out:${folder}/Settings.exe ${BINDING} ${EXAMPLE}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "mcs failed:\n${output}")
+  endif()
+  file(COPY_FILE ${DOTNET_DIR}/Kavix.Runtime.dll.config ${folder}/Settings.exe.config)
+  file(COPY ${LIBRARY_DIR}/libkavix_runtime.so.${VERSION} ${LIBRARY_DIR}/libkavix_runtime.so.1
+    DESTINATION ${folder})
+  file(GLOB shipped RELATIVE ${folder} ${folder}/*)
+  message(STATUS "shipped: ${shipped}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+      ${MONO} ${folder}/Settings.exe ${folder}/runtime.xml
+    WORKING_DIRECTORY ${BINARY} RESULT_VARIABLE status OUTPUT_VARIABLE output
+    ERROR_VARIABLE output TIMEOUT 120)
+  message("${output}")
+  if(NOT status EQUAL 0 OR NOT output MATCHES "^library ${VERSION}\nselected profile: Movie\n")
+    message(FATAL_ERROR "the shipped example failed: ${status}")
+  endif()
+elseif(STEP STREQUAL "nuget")
+  set(folder ${BINARY}-nuget)
+  file(REMOVE_RECURSE ${folder})
+  file(MAKE_DIRECTORY ${folder}/source ${folder}/app)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DNUGET=${NUGET} -DNUSPEC=${NUSPEC}
+      -DASSEMBLY_DIR=${DOTNET_DIR} -DDOC_DIR=${DOC_DIR}
+      -DLINUX_LIBRARY=${LIBRARY_DIR}/libkavix_runtime.so.1 -DOUTPUT=${folder}/source
+      -P ${MAKE_NUPKG}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "making the package failed:\n${output}")
+  endif()
+  set(package ${folder}/source/Kavix.Runtime.${VERSION}.nupkg)
+  if(NOT EXISTS ${package})
+    message(FATAL_ERROR "no ${package}:\n${output}")
+  endif()
+  # As a user installs it: by name and version from a folder source, into the app's folder.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${folder}
+      ${NUGET} install Kavix.Runtime -Version ${VERSION} -Source ${folder}/source
+      -OutputDirectory ${folder}/app/packages -NonInteractive
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nuget install failed:\n${output}")
+  endif()
+  set(installed ${folder}/app/packages/Kavix.Runtime.${VERSION})
+  foreach(held lib/net47/Kavix.Runtime.dll lib/net47/Kavix.Runtime.xml
+      runtimes/linux-x64/native/libkavix_runtime.so LICENSE)
+    if(NOT EXISTS ${installed}/${held})
+      message(FATAL_ERROR "the installed package lacks ${held}")
+    endif()
+  endforeach()
+  file(READ ${installed}/lib/net47/Kavix.Runtime.xml documentation)
+  if(NOT documentation MATCHES "M:Kavix.Runtime.RuntimeFile.SetProfileInfo" OR
+     NOT documentation MATCHES "<exception cref=\"T:System.ArgumentException\">")
+    message(FATAL_ERROR "Kavix.Runtime.xml lacks the documentation of the members")
+  endif()
+  # The README's Mono route: the assembly and the native library beside the program.
+  execute_process(COMMAND ${MCS} -langversion:7.2 -warn:4 -warnaserror+ -nologo
+      -r:${installed}/lib/net47/Kavix.Runtime.dll -out:${folder}/app/Settings.exe ${EXAMPLE}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "mcs against the installed package failed:\n${output}")
+  endif()
+  file(COPY ${installed}/lib/net47/Kavix.Runtime.dll
+    ${installed}/runtimes/linux-x64/native/libkavix_runtime.so DESTINATION ${folder}/app)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+      ${MONO} ${folder}/app/Settings.exe ${folder}/app/runtime.xml
+    WORKING_DIRECTORY ${folder}/app RESULT_VARIABLE status OUTPUT_VARIABLE output
+    ERROR_VARIABLE output TIMEOUT 120)
+  message("${output}")
+  if(NOT status EQUAL 0 OR NOT output MATCHES "^library ${VERSION}\nselected profile: Movie\n")
+    message(FATAL_ERROR "the example against the installed package failed: ${status}")
   endif()
 elseif(STEP STREQUAL "wrong-version")
   # A stand-in library that reports another major version, where DllImport finds it.

@@ -42,7 +42,11 @@ set(expected
   ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.cs
   ${DATADIR}/KavixRuntime/dotnet/KavixRuntime.csproj
   ${DATADIR}/man/man1/kavix_runtime_tool.1
-  ${DATADIR}/bash-completion/completions/kavix_runtime_tool)
+  ${DOCDIR}/README.md
+  ${DOCDIR}/CHANGELOG.md
+  ${DOCDIR}/examples/host/host.c
+  ${DOCDIR}/examples/python/settings.py
+  ${DOCDIR}/examples/dotnet/Settings.cs)
 # The Python package: every module of the source package and its type marker.
 file(GLOB python_modules RELATIVE ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python
   ${CMAKE_CURRENT_LIST_DIR}/../../bindings/python/kavix_runtime/*.py)
@@ -53,7 +57,8 @@ if(KIND STREQUAL "ELF")
   set(library ${LIBDIR}/libkavix_runtime.so.${VERSION})
   set(tool ${BINDIR}/kavix_runtime_tool)
   list(APPEND expected ${library} ${LIBDIR}/libkavix_runtime.so.${major}
-    ${LIBDIR}/libkavix_runtime.so ${LIBDIR}/pkgconfig/kavix_runtime.pc)
+    ${LIBDIR}/libkavix_runtime.so ${LIBDIR}/pkgconfig/kavix_runtime.pc
+    ${DATADIR}/bash-completion/completions/kavix_runtime_tool)
 else()
   set(library ${BINDIR}/kavix_runtime.dll)
   set(tool ${BINDIR}/kavix_runtime_tool.exe)
@@ -61,6 +66,9 @@ else()
     ${LIBDIR}/kavix_runtime.def)
 endif()
 list(APPEND expected ${tool} ${library}.debug ${tool}.debug)
+if(KIND STREQUAL "PE" AND EXISTS ${PREFIX}/${DATADIR}/bash-completion)
+  fail("the Windows tree holds a bash completion")
+endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})
     fail("missing ${file}")

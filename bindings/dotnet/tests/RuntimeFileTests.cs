@@ -14,6 +14,7 @@
 using System;
 using System.Collections.Generic;
 using System.IO;
+using System.Runtime.Serialization.Formatters.Binary;
 using System.Text;
 using System.Threading;
 using Kavix.Runtime;
@@ -35,6 +36,10 @@ internal static class RuntimeFileTests
             Run("returned texts outlive later stores", ReturnedTextsOutlive);
             Run("bytes that are not UTF-8 read back as U+FFFD", NotUtf8);
             Run("refused texts throw ArgumentException and change nothing", RefusedTexts);
+            Run("texts holding NUL throw ArgumentException naming the parameter", NulTexts);
+            Run("a RuntimeFile dropped without Dispose lets a new one open", DroppedWithoutDispose);
+            Run("a late finalizer leaves a newer RuntimeFile's document open", LateFinalizer);
+            Run("RuntimeFileException survives serialisation with its code", ExceptionSerialises);
             Run("a missing folder opens in memory and the store throws", MissingFolder);
             Run("a folder at the path is refused by the open", FolderAtPath);
             Run("a second file is refused while one is open", SecondFile);
@@ -228,6 +233,105 @@ internal static class RuntimeFileTests
             Equal("Movie", runtime.Profile, "Profile after the refusals");
             Equal(before, File.ReadAllText(path), "the file after the refusals");
         }
+    }
+
+    // Each NUL case of a store, with the parameter it must name: the marshaller would cut the
+    // text at the NUL and store the rest (or merge two endpoints into one).
+    private static void NulTexts()
+    {
+        string path = Fresh("nul.xml");
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            runtime.Profile = "Movie";
+            runtime.SetPeripheral("g", "kept.tuning");
+            string before = File.ReadAllText(path);
+            var cases = new List<KeyValuePair<string, Action>>
+            {
+                new KeyValuePair<string, Action>("value", () => runtime.Profile = "ab\0cd"),
+                new KeyValuePair<string, Action>("value", () => runtime.SetSystemId("\0secret")),
+                new KeyValuePair<string, Action>("guid", () => runtime.SetPeripheral("g\0one", "1.tuning")),
+                new KeyValuePair<string, Action>("guid", () => runtime.SetPeripheral("g\0two", "2.tuning")),
+                new KeyValuePair<string, Action>("tuningFile", () => runtime.SetPeripheral("g", "a\0b")),
+                new KeyValuePair<string, Action>("element", () => runtime.SetProfileInfo("Movie", "eq\0<bad", "gain", "3")),
+                new KeyValuePair<string, Action>("type", () => runtime.SetProfileInfo("M\0", "eq", "gain", "3")),
+                new KeyValuePair<string, Action>("attribute", () => runtime.SetProfileInfo("Movie", "eq", "g\0", "3")),
+                new KeyValuePair<string, Action>("value", () => runtime.SetProfileInfo("Movie", "eq", "gain", "3\0")),
+                new KeyValuePair<string, Action>("guid", () => runtime.GetPeripheral("g\0")),
+                new KeyValuePair<string, Action>("element", () => runtime.GetProfileInfo("Movie", "e\0", "gain")),
+                new KeyValuePair<string, Action>("path", () => new RuntimeFile("a\0b.xml")),
+            };
+            foreach (var entry in cases)
+            {
+                ArgumentException error = Throws<ArgumentException>(entry.Value, "a text holding NUL");
+                Equal(entry.Key, error.ParamName, "the parameter named");
+                Expect(error.Message.Contains("NUL"), "NUL in the message: " + error.Message);
+            }
+            Equal("Movie", runtime.Profile, "Profile after the refusals");
+            Equal("kept.tuning", runtime.GetPeripheral("g"), "the endpoint g after the refusals");
+            Equal(before, File.ReadAllText(path), "the file after the refusals");
+        }
+    }
+
+    // Opens a file and drops it on a thread of its own, whose stack is gone once joined, so
+    // that no stale reference on this thread's stack keeps the object alive.
+    private static void OpenAndDrop(string path)
+    {
+        Thread thread = new Thread(() =>
+        {
+            RuntimeFile dropped = new RuntimeFile(path);
+            dropped.Profile = "Dropped";
+        });
+        thread.Start();
+        thread.Join();
+    }
+
+    private static void DroppedWithoutDispose()
+    {
+        OpenAndDrop(Fresh("dropped.xml"));
+        GC.Collect();
+        GC.WaitForPendingFinalizers();
+        using (RuntimeFile next = new RuntimeFile(Fresh("after-dropped.xml")))
+        {
+            next.Profile = "Next";
+            Equal("Next", next.Profile, "the new file's profile");
+        }
+    }
+
+    // A dropped file's finalizer may run after a newer file opened: the newer one's document
+    // stays open and its stores still save.
+    private static void LateFinalizer()
+    {
+        for (int round = 0; round < 5; round++)
+        {
+            OpenAndDrop(Fresh("late-" + round + ".xml"));
+            GC.Collect();
+            string path = Fresh("newer-" + round + ".xml");
+            using (RuntimeFile newer = new RuntimeFile(path))
+            {
+                GC.WaitForPendingFinalizers();
+                newer.Profile = "Newer " + round;
+                Equal(ResultCode.Ok, newer.LastResultCode, "the newer file's store");
+                Equal("Newer " + round, newer.Profile, "the newer file's profile");
+            }
+            Expect(File.ReadAllText(path).Contains("Newer " + round), "the newer file saved");
+        }
+    }
+
+    private static void ExceptionSerialises()
+    {
+        var original = new RuntimeFileException(ResultCode.NoSpace, "Not saved: the disk is full");
+        var formatter = new BinaryFormatter();
+        using (var stream = new MemoryStream())
+        {
+            formatter.Serialize(stream, original);
+            stream.Position = 0;
+            var copy = (RuntimeFileException)formatter.Deserialize(stream);
+            Equal(ResultCode.NoSpace, copy.Code, "the code");
+            Equal(original.Message, copy.Message, "the message");
+        }
+        Equal(ResultCode.Ok, new RuntimeFileException("text").Code, "the code of a plain exception");
+        Equal("inner", new RuntimeFileException("outer", new Exception("inner")).InnerException.Message, "the inner exception");
+        Expect(new RuntimeFileException().Message.Length > 0, "a default message");
     }
 
     private static void MissingFolder()

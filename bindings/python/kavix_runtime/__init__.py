@@ -10,14 +10,35 @@ Importing the package loads the library (see _native for where it is looked for)
 one of another major version.
 """
 
-from ._results import ResultCode, RuntimeFileError, RuntimeFileWarning
-from ._runtime_file import RuntimeFile, library_path, library_version, set_log_handler
+from ._results import (
+    KavixRuntimeError,
+    RefusedTextError,
+    ResultCode,
+    RuntimeFileError,
+    RuntimeFileWarning,
+)
+from ._runtime_file import (
+    LogHandler,
+    PathLike,
+    RuntimeFile,
+    Text,
+    library_path,
+    library_version,
+    set_log_handler,
+)
+from ._version import __version__
 
 __all__ = [
+    "KavixRuntimeError",
+    "LogHandler",
+    "PathLike",
+    "RefusedTextError",
     "ResultCode",
     "RuntimeFile",
     "RuntimeFileError",
     "RuntimeFileWarning",
+    "Text",
+    "__version__",
     "library_path",
     "library_version",
     "set_log_handler",

@@ -4,7 +4,8 @@ The library is looked for in this order, and the first one found is used:
 
 1. the package's own folder;
 2. the library folder of the installed tree the package sits in (``lib/`` beside
-   ``lib/python3/dist-packages``, or ``bin/`` for the Windows DLL);
+   ``lib/python3/dist-packages``, then Debian's multiarch ``lib/<triplet>/`` where the
+   Debian package puts it, or ``bin/`` for the Windows DLL);
 3. the file that the environment variable ``KAVIX_RUNTIME_LIBRARY`` names;
 4. the system's own search: on Linux ``LD_LIBRARY_PATH`` and the loader's cache; on Windows
    (Python 3.8 and later) the folders given to ``os.add_dll_directory``, Python's own folder
@@ -19,6 +20,7 @@ from __future__ import annotations
 import ctypes
 import os
 import sys
+import sysconfig
 from pathlib import Path
 from typing import Any, Dict, Iterator, List, Optional, Tuple
 
@@ -116,8 +118,13 @@ def candidates(package_folder: Path) -> Iterator[Tuple[str, str]]:
         yield "the package's folder", str(package_folder / name)
     tree = installed_tree_folder(package_folder)
     if tree is not None:
-        for name in names:
-            yield "the installed tree", str(tree / name)
+        folders = [tree]
+        triplet = sysconfig.get_config_var("MULTIARCH")
+        if sys.platform != "win32" and triplet:
+            folders.append(tree / triplet)
+        for folder in folders:
+            for name in names:
+                yield "the installed tree", str(folder / name)
     named = os.environ.get(LIBRARY_VARIABLE)
     if named:
         yield LIBRARY_VARIABLE, named

@@ -1,8 +1,9 @@
-"""The library's result codes and the exception and warning that carry them."""
+"""The library's result codes and the exceptions and warning that carry them."""
 
 from __future__ import annotations
 
 import enum
+from typing import Any, Tuple, Type
 
 
 class ResultCode(enum.IntEnum):
@@ -58,20 +59,43 @@ class ResultCode(enum.IntEnum):
 FIRST_FAILURE = 100
 
 
-class RuntimeFileError(Exception):
-    """A call that the library did not carry out: the file was not read or not saved.
+class KavixRuntimeError(Exception):
+    """The base of every exception that the runtime library's answers raise.
 
-    code is the library's ResultCode, text its one-line explanation (the cause, the path and
-    the system's own error text).
+    code is the library's ResultCode, text its one-line explanation. Each survives pickle
+    (for example from a worker process), and its repr shows the code.
     """
 
     def __init__(self, code: ResultCode, text: str) -> None:
-        super().__init__(text)
+        super().__init__(code, text)
         self.code = code
         self.text = text
 
     def __str__(self) -> str:
         return f"{self.text} [{self.code.name}]"
+
+    def __repr__(self) -> str:
+        return f"{type(self).__name__}(ResultCode.{self.code.name}, {self.text!r})"
+
+    def __reduce__(self) -> Tuple[Any, Tuple[Any, ...]]:
+        # By number, so that a code this package does not name yet comes back the same.
+        return (_rebuild, (type(self), int(self.code), self.text))
+
+
+class RuntimeFileError(KavixRuntimeError):
+    """A call that the library did not carry out: the file was not read or not saved.
+
+    text names the cause, the path and the system's own error text.
+    """
+
+
+class RefusedTextError(KavixRuntimeError, ValueError):
+    """A text that the runtime file cannot carry (REFUSED_TEXT): nothing was changed. text
+    names the refused argument and the rule it breaks."""
+
+
+def _rebuild(kind: Type[KavixRuntimeError], code: int, text: str) -> KavixRuntimeError:
+    return kind(ResultCode(code), text)
 
 
 class RuntimeFileWarning(UserWarning):
@@ -80,6 +104,19 @@ class RuntimeFileWarning(UserWarning):
     could not be flushed to the device (a power cut may still bring back the old content)."""
 
     def __init__(self, code: ResultCode, text: str) -> None:
-        super().__init__(text)
+        super().__init__(code, text)
         self.code = code
         self.text = text
+
+    def __str__(self) -> str:
+        return f"{self.text} [{self.code.name}]"
+
+    def __repr__(self) -> str:
+        return f"{type(self).__name__}(ResultCode.{self.code.name}, {self.text!r})"
+
+    def __reduce__(self) -> Tuple[Any, Tuple[Any, ...]]:
+        return (_rebuild_warning, (int(self.code), self.text))
+
+
+def _rebuild_warning(code: int, text: str) -> RuntimeFileWarning:
+    return RuntimeFileWarning(ResultCode(code), text)

@@ -16,13 +16,13 @@ from types import TracebackType
 from typing import Any, Callable, Optional, Tuple, Type, Union
 
 from . import _native
-from ._results import ResultCode, RuntimeFileError, RuntimeFileWarning
+from ._results import RefusedTextError, ResultCode, RuntimeFileError, RuntimeFileWarning
 
 # A text argument: str is passed as UTF-8; bytes as they are, for values that are not UTF-8.
 Text = Union[str, bytes]
-# A returned text: str when it is valid UTF-8, else its bytes.
-Returned = Union[str, bytes]
+# A path: str or bytes, or an object of os.PathLike; taken as the file system's bytes.
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+# A log handler: called with the event's code and its one-line text.
 LogHandler = Callable[[ResultCode, str], Any]
 
 _library = _native.load()
@@ -54,7 +54,8 @@ def _refuse_inside_handler() -> None:
 
 
 def library_version() -> str:
-    """The version of the loaded library, such as "1.2.0" (read once, when it was loaded)."""
+    """The version of the loaded library, such as "1.2.0" (read once, when it was loaded);
+    kavix_runtime.__version__ is the package's own."""
     return _library.version
 
 
@@ -117,13 +118,18 @@ def _path_argument(path: PathLike) -> bytes:
     return data
 
 
-def _returned(data: Optional[bytes]) -> Optional[Returned]:
+def _decoded(data: Optional[bytes], accessor: str) -> Optional[str]:
+    """The stored text as str, or None; a text that is not UTF-8 raises UnicodeDecodeError
+    naming the accessor that returns its bytes."""
     if data is None:
         return None
     try:
         return data.decode("utf-8")
-    except UnicodeDecodeError:
-        return data
+    except UnicodeDecodeError as error:
+        raise UnicodeDecodeError(
+            error.encoding, error.object, error.start, error.end,
+            f"{error.reason}: the stored value is not UTF-8, read it with {accessor}",
+        ) from None
 
 
 def _last_result() -> Tuple[ResultCode, str]:
@@ -136,7 +142,7 @@ def _last_result() -> Tuple[ResultCode, str]:
 
 def _raise_or_warn(code: ResultCode, text: str) -> None:
     if code == ResultCode.REFUSED_TEXT:
-        raise ValueError(text)
+        raise RefusedTextError(code, text)
     if code.is_failure:
         raise RuntimeFileError(code, text)
     if code in (ResultCode.SAVED_IN_PLACE, ResultCode.SAVED_NOT_FLUSHED):
@@ -148,9 +154,11 @@ class RuntimeFile:
     block).
 
     Every store saves the whole file; a store that was not saved raises RuntimeFileError, a
-    text the library refuses raises ValueError and changes nothing. Texts go in as str
-    (UTF-8) or bytes, and come back as str, or as bytes where the stored text is not UTF-8;
-    each is a copy, which no later store changes.
+    text the library refuses raises RefusedTextError (a ValueError) and changes nothing;
+    both are KavixRuntimeError. Texts go in as str (UTF-8) or bytes. They come back as str
+    from the getters (profile, profile_info, peripheral), or as bytes from the *_bytes
+    accessors, for a stored text that is not UTF-8, on which a getter raises
+    UnicodeDecodeError naming its accessor. Each is a copy, which no later store changes.
 
     The constructor raises RuntimeFileError when the file exists but cannot be read as a
     runtime file (a folder at the path, no read permission, too large), and RuntimeError
@@ -191,12 +199,14 @@ class RuntimeFile:
 
     @enabled.setter
     def enabled(self, value: bool) -> None:
+        if not isinstance(value, bool):
+            raise TypeError(f"enabled takes True or False, not {type(value).__name__}")
         self._call(_library.SaveKavixEnable, 1 if value else 0)
 
     @property
-    def profile(self) -> Optional[Returned]:
+    def profile(self) -> Optional[str]:
         """The selected profile, or None when none is stored."""
-        return _returned(self._call(_library.LoadSelectedProfile))
+        return _decoded(self.profile_bytes, "profile_bytes")
 
     @profile.setter
     def profile(self, value: Text) -> None:
@@ -204,20 +214,30 @@ class RuntimeFile:
             raise TypeError("the selected profile cannot be removed, only replaced")
         self._call(_library.SaveSelectedProfile, _argument(value, "the profile"))
 
+    @property
+    def profile_bytes(self) -> Optional[bytes]:
+        """The selected profile's bytes as stored, or None when none is stored."""
+        result: Optional[bytes] = self._call(_library.LoadSelectedProfile)
+        return result
+
     def set_system_id(self, value: Text) -> None:
         """Stores the system identifier (the library has no load of it)."""
         self._call(_library.SaveSystemID, _argument(value, "the system identifier"))
 
-    def profile_info(self, type: Text, element: Text, attribute: Text) -> Optional[Returned]:
+    def profile_info(self, type: Text, element: Text, attribute: Text) -> Optional[str]:
         """The value stored under a profile type, element and attribute, or None."""
-        return _returned(
-            self._call(
-                _library.LoadProfileInfo,
-                _argument(type, "the profile type"),
-                _argument(element, "the element name"),
-                _argument(attribute, "the attribute name"),
-            )
+        return _decoded(self.profile_info_bytes(type, element, attribute), "profile_info_bytes")
+
+    def profile_info_bytes(self, type: Text, element: Text, attribute: Text) -> Optional[bytes]:
+        """The bytes of the value stored under a profile type, element and attribute, or
+        None."""
+        result: Optional[bytes] = self._call(
+            _library.LoadProfileInfo,
+            _argument(type, "the profile type"),
+            _argument(element, "the element name"),
+            _argument(attribute, "the attribute name"),
         )
+        return result
 
     def set_profile_info(self, type: Text, element: Text, attribute: Text, value: Text) -> None:
         """Stores value under a profile type, element and attribute; the element is
@@ -230,9 +250,16 @@ class RuntimeFile:
             _argument(value, "the value"),
         )
 
-    def peripheral(self, guid: Text) -> Optional[Returned]:
+    def peripheral(self, guid: Text) -> Optional[str]:
         """The tuning file stored for the audio endpoint guid, or None."""
-        return _returned(self._call(_library.LoadSelectedPeripheral, _argument(guid, "the guid")))
+        return _decoded(self.peripheral_bytes(guid), "peripheral_bytes")
+
+    def peripheral_bytes(self, guid: Text) -> Optional[bytes]:
+        """The bytes of the tuning file stored for the audio endpoint guid, or None."""
+        result: Optional[bytes] = self._call(
+            _library.LoadSelectedPeripheral, _argument(guid, "the guid")
+        )
+        return result
 
     def set_peripheral(self, guid: Text, tuning_file: Text) -> None:
         """Stores tuning_file as the one selected for the audio endpoint guid."""

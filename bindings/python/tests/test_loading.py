@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import sysconfig
 from pathlib import Path
 from typing import Dict, Optional
 
@@ -147,10 +148,15 @@ def test_the_search_order_of_an_installed_tree(
     monkeypatch.setenv("KAVIX_RUNTIME_LIBRARY", "named.so")
     lib = tmp_path / "lib"
     package = lib / "python3" / "dist-packages" / "kavix_runtime"
+    # Debian's multiarch folder, where the Debian package puts the library.
+    triplet = "x86_64-linux-gnu"
+    monkeypatch.setattr(sysconfig, "get_config_var",
+                        lambda name: triplet if name == "MULTIARCH" else None)
     expected = {
         "linux": [package / "libkavix_runtime.so.1", package / "libkavix_runtime.so",
-                  lib / "libkavix_runtime.so.1", lib / "libkavix_runtime.so", "named.so",
-                  "libkavix_runtime.so.1"],
+                  lib / "libkavix_runtime.so.1", lib / "libkavix_runtime.so",
+                  lib / triplet / "libkavix_runtime.so.1", lib / triplet / "libkavix_runtime.so",
+                  "named.so", "libkavix_runtime.so.1"],
         "win32": [package / "kavix_runtime.dll", tmp_path / "bin" / "kavix_runtime.dll",
                   "named.so", "kavix_runtime.dll"],
     }[platform]

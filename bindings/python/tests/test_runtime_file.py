@@ -70,8 +70,6 @@ def test_enabled_reads_the_default_as_on_and_stores_it(tmp_path: Path) -> None:
 TEXTS = [
     ("non-ASCII", "Kino – Größe ñ 日本語 🎧", "Kino – Größe ñ 日本語 🎧"),
     ("UTF-8 bytes come back as str", "Café".encode("utf-8"), "Café"),
-    ("bytes that are not UTF-8", b"caf\xe9 \xff\xfe", b"caf\xe9 \xff\xfe"),
-    ("a lone continuation byte", b"\x80", b"\x80"),
     ("apostrophes alone", "it's Bob's", "it's Bob's"),
     ("double quotes alone", 'the "Movie" one', 'the "Movie" one'),
 ]
@@ -86,9 +84,53 @@ def test_texts_come_back_as_given(tmp_path: Path, given, returned) -> None:
         runtime.set_peripheral(given, given)
     with RuntimeFile(path) as reopened:
         assert reopened.profile == returned
-        assert type(reopened.profile) is type(returned)
+        assert type(reopened.profile) is str
         assert reopened.profile_info(given, "value", "text") == returned
         assert reopened.peripheral(given) == returned
+        assert reopened.profile_bytes == returned.encode("utf-8")
+        assert reopened.profile_info_bytes(given, "value", "text") == returned.encode("utf-8")
+        assert reopened.peripheral_bytes(given) == returned.encode("utf-8")
+
+
+NOT_UTF8 = [b"caf\xe9 \xff\xfe", b"\x80"]
+# Each str getter with the bytes accessor that its error names.
+GETTERS = [
+    ("profile", lambda f, key: f.profile, lambda f, key: f.profile_bytes),
+    ("profile_info", lambda f, key: f.profile_info(key, "value", "text"),
+     lambda f, key: f.profile_info_bytes(key, "value", "text")),
+    ("peripheral", lambda f, key: f.peripheral(key), lambda f, key: f.peripheral_bytes(key)),
+]
+
+
+@pytest.mark.parametrize("stored", NOT_UTF8, ids=["Latin-1", "a lone continuation byte"])
+@pytest.mark.parametrize("name, getter, accessor", GETTERS, ids=[g[0] for g in GETTERS])
+def test_a_value_that_is_not_utf8_is_read_through_its_bytes_accessor(
+        tmp_path: Path, stored: bytes, name: str, getter, accessor) -> None:
+    path = tmp_path / "runtime.xml"
+    with RuntimeFile(path) as runtime:
+        runtime.profile = stored
+        runtime.set_profile_info(stored, "value", "text", stored)
+        runtime.set_peripheral(stored, stored)
+    with RuntimeFile(path) as reopened:
+        with pytest.raises(UnicodeDecodeError) as raised:
+            getter(reopened, stored)
+        assert f"read it with {name}_bytes" in str(raised.value)
+        assert raised.value.object == stored
+        assert accessor(reopened, stored) == stored
+
+
+def test_accessors_of_settings_never_stored_give_none(runtime: RuntimeFile) -> None:
+    assert runtime.profile_bytes is None
+    assert runtime.profile_info_bytes("Movie", "equalizer", "gain") is None
+    assert runtime.peripheral_bytes("{none}") is None
+
+
+@pytest.mark.parametrize("value", [1, 0, "yes", None, 1.0])
+def test_enabled_takes_only_a_bool(runtime: RuntimeFile, value) -> None:
+    runtime.enabled = False
+    with pytest.raises(TypeError, match="True or False"):
+        runtime.enabled = value
+    assert runtime.enabled is False
 
 
 @pytest.mark.parametrize(
@@ -138,10 +180,12 @@ def test_refused_texts_raise_value_error_and_change_nothing(tmp_path: Path, stor
     with RuntimeFile(path) as runtime:
         runtime.profile = "Movie"
         before = path.read_bytes()
-        with pytest.raises(ValueError) as raised:
+        with pytest.raises(kavix_runtime.RefusedTextError) as raised:
             store(runtime)
-        assert raised.type is ValueError
-        assert str(raised.value)  # the library's text
+        assert isinstance(raised.value, ValueError)
+        assert isinstance(raised.value, kavix_runtime.KavixRuntimeError)
+        assert raised.value.code == ResultCode.REFUSED_TEXT
+        assert raised.value.text  # the library's text
         assert runtime.last_result == ResultCode.REFUSED_TEXT
         assert runtime.profile == "Movie"
     assert path.read_bytes() == before
@@ -202,5 +246,7 @@ def test_the_library_reports_its_version_and_file() -> None:
 
 
 def test_the_package_version_is_the_library_version() -> None:
+    assert kavix_runtime.__version__ == kavix_runtime.library_version()
+    # The wheel's metadata takes the version from the package itself.
     pyproject = (Path(__file__).resolve().parents[1] / "pyproject.toml").read_text()
-    assert f'\nversion = "{kavix_runtime.library_version()}"\n' in pyproject
+    assert '\nversion = { attr = "kavix_runtime._version.__version__" }\n' in pyproject
