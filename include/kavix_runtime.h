@@ -89,7 +89,7 @@
 ** of an open, the ".bad" copy) may pass the process's file size limit (RLIMIT_FSIZE, as
 ** the open found it): a save or copy that would is refused before its first byte, the old
 ** file stays whole and no temporary stays behind, so SIGXFSZ never ends the host; the
-** library never changes signal dispositions.
+** library never changes signal dispositions (for the diagnostic log, see there).
 **   Who counts as this process's user. On POSIX, a file's owner is this user when it is the
 ** effective user id, and others may write it when its group or other write bits are set. On
 ** Windows each file's security descriptor is asked instead: its owner counts as this user
@@ -181,17 +181,60 @@
 **
 ** Diagnostic log. With the environment variable KAVIX_RUNTIME_LOG set to "stderr" or to a
 ** file path, each event goes there as one line: the UTC time, the process id, the runtime
-** file's path, the code's name (such as KAVIX_RESULT_NO_SPACE) and its text. The events are
-** every failed call (every store that was not saved, with why; every refused text), a save
-** made in place, a file kept aside as ".bad", a leftover temporary adopted (a repair) or
-** removed, and an open that waited for another process. Successful calls log nothing. On
-** Windows each event also goes to OutputDebugStringW (a debugger, DebugView). The variable is
-** read once, at the first event, with secure_getenv: a set-user-id host ignores it. The file
-** is opened for appending, never through a link at its name, without blocking, close-on-exec
-** and created readable by its user alone; anything but a regular file there (a FIFO, a
-** device, a folder) is never written. Logging never fails, blocks or throws: a line that
-** cannot be written is lost. KavixSetLogHandler gives the same events to a host function.
-**
+** file's path ("-" for none), the code's name (such as KAVIX_RESULT_NO_SPACE) and its text,
+** separated by single spaces. The events are every failed call (every store that was not
+** saved, with why; every refused text), a save made in place, a file kept aside as ".bad",
+** a leftover temporary adopted (a repair) or removed, and an open that waited for another
+** process. Successful calls log nothing and pay nothing for the log. On Windows each event
+** also goes to OutputDebugStringW (a debugger, DebugView). The variables are read once, at
+** the first event, with secure_getenv: a set-user-id host ignores them. The file is opened
+** for appending, never through a link at its name, without blocking, close-on-exec and
+** created readable by its user alone; anything but a regular file there (a FIFO, a device,
+** a folder) is never written. KavixSetLogHandler gives the same events to a host function.
+**   One event is one line. In every field, and in every channel (the log, the debugger
+** output, the handler's text, KavixGetLastResultText), each of these bytes is written as
+** "\xNN" with two upper-case hex digits: the backslash itself (so a Windows path reads
+** "C:\x5CApp\x5Cruntime.xml"), every C0 control and DEL, each byte of a C1 control
+** (U+0080 to U+009F, U+0085 included), of U+2028 and U+2029 and of the bidirectional
+** controls U+202A to U+202E and U+2066 to U+2069, and every byte that is not part of valid
+** UTF-8. A path or a system text can thus neither end a line nor forge, reorder or hide one.
+**   Logging never fails, blocks, throws or ends the host; a line that cannot be written
+** whole at once is dropped, and the next line that gets through is preceded, in the same
+** write, by "<time> <pid> - KAVIX_LOG_DROPPED dropped <N> lines". No line is begun that
+** would pass the process's file size limit (RLIMIT_FSIZE). SIGPIPE, SIGXFSZ and SIGTTOU are
+** blocked in the calling thread for the length of each write, and a SIGPIPE or SIGXFSZ that
+** the write itself raised (pending after it, not before, with its EPIPE or EFBIG) is taken
+** back; a signal the host had pending stays pending. The library never changes a signal's
+** disposition, nor the mode of any descriptor or handle the host owns. Since several
+** processes may append to one log, the size check cannot be exact: where another writer
+** fills the file, the disk fills or a terminal takes only part, the bytes that went stay,
+** without a line feed, the line counts as dropped, and the next line that gets through
+** begins with a line feed, so that it starts its own line.
+**   The standard error stream on POSIX: a pipe, FIFO or terminal is written through a
+** description of its own, opened without blocking from /proc/self/fd/2 (a pipe without a
+** reader, or a system without /proc, gets no line); a line of up to PIPE_BUF (4096) bytes
+** goes to a pipe whole or not at all, a longer one only when the pipe is empty. A socket is
+** written with send(MSG_DONTWAIT | MSG_NOSIGNAL); a regular file and other devices are
+** written directly. On Windows no write to a pipe or console can be made that cannot block
+** without a thread or a change of the host's handle, so the standard error stream gets
+** lines only when it is a disk file; the debugger output and the handler still get every
+** event. On Windows the writers of one log file take turns through a named mutex
+** ("Local\KavixRuntimeLog-" and the file's identity), waited for at most 50 ms (a line that
+** does not get its turn is dropped), since Wine's appends are not whole between processes.
+**   Size bound. The log file has a cap: 16 MiB, or the number of bytes that
+** KAVIX_RUNTIME_LOG_MAX_BYTES gives (a decimal number above 0; anything else keeps 16 MiB).
+** A line that would take the file past the cap renames it to "<log>.1", replacing an older
+** one, and begins a new file; only while the path still names the file this process has
+** open, and on POSIX under a lock on that file that is never waited for, so that of several
+** writers at the cap only one renames (the others reopen the new file). Each of the two
+** files thus stays within the cap plus one line per writer; a file's first line is written
+** whatever its length. A log that someone renamed or removed is reopened at the next event.
+** Where the file at the cap cannot be renamed, lines that would pass it are dropped.
+**   Repeats. An event of the same code for the same path as the last line, within a minute
+** of that line, is not written to the log (the debugger output and the handler still get
+** it); their count goes into "<time> <pid> <path> <code name> repeated <N> times", written
+** before the next line of another code or path or after the minute, and at CloseRuntimeFile
+** and unloading. A count still pending when the process dies is lost.
 ** Threads. The library takes no lock and starts no thread. The host must call it from one
 ** thread at a time, and must not use a returned text while another thread may store.
 ** Processes that share one runtime file are not coordinated: each keeps its own document
@@ -462,8 +505,10 @@ KAVIX_RUNTIME_API int KavixGetLastResult(void);
 /*
 ** Returns one line of UTF-8 for that result: an English sentence naming the cause and the
 ** path, followed by the system's own error text where there is one (which Windows may give
-** in its own language). Never NULL. The text stays valid until the next call into the
-** library. Making it is the only cost of a result: successful calls make no text.
+** in its own language), escaped as the diagnostic log's lines are. Never NULL. The text
+** stays valid and unchanged until the host's next call of the eleven functions, also when
+** it is fetched inside a log handler and later events of the same call follow. Making it is
+** the only cost of a result: successful calls make no text.
 */
 KAVIX_RUNTIME_API const char* KavixGetLastResultText(void);
 
@@ -475,7 +520,8 @@ KAVIX_RUNTIME_API const char* KavixGetVersion(void);
 
 /*
 ** The host's log function: receives each logged event's KavixResult code, its one-line text
-** (valid during the call only) and the context given to KavixSetLogHandler.
+** (escaped as the diagnostic log's lines are; valid during the call only) and the context
+** given to KavixSetLogHandler. Every event reaches it, repeats included.
 */
 typedef void (*KavixLogFn)(int code, const char* text, void* context);
 
@@ -487,7 +533,13 @@ typedef void (*KavixLogFn)(int code, const char* text, void* context);
 ** handler is installed. The handler must not throw or unwind. A call of the eleven functions
 ** or of KavixSetLogHandler from inside it does nothing and returns as with no document open
 ** (LoadKavixEnable 1, every other load NULL), leaving the result as it is; KavixGetLastResult,
-** KavixGetLastResultText and KavixGetVersion answer as usual.
+** KavixGetLastResultText and KavixGetVersion answer as usual. A handler that leaves by
+** longjmp (or by any other way than returning) leaves the library marked as inside the
+** handler for good: every later call of the eleven functions and of KavixSetLogHandler does
+** nothing, as from inside it, until the library is unloaded and loaded again; the call it
+** left is cut short where it logged (its file may be saved or not, its result is the
+** event's, memory it held is lost). No signal mask stays changed: the handler runs outside
+** the log's writes.
 */
 KAVIX_RUNTIME_API void KavixSetLogHandler(KavixLogFn handler, void* context);
 

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -22,6 +23,42 @@ std::string toUtf8(const wchar_t* text, int length) {
 HANDLE handleOf(FileHandle log) {
   return reinterpret_cast<HANDLE>(log);
 }
+
+// How long a write waits for another process's write of the same log to end: far above one
+// line's write, short enough that a writer stopped in a debugger costs a host little.
+constexpr DWORD kTurnMilliseconds = 50;
+
+// The writers of one log file take turns, by a mutex named after the file's identity:
+// appends by FILE_APPEND_DATA are whole on Windows, but under Wine two processes appending
+// at once may write at the same offset. A write that does not get its turn in time is
+// dropped.
+class LogTurn {
+ public:
+  explicit LogTurn(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (!GetFileInformationByHandle(file, &information)) return;
+    wchar_t name[80];
+    std::swprintf(name, sizeof name / sizeof name[0], L"Local\\KavixRuntimeLog-%08lX-%08lX%08lX",
+                  information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                  information.nFileIndexLow);
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    if (mutex_ == nullptr) return;
+    const DWORD waited = WaitForSingleObject(mutex_, kTurnMilliseconds);
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~LogTurn() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+  }
+  LogTurn(const LogTurn&) = delete;
+  LogTurn& operator=(const LogTurn&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -70,17 +107,15 @@ std::string environmentValue(const char* name) {
 
 FileHandle openLog(const std::string& setting) {
   try {
-    if (setting == "stderr") {
-      const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
-      if (standardError == nullptr || standardError == INVALID_HANDLE_VALUE) return kInvalidFile;
-      return reinterpret_cast<FileHandle>(standardError);
-    }
+    if (setting == "stderr") return kStandardErrorLog;
     const std::wstring name = utf8ToUtf16(setting);
     if (name.empty()) return kInvalidFile;
-    // Appending only; a reparse point at the name is opened itself, never followed.
-    const HANDLE file = CreateFileW(
-        name.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Appending only (and reading its size and identity); a reparse point at the name is
+    // opened itself, never followed.
+    const HANDLE file =
+        CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kInvalidFile;
     BY_HANDLE_FILE_INFORMATION information = {};
     const bool regular =
@@ -97,14 +132,85 @@ FileHandle openLog(const std::string& setting) {
   }
 }
 
-void writeLog(FileHandle log, const std::string& line) {
-  if (log == kInvalidFile || line.empty()) return;
+LogWrite writeLog(FileHandle log, const std::string& lines) {
+  if (log == kInvalidFile || lines.empty()) return LogWrite::kDropped;
+  HANDLE handle = handleOf(log);
+  if (log == kStandardErrorLog) {
+    // A pipe or console write may wait for its reader for ever, and neither can be made
+    // non-blocking without a thread or a change of the host's handle: the standard error
+    // stream gets lines only when it is a disk file.
+    handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return LogWrite::kDropped;
+    if (GetFileType(handle) != FILE_TYPE_DISK) return LogWrite::kDropped;
+  }
+  const DWORD errorSaved = GetLastError();
   DWORD written = 0;
-  WriteFile(handleOf(log), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  BOOL ok = FALSE;
+  {
+    const LogTurn turn(handle);
+    if (turn.held()) {
+      ok = WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    }
+  }
+  SetLastError(errorSaved);
+  if (written == lines.size() && ok) return LogWrite::kWritten;
+  return written == 0 ? LogWrite::kDropped : LogWrite::kCut;
+}
+
+std::uint64_t logSize(FileHandle log) {
+  if (log == kInvalidFile || log == kStandardErrorLog) return 0;
+  FILE_STANDARD_INFO information = {};
+  if (!GetFileInformationByHandleEx(handleOf(log), FileStandardInfo, &information,
+                                    sizeof information)) {
+    return 0;
+  }
+  return static_cast<std::uint64_t>(information.EndOfFile.QuadPart);
+}
+
+bool logIsAt(FileHandle log, const std::string& path) {
+  if (log == kInvalidFile || log == kStandardErrorLog) return false;
+  // A removed file may keep its name until its last handle closes: it is gone all the same.
+  FILE_STANDARD_INFO standard = {};
+  if (!GetFileInformationByHandleEx(handleOf(log), FileStandardInfo, &standard, sizeof standard) ||
+      standard.DeletePending) {
+    return false;
+  }
+  try {
+    const std::wstring name = utf8ToUtf16(path);
+    if (name.empty()) return false;
+    const HANDLE named = CreateFileW(
+        name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION open = {};
+    BY_HANDLE_FILE_INFORMATION atName = {};
+    const bool same = GetFileInformationByHandle(handleOf(log), &open) &&
+                      GetFileInformationByHandle(named, &atName) &&
+                      open.dwVolumeSerialNumber == atName.dwVolumeSerialNumber &&
+                      open.nFileIndexHigh == atName.nFileIndexHigh &&
+                      open.nFileIndexLow == atName.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool rotateLog(FileHandle log, const std::string& path) {
+  try {
+    if (!logIsAt(log, path)) return false;
+    const std::wstring from = utf8ToUtf16(path);
+    const std::wstring to = utf8ToUtf16(path + ".1");
+    // Every writer's handle shares deletion, so the open file can be renamed.
+    return !from.empty() && !to.empty() &&
+           MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  } catch (...) {
+    return false;
+  }
 }
 
 void closeLog(FileHandle log) {
-  if (log == kInvalidFile || handleOf(log) == GetStdHandle(STD_ERROR_HANDLE)) return;
+  if (log == kInvalidFile || log == kStandardErrorLog) return;
   CloseHandle(handleOf(log));
 }
 

@@ -17,7 +17,7 @@ print_figures() {
   local log="$ROOT/build/$1/Testing/Temporary/LastTest.log"
   [[ -f $log ]] || return 0
   echo "---- figures ($1) ----"
-  grep -hE '^(\[(crash|concurrency) figures\]|fault injection:|store faults:|open faults:|as nobody:|full disk:|leftovers:|replaced [0-9]+ files|tool [a-z]+: [0-9]+ checks)' "$log" | sort | uniq -c | sed 's/^ *1 /  /'
+  grep -hE '^(\[(crash|concurrency|log append) figures\]|fault injection:|store faults:|open faults:|as nobody:|full disk:|leftovers:|replaced [0-9]+ files|tool [a-z]+: [0-9]+ checks)' "$log" | sort | uniq -c | sed 's/^ *1 /  /'
 }
 
 # One workflow preset: configure, build and run its tests with CTest.

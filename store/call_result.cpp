@@ -1,9 +1,13 @@
 // The result of the last call, its text, and the diagnostic log (call_result.h).
 #include "store/call_result.h"
 
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/diagnostics.h"
+#include "store/diagnostic_log.h"
+#include "store/log_text.h"
 #include "store/runtime_store.h"
 
 namespace Store {
@@ -12,8 +16,9 @@ namespace {
 using Platform::FileError;
 using Kind = FileOutcome::Kind;
 
-// The environment variable that names the diagnostic log: "stderr" or a file path.
-constexpr const char* kLogVariable = "KAVIX_RUNTIME_LOG";
+// The most texts one call can make: one per note that outranks the last, one failure, and
+// one made when asked after a note that is not logged.
+constexpr std::size_t kTextsPerCall = 12;
 
 struct CodeText {
   int code;
@@ -124,36 +129,40 @@ bool IsLogged(int code) {
   }
 }
 
+// The result of the call, and its text. A text that KavixGetLastResultText handed out
+// stays valid until the next call of the eleven, even when a later event of the same call
+// (one the host's log function fetched it in) replaces it: it is kept in `handedOut`.
 struct LastCall {
   int code = KAVIX_RESULT_OK;
   int systemError = 0;
   bool textMade = false;
+  bool textHandedOut = false;
   std::string text;
+  std::vector<std::string> handedOut;
 };
 
-// The log's state: the file named by the variable, read at the first event, and the host's
-// function.
-class DiagnosticLog {
- public:
-  DiagnosticLog() = default;
-  ~DiagnosticLog() { close(); }
-  DiagnosticLog(const DiagnosticLog&) = delete;
-  DiagnosticLog& operator=(const DiagnosticLog&) = delete;
-
-  void close() {
-    Platform::closeLog(file);
-    file = Platform::kInvalidFile;
-  }
-
-  bool settingRead = false;
-  Platform::FileHandle file = Platform::kInvalidFile;
-  KavixLogFn handler = nullptr;
+// The host's log function.
+struct LogHandler {
+  KavixLogFn function = nullptr;
   void* context = nullptr;
-  bool insideHandler = false;
+  bool inside = false;
 };
 
 LastCall last;
-DiagnosticLog diagnosticLog;
+LogHandler logHandler;
+
+// Makes `text` the call's text; false (nothing changed) where the text in place was handed
+// out and there is no room to keep it. Never allocates.
+bool KeepText(std::string& text) noexcept {
+  if (last.textHandedOut) {
+    if (last.handedOut.size() >= last.handedOut.capacity()) return false;
+    last.handedOut.push_back(std::move(last.text));
+    last.textHandedOut = false;
+  }
+  last.text.swap(text);
+  last.textMade = true;
+  return true;
+}
 
 // The runtime file's path as the host's texts name it.
 const std::string& PathOfFile() {
@@ -161,44 +170,43 @@ const std::string& PathOfFile() {
   return absolute.empty() ? RuntimeFilePath() : absolute;
 }
 
-// One line: the cause, the path, and the system's own text where there is one.
+// One line: the cause, the path, and the system's own text where there is one, escaped
+// (log_text.h) so that no path or system text can end, forge or hide a line.
 std::string TextOf(int code, int systemError, const std::string& path) {
   const CodeText* entry = Find(code);
   std::string text = entry != nullptr ? entry->sentence : "Unknown result";
-  text += path.empty() ? std::string(" (no path)") : " (" + path + ")";
+  if (path.empty()) {
+    text += " (no path)";
+  } else {
+    text += " (";
+    AppendEscaped(text, path);
+    text += ')';
+  }
   const std::string system = Platform::systemErrorText(systemError);
-  if (!system.empty()) text += ": " + system;
-  // One line whatever a path or the system's text holds.
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
+  if (!system.empty()) {
+    text += ": ";
+    AppendEscaped(text, system);
   }
   return text;
 }
 
+// Every channel gets the event: the KAVIX_RUNTIME_LOG log (repeats collapsed), the debugger
+// output and the host's function (each event).
 void Log(int code, const std::string& text) {
   try {
-    if (!diagnosticLog.settingRead) {
-      diagnosticLog.settingRead = true;
-      diagnosticLog.file = Platform::openLog(Platform::environmentValue(kLogVariable));
-    }
     const std::string& path = PathOfFile();
-    const char* name = ResultName(code);
-    const std::string line = Platform::utcTime() + " " +
-                             std::to_string(Platform::fileSystem().processId()) + " " +
-                             (path.empty() ? std::string("-") : path) + " " +
-                             (name != nullptr ? name : "KAVIX_RESULT_UNKNOWN") + " " + text + "\n";
-    Platform::writeLog(diagnosticLog.file, line);
-    Platform::debugOutput(line);
+    WriteLogLine(code, path, text);
+    Platform::debugOutput(EventLine(code, path, text));
   } catch (...) {
     // A log that cannot be written is skipped.
   }
-  if (diagnosticLog.handler != nullptr && !diagnosticLog.insideHandler) {
-    diagnosticLog.insideHandler = true;
+  if (logHandler.function != nullptr && !logHandler.inside) {
+    logHandler.inside = true;
     try {
-      diagnosticLog.handler(code, text.c_str(), diagnosticLog.context);
+      logHandler.function(code, text.c_str(), logHandler.context);
     } catch (...) {
     }
-    diagnosticLog.insideHandler = false;
+    logHandler.inside = false;
   }
 }
 
@@ -283,6 +291,8 @@ void BeginCall() {
   last.code = KAVIX_RESULT_OK;
   last.systemError = 0;
   last.textMade = false;
+  last.textHandedOut = false;
+  last.handedOut.clear();
 }
 
 void SetResult(KavixResult code, int systemError) {
@@ -298,10 +308,11 @@ void SetResult(KavixResult code, int systemError) {
   if (!IsLogged(code)) return;
   try {
     std::string text = TextOf(code, systemError, PathOfFile());
-    Log(code, text);
-    if (becomesResult) {
-      last.text = std::move(text);
-      last.textMade = true;
+    // The call's text is in place before the host's function may fetch it.
+    if (becomesResult && KeepText(text)) {
+      Log(code, last.text);
+    } else {
+      Log(code, text);
     }
   } catch (...) {
     // Out of memory: the event goes unlogged; the text is made again when asked for.
@@ -318,25 +329,33 @@ int LastResult() {
 }
 
 const char* LastResultText() {
+  try {
+    // Room to keep every text of the call that a later event may replace.
+    if (last.handedOut.capacity() < kTextsPerCall) last.handedOut.reserve(kTextsPerCall);
+  } catch (...) {
+    const CodeText* entry = Find(last.code);
+    return entry != nullptr ? entry->sentence : "Memory ran out";
+  }
   if (!last.textMade) {
     try {
-      last.text = TextOf(last.code, last.systemError, PathOfFile());
-      last.textMade = true;
+      std::string text = TextOf(last.code, last.systemError, PathOfFile());
+      if (!KeepText(text)) throw std::bad_alloc();
     } catch (...) {
       const CodeText* entry = Find(last.code);
       return entry != nullptr ? entry->sentence : "Memory ran out";
     }
   }
+  last.textHandedOut = true;
   return last.text.c_str();
 }
 
 void SetLogHandler(KavixLogFn handler, void* context) {
-  diagnosticLog.handler = handler;
-  diagnosticLog.context = handler != nullptr ? context : nullptr;
+  logHandler.function = handler;
+  logHandler.context = handler != nullptr ? context : nullptr;
 }
 
 bool InsideLogHandler() {
-  return diagnosticLog.insideHandler;
+  return logHandler.inside;
 }
 
 std::string OutcomeText(const FileOutcome& outcome, const std::string& path) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/call_result.h"
+#include "store/diagnostic_log.h"
 #include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
 
@@ -64,6 +65,7 @@ void OpenRuntimeFile(const char* path) {
 
 void CloseRuntimeFile() {
   DropRuntimeDocument();
+  EndLogRepeats();
 }
 
 }  // namespace Store

@@ -11,6 +11,9 @@
 //       were written in place because the replace was refused)
 //   runtime_worker reader PATH SECONDS     opens and closes in a loop for the time, checking
 //       the seed after each open; reports "reader opens N failures F"
+//   runtime_worker log-loop PATH COUNT     opens PATH (in a folder that does not exist) and
+//       makes COUNT logged events, two codes by turns so that none is a repeat; reports
+//       "logged COUNT"
 // Exit code 0 when the mode ran, 1 when a check failed, 2 for a wrong command line.
 #include <chrono>
 #include <cstdio>
@@ -162,6 +165,14 @@ int Reader(const char* path, double seconds) {
   return failures == 0 ? 0 : 1;
 }
 
+int LogLoop(const char* path, long count) {
+  OpenRuntimeFile(path);
+  for (long i = 0; i < count; ++i) SaveSelectedProfile(i % 2 == 0 ? "logged" : nullptr);
+  CloseRuntimeFile();
+  Report("logged " + std::to_string(count));
+  return 0;
+}
+
 bool ParseNumber(const char* text, double& number) {
   char* end = nullptr;
   number = std::strtod(text, &end);
@@ -171,7 +182,7 @@ bool ParseNumber(const char* text, double& number) {
 int Usage() {
   std::fprintf(stderr,
                "usage: runtime_worker store-loop PATH FIRST | seed PATH | "
-               "writer PATH ID SECONDS | reader PATH SECONDS\n");
+               "writer PATH ID SECONDS | reader PATH SECONDS | log-loop PATH COUNT\n");
   return 2;
 }
 
@@ -190,5 +201,8 @@ int main(int argc, char** argv) {
     return Writer(path, argv[3], number);
   }
   if (mode == "reader" && argc == 4 && ParseNumber(argv[3], number)) return Reader(path, number);
+  if (mode == "log-loop" && argc == 4 && ParseNumber(argv[3], number)) {
+    return LogLoop(path, static_cast<long>(number));
+  }
   return Usage();
 }

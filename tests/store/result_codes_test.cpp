@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "store/log_text.h"
 #include "write_denial.h"
 #ifndef _WIN32
 #include "run_as_user.h"
@@ -42,11 +43,12 @@ class ResultCodesTest : public HostTest {
     const char* line = api().KavixGetLastResultText();
     return line == nullptr ? std::string("<null>") : std::string(line);
   }
-  // The last call's code is `code`, and its text is one line that names `path`.
+  // The last call's code is `code`, and its text is one line that names `path` (escaped, as
+  // every text about an event is).
   void expectResult(int code, const std::string& path) const {
     EXPECT_EQ(result(), code) << text();
     const std::string line = text();
-    EXPECT_NE(line.find(path), std::string::npos) << line;
+    EXPECT_NE(line.find(Store::Escaped(path)), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_EQ(line.find('\r'), std::string::npos) << line;
   }
@@ -198,7 +200,7 @@ TEST_F(ResultCodesTest, AFileThatMayNotBeWrittenSaysNoPermission) {
     runtime.SaveSelectedProfile("new");
     const std::string line = runtime.KavixGetLastResultText();
     return runtime.KavixGetLastResult() == KAVIX_RESULT_NO_PERMISSION &&
-           line.find(file) != std::string::npos &&
+           line.find(Store::Escaped(file)) != std::string::npos &&
            Text(runtime.LoadSelectedProfile()) == std::optional<std::string>("new");
   });
   ASSERT_NE(denied, DenialResult::kSetupFailed);
@@ -250,7 +252,7 @@ TEST_F(ResultCodesTest, ASaveWrittenInPlaceSaysSo) {
     runtime.SaveSelectedProfile("new");
     const std::string line = runtime.KavixGetLastResultText();
     if (runtime.KavixGetLastResult() != KAVIX_RESULT_SAVED_IN_PLACE ||
-        line.find(file) == std::string::npos) {
+        line.find(Store::Escaped(file)) == std::string::npos) {
       std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
       return false;
     }
@@ -290,7 +292,7 @@ TEST_F(ResultCodesTest, AFileThatMayNotBeReadSaysNoPermission) {
         runtime.OpenRuntimeFile(file.c_str());
         const std::string line = runtime.KavixGetLastResultText();
         if (runtime.KavixGetLastResult() != KAVIX_RESULT_NO_PERMISSION ||
-            line.find(file) == std::string::npos ||
+            line.find(Store::Escaped(file)) == std::string::npos ||
             line.find(std::strerror(EACCES)) == std::string::npos) {
           std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
           return false;
@@ -317,7 +319,7 @@ TEST_F(ResultCodesTest, TheProcesssFileSizeLimitSaysSo) {
     runtime.SaveSelectedProfile(std::string(4096, 'n').c_str());
     const std::string line = runtime.KavixGetLastResultText();
     if (runtime.KavixGetLastResult() != KAVIX_RESULT_FILE_SIZE_LIMIT ||
-        line.find(file) == std::string::npos) {
+        line.find(Store::Escaped(file)) == std::string::npos) {
       std::cerr << runtime.KavixGetLastResult() << " " << line << "\n";
       return false;
     }

@@ -18,6 +18,7 @@
 #include "platform/diagnostics.h"
 #include "runtime_file.h"
 #include "store/call_result.h"
+#include "store/log_text.h"
 #include "store/protocol/protocol_steps.h"
 #include "store/runtime_store.h"
 
@@ -142,7 +143,7 @@ TEST_F(ResultSeamTest, EachSaveFaultHasItsOwnCode) {
     }
     EXPECT_EQ(Store::LastResult(), c.code) << Store::LastResultText();
     const std::string text = Store::LastResultText();
-    EXPECT_NE(text.find(path()), std::string::npos) << text;
+    EXPECT_NE(text.find(Store::Escaped(path())), std::string::npos) << text;
     EXPECT_STREQ(Store::LoadSelectedProfile(), "new");
     if (c.saved) {
       EXPECT_EQ(folder_.read("runtime.xml"), ProfileRuntimeFileBytes("new"));
@@ -185,7 +186,7 @@ TEST_F(ResultSeamTest, AFolderThatCouldNotBeFlushedAfterTheReplaceIsANote) {
     }
     EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_SAVED_NOT_FLUSHED) << Store::LastResultText();
     const std::string text = Store::LastResultText();
-    EXPECT_NE(text.find(path()), std::string::npos) << text;
+    EXPECT_NE(text.find(Store::Escaped(path())), std::string::npos) << text;
     EXPECT_NE(text.find(ioText), std::string::npos) << text;
     EXPECT_EQ(folder_.read("runtime.xml"),
               fresh ? FreshRuntimeFileBytes() : ProfileRuntimeFileBytes("new"));
@@ -326,6 +327,40 @@ TEST(ResultMapping, TheFirstFailureStaysTheCallsResult) {
   EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_NO_SPACE);
   Store::BeginCall();
   EXPECT_EQ(Store::LastResult(), KAVIX_RESULT_OK);
+}
+
+struct FetchedTexts {
+  std::vector<const char*> pointers;
+  std::vector<std::string> copies;
+};
+
+void FetchResultText(int, const char*, void* context) {
+  auto* fetched = static_cast<FetchedTexts*>(context);
+  const char* text = Store::LastResultText();
+  fetched->pointers.push_back(text);
+  fetched->copies.emplace_back(text);
+}
+
+// Each text a handler fetches during a call stays valid and unchanged until the next call,
+// though later events of the same call replace the call's text (the sanitize preset's
+// AddressSanitizer reads every one after them).
+TEST(ResultMapping, TextsFetchedInsideAHandlerOutliveTheRestOfTheCall) {
+  FetchedTexts fetched;
+  Store::SetLogHandler(&FetchResultText, &fetched);
+  Store::BeginCall();
+  for (const KavixResult code :
+       {KAVIX_RESULT_LEFTOVER_REMOVED, KAVIX_RESULT_WAITED, KAVIX_RESULT_REPAIRED,
+        KAVIX_RESULT_KEPT_BAD, KAVIX_RESULT_NO_SPACE, KAVIX_RESULT_IO_ERROR}) {
+    Store::SetResult(code);
+  }
+  Store::SetLogHandler(nullptr, nullptr);
+  ASSERT_EQ(fetched.pointers.size(), 6u);
+  for (std::size_t i = 0; i < fetched.pointers.size(); ++i) {
+    EXPECT_EQ(std::string(fetched.pointers[i]), fetched.copies[i]);
+  }
+  EXPECT_NE(fetched.copies[0], fetched.copies[4]);
+  EXPECT_EQ(std::string(Store::LastResultText()), fetched.copies[4]);
+  Store::BeginCall();
 }
 
 }  // namespace
