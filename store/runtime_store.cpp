@@ -1,8 +1,6 @@
 // The process-wide state of the store: the runtime document root and the runtime file path.
 #include "store/runtime_store.h"
 
-#include <utility>
-
 namespace Store {
 namespace {
 
@@ -54,10 +52,6 @@ std::uint64_t RuntimeFileSize() {
 
 void SetRuntimeFileSize(std::uint64_t size) {
   state.size = size;
-}
-
-Orlo::XmlElement* TakeRuntimeDocument() {
-  return std::exchange(state.root, nullptr);
 }
 
 void DropRuntimeDocument() {
