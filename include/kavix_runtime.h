@@ -65,7 +65,8 @@
 ** retries for about 120 ms, then writes in place, as above, and says so
 ** (KAVIX_RESULT_SAVED_IN_PLACE). Readers that meet such a write wait for it (see Opening).
 **   Sticky world-writable folders. In a sticky world-writable folder (such as /tmp) anyone
-** may plant an entry and only its owner may remove it, so there the library trusts only the process's
+** may plant an entry and only its owner may remove it, so there the library trusts only the
+*process's
 ** user and the folder's owner, whatever the kernel's settings (protected_symlinks,
 ** protected_regular): a link there is followed only when one of them owns it, and a regular
 ** file there (for a link, the folder of the file it leads to counts) is used only when one
@@ -249,9 +250,8 @@
 ** drops an open document without writing it (every store has already saved it).
 **
 ** Memory. An open document keeps its whole tree in memory of its own (about 5 bytes per
-** byte of the file): the tree as read in one piece (a mapping of the system's for a file
-** of about 50 KB or more, with 2 MiB pages on Linux where the system gives them; heap
-** blocks of up to 64 KiB below), and what stores add since in heap blocks of their own,
+** byte of the file): the tree as read in heap blocks of up to 64 KiB, and what stores add
+** since in heap blocks of their own,
 ** each given back as soon as a later store replaces it. A save writes the file through one
 ** buffer of 64 KiB that the document keeps, never a copy of the whole file. What an open
 ** document holds, buffer included, is therefore at most what the file as read took plus

@@ -59,11 +59,6 @@ void SetRuntimeFileSize(std::uint64_t size) {
   state.size = size;
 }
 
-Orlo::XmlElement* TakeRuntimeDocument() {
-  ForgetUnsaved();
-  return std::exchange(state.root, nullptr);
-}
-
 void DropRuntimeDocument() {
   ForgetUnsaved();
   state.dropDocument();

@@ -49,10 +49,6 @@ void SetRuntimeDocument(Orlo::XmlElement* root);
 void SetRuntimeFilePath(const std::string& path);
 // Destroys the open document, if any, without writing it; the path stays.
 void DropRuntimeDocument();
-// Gives the open document (null when none) back to the caller, unwritten; none is open
-// afterwards. With SetRuntimeDocument, lends a tree to the stores while no file is open, so
-// that a store changes the tree and its save finds no file to write (a dry run).
-Orlo::XmlElement* TakeRuntimeDocument();
 // The size of the runtime file last read or saved (0 for a fresh document).
 std::uint64_t RuntimeFileSize();
 void SetRuntimeFileSize(std::uint64_t size);

@@ -1,7 +1,6 @@
 // The three single-valued settings: the effect flag, the selected profile and the system
 // identifier, each the "value" attribute of one direct child of the root.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,9 +8,11 @@
 #include "store/format/flag_value.h"
 #include "store/format/lookup.h"
 #include "store/format/names.h"
+#include "store/format/setting_edits.h"
+#include "store/format/text_rules.h"
+#include "store/load_answer.h"
 #include "store/runtime_store.h"
 #include "store/store_calls.h"
-#include "xml/xml_names.h"
 
 namespace Store {
 namespace {
@@ -22,36 +23,18 @@ using Format::kSystemIdElement;
 using Format::kValueAttribute;
 using Format::ParseFlagValue;
 
-// Gives the first direct child of the root named `elementName` a "value" attribute holding
-// `value`, last in its attribute list and the only one of that name, and saves the
-// document. Refuses, changing and writing nothing, a value that would not read back as
-// written, or when no document is open.
+// Stores `value` as the setting `elementName` (Format::StoreScalar) and saves the document.
+// Refuses, changing and writing nothing, a value that would not read back as written, or
+// when no document is open.
 void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
-  if (!Orlo::isWritableAttributeValue(value)) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+  if (Format::ValueRule(value) != Format::TextRule::kAccepted) {
+    return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+  }
   if (WouldPassSizeLimit({&value})) return SetResult(KAVIX_RESULT_TOO_LARGE);
   try {
-    Orlo::XmlElement* element = root->findChild(elementName);
-    if (element == nullptr) {
-      std::unique_ptr<Orlo::XmlElement> created(root->makeElement(elementName));
-      root->appendChild(created.get());
-      element = created.release();
-    }
-    // Every "value" attribute goes, not only the first: a later one would answer the next
-    // load in place of the stored text.
-    for (auto at = element->attributes.begin(); at != element->attributes.end();) {
-      Orlo::XmlAttribute* old = *at;
-      if (old->name != kValueAttribute) {
-        ++at;
-        continue;
-      }
-      at = element->attributes.erase(at);
-      delete old;
-    }
-    std::unique_ptr<Orlo::XmlAttribute> attribute(element->makeAttribute(kValueAttribute, value));
-    element->appendAttribute(attribute.get());
-    attribute.release();
+    Format::StoreScalar(*root, elementName, value);
   } catch (...) {
     // Out of memory part way: what was done stays, and the document is saved as it is.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
@@ -68,8 +51,7 @@ const Orlo::XmlAttribute* FindSetting(const char* elementName) {
 }  // namespace
 
 void ApplyKavixEnable(int enable) {
-  // Only exactly 1 means enabled; 2 and -1 store "0".
-  StoreSetting(kEnabledElement, enable == 1 ? "1" : "0");
+  StoreSetting(kEnabledElement, Format::FlagText(enable));
 }
 
 int LoadKavixEnable() {
@@ -103,16 +85,9 @@ void ApplySelectedProfile(const char* profile) {
 }
 
 const char* LoadSelectedProfile() {
-  if (RuntimeRoot() == nullptr) {
-    SetResult(KAVIX_RESULT_NO_DOCUMENT);
-    return nullptr;
-  }
-  const Orlo::XmlAttribute* value = FindSetting(kSelectedProfileElement);
-  if (value == nullptr) {
-    SetResult(KAVIX_RESULT_NOT_STORED);
-    return nullptr;
-  }
-  return value->value.c_str();
+  return AnswerLoad([](const Orlo::XmlElement& root) {
+    return Format::ScalarValue(root, kSelectedProfileElement);
+  });
 }
 
 void ApplySystemID(const char* systemId) {

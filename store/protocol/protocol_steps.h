@@ -147,6 +147,17 @@ FileOutcome OutcomeOf(FileOutcome::Kind kind);
 // A fresh temporary name's random part.
 std::uint64_t NextRandom(Session& session);
 
+// What a save decides before it writes anything, from the checks it makes in their order:
+// the size limit, an unreadable file kept as it is, the process's file size limit, the locate
+// step, what stands at the target, a missing file that had to be, a read-only file. The save
+// acts on it and the plan (PlanSave) describes it, so that the two cannot disagree.
+struct SaveDecision {
+  FileOutcome refusal;   // kSaved: the save goes ahead; otherwise what the save reports
+  bool located = false;  // whether the locate step found the target
+  Target target;
+};
+SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing);
+
 // Saves `bytes` over the target by replacing it, or in place (see the protocol). With
 // `onlyIfMissing`, the file is made only while nothing stands there, never replaced. A save
 // that lands tells whether it replaced a version other than `session.known`, and makes what

@@ -179,21 +179,11 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
 FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissing,
                       Target& target, Platform::FileStamp& before) {
   FileSystem& files = Platform::fileSystem();
-  if (bytes.size() > kMaxRuntimeFileBytes) return OutcomeOf(Kind::kTooLarge);
-  if (session.keepFileAsItIs) return OutcomeOf(Kind::kKeptAsItIs);
-  // Past the file size limit the kernel would end the host (SIGXFSZ): no file is begun.
-  if (bytes.size() > session.fileSizeLimit) {
-    FileOutcome outcome = OutcomeOf(Kind::kFailed);
-    outcome.error = FileError::kFileSizeLimit;
-    return outcome;
-  }
-  if (!LocateTarget(session, target)) return RefusalOf(target);
-  if (!MayBeSaved(target)) return RefusalOf(target);
+  const SaveDecision decision = DecideSave(session, bytes.size(), onlyIfMissing);
+  if (decision.refusal.kind != Kind::kSaved) return decision.refusal;
+  target = decision.target;
   before = StampOf(target);
   const bool exists = target.info.type == FileType::kRegular;
-  if (exists && onlyIfMissing) return OutcomeOf(Kind::kExists);
-  // A rename would get past a file's read-only mode; writing in place respects it.
-  if (exists && !files.mayWrite(target.path)) return OutcomeOf(Kind::kReadOnly);
 
   std::string temporary;
   FileOutcome outcome;
@@ -238,6 +228,31 @@ FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissi
 }
 
 }  // namespace
+
+SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing) {
+  SaveDecision decision;
+  FileOutcome& refusal = decision.refusal;
+  if (byteCount > kMaxRuntimeFileBytes) {
+    refusal = OutcomeOf(Kind::kTooLarge);
+  } else if (session.keepFileAsItIs) {
+    refusal = OutcomeOf(Kind::kKeptAsItIs);
+  } else if (byteCount > session.fileSizeLimit) {
+    // Past the file size limit the kernel would end the host (SIGXFSZ): no file is begun.
+    refusal = OutcomeOf(Kind::kFailed);
+    refusal.error = FileError::kFileSizeLimit;
+  } else if (!(decision.located = LocateTarget(session, decision.target)) ||
+             !MayBeSaved(decision.target)) {
+    refusal = RefusalOf(decision.target);
+  } else if (decision.target.info.type == FileType::kRegular) {
+    if (onlyIfMissing) {
+      refusal = OutcomeOf(Kind::kExists);
+    } else if (!Platform::fileSystem().mayWrite(decision.target.path)) {
+      // A rename would get past a file's read-only mode; writing in place respects it.
+      refusal = OutcomeOf(Kind::kReadOnly);
+    }
+  }
+  return decision;
+}
 
 FileOutcome OutcomeOf(FileOutcome::Kind kind) {
   FileOutcome outcome;
@@ -490,8 +505,8 @@ namespace {
 
 using Protocol::OutcomeOf;
 
-// PlanSave's steps, in the order and with the checks of SaveSteps.
-SavePlan PlanOrThrow(const std::string& path) {
+// PlanSave: the save's own decision (DecideSave), described; then what the save tries first.
+SavePlan PlanOrThrow(const std::string& path, std::uint64_t byteCount) {
   Platform::FileSystem& files = Platform::fileSystem();
   SavePlan plan;
   plan.target = path;
@@ -500,28 +515,24 @@ SavePlan PlanOrThrow(const std::string& path) {
     plan.refusal = OutcomeOf(FileOutcome::Kind::kNoFile);
     return plan;
   }
-  Protocol::Target target;
-  const bool located = Protocol::LocateTarget(session, target);
+  const Protocol::SaveDecision decision = Protocol::DecideSave(session, byteCount, false);
+  const Protocol::Target& target = decision.target;
   // A stream of a file is never looked at, as the save never looks at it.
   plan.link = target.refusal != ReadFailure::kNotRegularFile &&
               files.info(session.path, false).type == Platform::FileType::kLink;
-  if (!located) {
-    plan.refusal = Protocol::RefusalOf(target);
-    return plan;
-  }
-  plan.located = true;
-  plan.target = target.path;
-  if (!Protocol::MayBeSaved(target)) {
-    plan.refusal = Protocol::RefusalOf(target);
-    return plan;
-  }
-  plan.exists = target.info.type == Platform::FileType::kRegular;
-  plan.writable = plan.exists && files.mayWrite(target.path);
+  plan.located = decision.located;
+  if (plan.located) plan.target = target.path;
+  plan.exists = plan.located && target.info.type == Platform::FileType::kRegular;
+  plan.writable = plan.exists && decision.refusal.kind != FileOutcome::Kind::kReadOnly &&
+                  files.mayWrite(target.path);
+  plan.missing = plan.located && target.info.type == Platform::FileType::kMissing;
   const std::string folder = Protocol::FolderOf(target.prefix);
-  plan.newFiles = files.mayCreateIn(folder);
-  if (plan.exists && !plan.writable) {
-    plan.refusal = OutcomeOf(FileOutcome::Kind::kReadOnly);
-  } else if (plan.newFiles) {
+  plan.newFiles = plan.located && files.mayCreateIn(folder);
+  if (decision.refusal.kind != FileOutcome::Kind::kSaved) {
+    plan.refusal = decision.refusal;
+    return plan;
+  }
+  if (plan.newFiles) {
     plan.way = SavePlan::Way::kReplace;
   } else if (plan.exists) {
     plan.way = SavePlan::Way::kInPlace;
@@ -550,9 +561,9 @@ FileOutcome SaveFile(const std::string& path, const std::string& bytes) {
   }
 }
 
-SavePlan PlanSave(const std::string& path) {
+SavePlan PlanSave(const std::string& path, std::uint64_t byteCount) {
   try {
-    return PlanOrThrow(path);
+    return PlanOrThrow(path, byteCount);
   } catch (...) {
     SavePlan plan;
     plan.refusal.kind = FileOutcome::Kind::kOutOfMemory;

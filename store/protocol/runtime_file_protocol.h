@@ -154,6 +154,7 @@
 #include <string>
 #include <vector>
 
+#include "kavix_runtime.h"
 #include "platform/file_system.h"
 #include "xml/xml_element.h"
 #include "xml/xml_writer.h"
@@ -289,11 +290,19 @@ class SaveBytes {
 // what the save did (kNoFile for a path that names no file). Never throws.
 FileOutcome SaveFile(const std::string& path, const std::string& bytes);
 
-// What a save of the file at `path` would do now, decided by the save's own checks without
-// writing anything: so a report of it (the tool's `check`) cannot disagree with the save.
+// What a save of `byteCount` bytes to the file at `path` would do now: the save's own
+// decision (the checks it makes before writing anything, one function that both run), with
+// nothing written, and then what the save tries first. So a report of it (the tool's
+// `check`) cannot disagree with the save: a save that the decision refuses is never begun,
+// and the plan names that refusal. What only trying can tell is not promised: where a
+// temporary can be made, the save replaces the file in one step unless the rename is refused
+// (a folder that takes no renames, a reader holding the file on Windows) or the file's owner
+// or access list cannot be given to the temporary; then it writes the file in place beside
+// the complete temporary.
 struct SavePlan {
   enum class Way {
-    kReplace,  // a temporary file replaces the file in one step
+    kReplace,  // a temporary file is made first: it replaces the file in one step, or, where
+               // the rename or the file's access is refused, the file is written in place
     kInPlace,  // no temporary can be made in the folder: the file is written in place, and a
                // crash during the write can leave it torn
     kNever,    // no save lands: `refusal` is what the save would report
@@ -301,17 +310,18 @@ struct SavePlan {
   Way way = Way::kNever;
   FileOutcome refusal;
   // Whether the locate step found where saves go (false: another user's link or file in a
-  // sticky world-writable folder, a loop of links, a name that could not be looked at, a stream),
-  // and where: the end of the followed links, or `path`.
+  // sticky world-writable folder, a loop of links, a name that could not be looked at, a
+  // stream), and where: the end of the followed links, or `path`.
   bool located = false;
   std::string target;
   bool link = false;      // a link stands at `path`
   bool exists = false;    // a regular file stands at the target
   bool writable = false;  // and this process may write it
+  bool missing = false;   // nothing stands at the target yet
   bool newFiles = false;  // the target's folder takes new files (a save's temporary)
 };
 // Never throws (kNever with kOutOfMemory when memory runs out).
-SavePlan PlanSave(const std::string& path);
+SavePlan PlanSave(const std::string& path, std::uint64_t byteCount = 0);
 
 // A file beside the runtime file that the library made.
 struct ProtocolFile {
@@ -334,12 +344,34 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path);
 
 // ---- What the store's lifecycle uses ----
 
-// What an open found on disk.
+// One thing an open did or met, for the call's result (store/call_result.h turns each into
+// the host's code, as it does a save's outcome): a note or failure code with the system's
+// error, a save's outcome, or a read's failure.
+struct OpenEvent {
+  enum class Kind { kCode, kSave, kRead };
+  Kind kind = Kind::kCode;
+  KavixResult code = KAVIX_RESULT_OK;     // kCode
+  int systemError = 0;                    // kCode, kRead
+  FileOutcome save;                       // kSave
+  ReadFailure read = ReadFailure::kNone;  // kRead
+};
+
+// What an open found on disk, and what it did, in the order it happened: the open returns its
+// outcome as the save does, and sets no result itself.
 struct OpenedRuntimeFile {
   // The document, owned by the caller; null: the caller opens a fresh document in memory
   // (already saved by the open where the protocol says so).
   Orlo::XmlElement* root = nullptr;
   std::uint64_t size = 0;  // the bytes it was read from
+  // No open meets more than a few events; a repeated one (a second leftover removed) is
+  // told once.
+  static constexpr std::size_t kMaxEvents = 8;
+  OpenEvent events[kMaxEvents];
+  std::size_t eventCount = 0;
+
+  void add(KavixResult code, int systemError = 0);
+  void add(const FileOutcome& save);
+  void addRead(ReadFailure read, int systemError);
 };
 
 // Opens the runtime file at `path`: makes the path absolute, learns the folder's facts for
