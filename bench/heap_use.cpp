@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/large_memory.h"
-
 namespace Bench {
 namespace {
 
@@ -36,7 +34,7 @@ void release(void* block) noexcept {
 
 std::size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd + Platform::mappedMemoryBytes();
+  return info.uordblks + info.hblkhd;
 }
 
 void startPeakTracking() {

@@ -5,8 +5,7 @@
 
 namespace Bench {
 
-// Bytes of the process's heap in use now, malloc's block headers included (glibc's count),
-// and of the large mappings that document memories took (platform/large_memory.h).
+// Bytes of the process's heap in use now, malloc's block headers included (glibc's count).
 std::size_t heapInUse();
 
 // Tracks the bytes that operator new hands out from the call until stopPeakTracking, and

@@ -4,7 +4,11 @@
 //   - an open of a path where a folder stands (it gives up at once, no wait);
 //   - an open of a missing file beside entries that others planted with a temporary's name
 //     (a folder, a FIFO, another user's file, of a live process and of another machine)
-//     against one beside nothing: none of them is a save, so the two should be alike.
+//     against one beside nothing: none of them is a save, so the two should be alike;
+//   - a store in merge mode against one in the default (last-writer) mode, at 1,000 and
+//     100,000 endpoints, on a file that no other process changed (the merge costs its lock
+//     and one look: within 1.1 times the default) and on one that another process saved
+//     before each store (the merge reads and parses it again; the default saves over it).
 // The folders live under the system's temporary folder (TMPDIR); a store's cost there is
 // mostly its fsync calls, which on a busy machine vary more than anything else, so each
 // store is also timed with the flushes skipped (an installed file system that returns at
@@ -21,6 +25,7 @@
 #include <string>
 #include <system_error>
 
+#include "kavix_runtime.h"
 #include "platform/file_system.h"
 #include "store/runtime_store.h"
 
@@ -156,6 +161,57 @@ void BM_OpenOfAMissingFileBesidePlantedTemporaries(benchmark::State& state) {
   OpenOfAMissingFile(state, true);
 }
 
+// A runtime file of `endpoints` endpoints, as the writer renders it, with `profile` selected.
+std::string EndpointsFile(long endpoints, const std::string& profile) {
+  std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Runtime>\r\n";
+  bytes += "    <selected_profile value=\"" + profile + "\"/>\r\n    <peripheral>\r\n";
+  for (long i = 0; i < endpoints; ++i) {
+    bytes += "        <endpoint guid=\"{" + std::to_string(i) + "}\" tuning_file=\"tuning-" +
+             std::to_string(i) + ".tun\"/>\r\n";
+  }
+  bytes += "    </peripheral>\r\n</Runtime>\r\n";
+  return bytes;
+}
+
+// Writes `bytes` over the file at `path` as another process's save does: a new file renamed
+// over it.
+void SaveAsAnotherProcess(const std::string& path, const std::string& bytes) {
+  const std::string other = path + ".other";
+  std::ofstream(other, std::ios::binary | std::ios::trunc) << bytes;
+  fs::rename(other, path);
+}
+
+// One store of a tuning file, in sharing mode range(1), on a file of range(0) endpoints that
+// another process saves before each store where range(2) is 1. Flushes skipped, so that the
+// protocol's own cost shows.
+void BM_StoreBySharingMode(benchmark::State& state) {
+  const long endpoints = state.range(0);
+  const int mode = static_cast<int>(state.range(1));
+  const bool changed = state.range(2) != 0;
+  UnflushedFileSystem unflushed;
+  Platform::FileSystem* previous = Platform::setFileSystem(&unflushed);
+  BenchFolder folder("sharing");
+  const std::string path = folder.file("runtime.xml");
+  const std::string others[] = {EndpointsFile(endpoints, "Movie"),
+                                EndpointsFile(endpoints, "Music")};
+  SaveAsAnotherProcess(path, others[0]);
+  Store::SetSharing(mode);
+  Store::OpenRuntimeFile(path.c_str());
+  long stores = 0;
+  for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      SaveAsAnotherProcess(path, others[stores % 2]);
+      state.ResumeTiming();
+    }
+    Store::SaveSelectedPeripheral("{0}", std::to_string(++stores).c_str());
+  }
+  Store::CloseRuntimeFile();
+  Store::SetSharing(KAVIX_SHARING_LAST_WRITER);
+  Platform::setFileSystem(previous);
+  state.counters["endpoints"] = static_cast<double>(endpoints);
+}
+
 BENCHMARK(BM_StoreInAnEmptyFolder)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_StoreBeside20000Files)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_StoreInAnEmptyFolderUnflushed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -163,6 +219,10 @@ BENCHMARK(BM_StoreBeside20000FilesUnflushed)->Unit(benchmark::kMicrosecond)->Min
 BENCHMARK(BM_OpenOfAFolderPath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenOfAMissingFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenOfAMissingFileBesidePlantedTemporaries)->Unit(benchmark::kMicrosecond);
+// Arguments: endpoints, sharing mode (0 last writer, 1 merge), changed before each store.
+BENCHMARK(BM_StoreBySharingMode)
+    ->ArgsProduct({{1000, 100000}, {KAVIX_SHARING_LAST_WRITER, KAVIX_SHARING_MERGE}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

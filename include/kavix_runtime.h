@@ -73,12 +73,11 @@
 ** of every link's target: another user's link at a folder of the path (/tmp/l/runtime.xml,
 ** with l another user's) is not followed either. Another user's link or file there is never
 ** read, followed, written or replaced: the document lives in memory (the open and each store
-** report KAVIX_RESULT_NOT_A_FILE). The diagnostic log's path follows the same rule. Outside such folders nothing changes: whoever may
-** write the folder may rename its files anyway. A service and its users' programs that
-** share one file should keep it in a folder that is not world-writable (say, the service's
-** folder, writable by a group of the users); in a sticky world-writable folder, the folder's
-** owner
-** (the service's user) makes the file and grants the users write access to it, since a
+** report KAVIX_RESULT_NOT_A_FILE). The diagnostic log's path follows the same rule.
+** Outside such folders nothing changes: whoever may write the folder may rename its files
+** anyway. A service and its users' programs that share one file should keep it in a folder
+** that is not world-writable (say, the service's folder, writable by a group of the users);
+** in a sticky world-writable folder, the folder's owner (the service's user) makes the file and grants the users write access to it, since a
 ** file made by one user is used by the other users' programs only when that user owns the
 ** folder. On Windows every symbolic link or junction at the path is followed (its folder's
 ** access list decides who could plant one).
@@ -252,9 +251,8 @@
 ** drops an open document without writing it (every store has already saved it).
 **
 ** Memory. An open document keeps its whole tree in memory of its own (about 5 bytes per
-** byte of the file): the tree as read in one piece (a mapping of the system's for a file
-** of about 50 KB or more, with 2 MiB pages on Linux where the system gives them; heap
-** blocks of up to 64 KiB below), and what stores add since in heap blocks of their own,
+** byte of the file): the tree as read in heap blocks of up to 64 KiB, and what stores add
+** since in heap blocks of their own,
 ** each given back as soon as a later store replaces it. A save writes the file through one
 ** buffer of 64 KiB that the document keeps, never a copy of the whole file. What an open
 ** document holds, buffer included, is therefore at most what the file as read took plus
@@ -443,6 +441,94 @@ KAVIX_RUNTIME_API void SaveSelectedPeripheral(const char* endpoint_id, const cha
 KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
 
 /*
+** Sharing one runtime file among processes. Each process that opens the file keeps which
+** version of it this process last read, saved or found at the path: its identity (device
+** and file id), size, modification time with its full precision and, on POSIX, its change
+** time. Where nothing could be read, the version is what stood at the path: nothing (a
+** missing file or folder), or the refused entry (another user's file in a sticky folder, a
+** folder), so that a refused file that stays as it was is no change.
+**   A store always tells whether the file it replaces is still that version: where another
+** process has saved since, the store saves all the same, and its result is
+** KAVIX_RESULT_REPLACED_CHANGES (logged too). Telling it costs a store one more system call
+** on Linux (a stat of the saved file); on Windows the file id needs an open, so a store
+** makes six more calls (CreateFileW, GetFileInformationByHandle and CloseHandle, before and
+** after its save).
+**   With coarse modification times (FAT's two seconds, some network shares), another
+** process's in-place write of the same size within one tick can go unseen; a replace is
+** always seen, since the file id changes.
+**   Two modes, chosen per process with KavixSetSharing, last until changed:
+** - KAVIX_SHARING_LAST_WRITER (the default): each process saves its own document; the last
+**   one to save wins, and a save over another process's changes is reported as above.
+** - KAVIX_SHARING_MERGE: a store that finds the file changed first reads it again, applies
+**   the stores of this process that were never saved and then its own change to what it
+**   read, and saves that (KAVIX_RESULT_MERGED). A setting that another process stored is
+**   kept unless this store replaces that same setting. The look, the reread and the save
+**   are one step against other merging processes: each store holds an advisory lock on
+**   "<name>.lock" beside the runtime file (open file description locks on Linux, LockFileEx
+**   on Windows), waited for at most KAVIX_RUNTIME_OPEN_WAIT_MS, after which, or where no
+**   lock file can be used, the store saves without it (KAVIX_RESULT_UNLOCKED). A process
+**   that dies holding the lock holds nobody up: the system releases its locks. Merging
+**   costs a store that finds the file unchanged the lock (about seven system calls) and one
+**   stat; a changed file costs a read and parse of it besides.
+**   What merging does not promise: a last-writer process still saves its whole document
+**   over a merging one's change (which it then reports as KAVIX_RESULT_REPLACED_CHANGES),
+**   and a store without the lock can lose a change made between its reread and its save.
+** Loads answer from memory in either mode; KavixReloadRuntimeFile refreshes them.
+**   The lock file is made by the first merging process, readable and writable by exactly
+** the classes (user, group, other) that may write the runtime file, and given the file's
+** owner and group where this process may; a user who may only read the runtime file cannot
+** hold the lock. It is used only when it is a regular file (no link) of this user or of the
+** runtime file's owner that no other class may write; another user's file planted there is
+** never opened. The library never removes it: the open's cleanup and the tool's check leave
+** it alone, since removing it could let two processes lock different files.
+**   Unsaved stores are never dropped: a store whose save failed keeps its change in memory
+** and every later store tries to save it again; a reread (a merging store's, or a reload)
+** applies every store made since the last save that landed again, in order, to what it
+** read. Their list is empty after every save that lands.
+**
+** Example: a control panel and a background service on one file. Both call
+** KavixSetSharing(KAVIX_SHARING_MERGE) before OpenRuntimeFile. The service stores the
+** tuning file of each endpoint it finds; the panel stores the profile the user picks. Each
+** keeps the other's settings, however their stores interleave. Before it shows the settings,
+** the panel calls KavixReloadRuntimeFile (or asks KavixRuntimeFileChanged first), so that it
+** shows what the service saved; a result of KAVIX_RESULT_MERGED or _RELOADED tells it to
+** load again every text it keeps.
+*/
+
+/* The sharing modes of KavixSetSharing. */
+#define KAVIX_SHARING_LAST_WRITER 0
+#define KAVIX_SHARING_MERGE 1
+
+/*
+** Chooses how this process shares the runtime file (see Sharing above): mode is
+** KAVIX_SHARING_LAST_WRITER or KAVIX_SHARING_MERGE. Any other value changes nothing and
+** reports KAVIX_RESULT_BAD_ARGUMENT. The mode holds for every later store of this process,
+** across opens, until it is changed.
+*/
+KAVIX_RUNTIME_API void KavixSetSharing(int mode);
+
+/*
+** Returns 1 when what stands at the open file's path is not the version this process last
+** read, saved or found there (another process saved it, replaced it, removed it, or made a
+** file where there was none), and 0 otherwise, or when no document is open. It makes one
+** metadata call on POSIX (a stat) and three on Windows (an open for the file's attributes,
+** GetFileInformationByHandle, a close), reads no byte and changes nothing; the last result
+** stays as it is. A touch that keeps the bytes also answers 1.
+*/
+KAVIX_RUNTIME_API int KavixRuntimeFileChanged(void);
+
+/*
+** Reads the runtime file again where KavixRuntimeFileChanged would answer 1, applies this
+** process's unsaved stores to it (see Sharing above) and makes it the document; otherwise
+** does nothing. It never writes a file, never keeps a file aside as ".bad" and never waits.
+** Results: KAVIX_RESULT_OK for nothing to do; KAVIX_RESULT_RELOADED for a reread (every text
+** returned before is then invalid); KAVIX_RESULT_KEPT_DOCUMENT where no readable runtime
+** file stands there, the document then staying as it was; KAVIX_RESULT_NO_DOCUMENT,
+** _OUT_OF_MEMORY.
+*/
+KAVIX_RUNTIME_API void KavixReloadRuntimeFile(void);
+
+/*
 ** Results. Every call of the eleven functions above leaves a result that KavixGetLastResult
 ** returns until the next of those calls. Codes below 100 say that the call did what it was
 ** asked, with a note; codes from 100 up say that it did not. The numbers are part of the
@@ -475,6 +561,17 @@ typedef enum KavixResult {
                                          could not be flushed to the device (an input/output
                                          error): a power cut may still bring back the old
                                          content */
+  KAVIX_RESULT_REPLACED_CHANGES = 10, /* the store saved over what another process had saved
+                                         since this process last read or saved the file */
+  KAVIX_RESULT_MERGED = 11,           /* the store first read the file again and kept another
+                                         process's changes; the texts returned before were
+                                         dropped with the old document */
+  KAVIX_RESULT_RELOADED = 12,         /* KavixReloadRuntimeFile read the file again; the texts
+                                         returned before were dropped */
+  KAVIX_RESULT_UNLOCKED = 13,         /* a merging store saved without the lock: not had within
+                                         KAVIX_RUNTIME_OPEN_WAIT_MS, or no usable lock file */
+  KAVIX_RESULT_KEPT_DOCUMENT = 14,    /* a reread or reload found no readable runtime file and
+                                         kept this process's document */
   /* Failures: the call did not do what it was asked. */
   KAVIX_RESULT_NO_DOCUMENT = 100,     /* no document is open */
   KAVIX_RESULT_REFUSED_TEXT = 101,    /* a NULL argument, or a text the file cannot carry */
@@ -485,6 +582,8 @@ typedef enum KavixResult {
                                          document lives in memory, and the file stays until
                                          the first store (for good where another user's file
                                          holds the ".bad" name, which every store reports) */
+  KAVIX_RESULT_BAD_ARGUMENT = 105,    /* an argument outside the values a function takes (an
+                                         unknown sharing mode); nothing changed */
   KAVIX_RESULT_NO_SPACE = 110,        /* not saved: the disk is full or the quota reached */
   KAVIX_RESULT_NO_PERMISSION = 111,   /* not saved (or not read): a read-only file or folder,
                                          no permission, or a file locked by another program */
@@ -570,6 +669,9 @@ typedef int (*KavixGetLastResultFn)(void);
 typedef const char* (*KavixGetLastResultTextFn)(void);
 typedef const char* (*KavixGetVersionFn)(void);
 typedef void (*KavixSetLogHandlerFn)(KavixLogFn handler, void* context);
+typedef int (*KavixRuntimeFileChangedFn)(void);
+typedef void (*KavixReloadRuntimeFileFn)(void);
+typedef void (*KavixSetSharingFn)(int mode);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,5 @@
-#include <windows.h>
+#include "platform/file_stamp_win32.h"
 
-#include "platform/file_stamp.h"
 #include "platform/unicode.h"
 
 namespace Platform {
@@ -13,6 +12,17 @@ std::int64_t fileTimeValue(const FILETIME& time) {
 
 }  // namespace
 
+FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.modified = fileTimeValue(info.ftLastWriteTime);
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.changed = static_cast<std::uint64_t>(fileTimeValue(info.ftCreationTime));
+  return stamp;
+}
+
 FileStamp stampFile(const std::string& path) {
   FileStamp stamp;
   const std::wstring wide = utf8ToUtf16(path);
@@ -22,13 +32,7 @@ FileStamp stampFile(const std::string& path) {
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return stamp;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(file, &info)) {
-    stamp.exists = true;
-    stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    stamp.modified = fileTimeValue(info.ftLastWriteTime);
-    stamp.identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    stamp.changed = static_cast<std::uint64_t>(fileTimeValue(info.ftCreationTime));
-  }
+  if (GetFileInformationByHandle(file, &info)) stamp = stampOf(info);
   CloseHandle(file);
   return stamp;
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_stamp.h"
+
 namespace Platform {
 
 // An open file: a descriptor on POSIX, a HANDLE on Windows.
@@ -73,6 +75,10 @@ struct FileInfo {
   std::uint32_t owner = 0;  // user id
   std::uint32_t group = 0;
   std::uint32_t mode = 0;  // permission bits with set-id and sticky bits (07777)
+  // Which version of the entry this is, where the look tells it at no cost (`stamped`): every
+  // look on POSIX, a look through a handle on Windows (a look by name there has no file id).
+  FileStamp stamp;
+  bool stamped = false;
 };
 
 class FileSystem {
@@ -134,6 +140,10 @@ class FileSystem {
   virtual FileInfo info(const std::string& path, bool followLinks);
   // What the open file is (on Windows, its owner and access list from the handle).
   virtual FileInfo info(FileHandle file);
+  // Which version of a file stands at `path`, following links (exists false for none): one
+  // stat on POSIX; on Windows an open for its attributes, GetFileInformationByHandle and a
+  // close, since only a handle tells the file id.
+  virtual FileStamp stamp(const std::string& path);
   // The text of the link at `path` (its target, relative or absolute); empty if none.
   virtual std::string readLink(const std::string& path);
   // Goes through `folder` component by component as the kernel does, following its links
@@ -175,6 +185,24 @@ class FileSystem {
   // The largest size a file this process writes may reach (RLIMIT_FSIZE's soft limit; past
   // it the kernel raises SIGXFSZ); UINT64_MAX where there is none, and on Windows.
   virtual std::uint64_t fileSizeLimit();
+
+  // ---- Locks ----
+
+  // Opens the regular file at `path` for reading and writing as a lock file, never through a
+  // link and without blocking; with `create` it must not exist yet and is made readable and
+  // writable by this user alone. kInvalidFile and `error` otherwise (kExists for an entry at
+  // a name to create, kNotRegularFile for anything but a regular file).
+  virtual FileHandle openLockFile(const std::string& path, bool create, FileError& error);
+  // Takes the exclusive lock of the one byte at `offset` of `file`, without waiting; false
+  // when another open file holds it. The lock belongs to this open file (an open file
+  // description's lock on Linux, LockFileEx on Windows): another open of the same file, in
+  // this process too, conflicts with it, and closing the file or the end of the process
+  // releases it.
+  virtual bool tryLock(FileHandle file, std::uint64_t offset);
+  virtual void unlock(FileHandle file, std::uint64_t offset);
+  // Gives `file` the owner and group `owner` and `group` (POSIX; true on Windows). Only a
+  // privileged process may give a file away.
+  virtual bool setOwner(FileHandle file, std::uint32_t owner, std::uint32_t group);
 
   // ---- Processes and machines ----
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "platform/file_stamp_posix.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
 
@@ -83,6 +84,8 @@ FileInfo infoOf(const struct stat& status) {
   info.owner = status.st_uid;
   info.group = status.st_gid;
   info.mode = status.st_mode & 07777;
+  info.stamp = stampOf(status);
+  info.stamped = true;
   return info;
 }
 
@@ -320,9 +323,14 @@ FileInfo FileSystem::info(const std::string& path, bool followLinks) {
   if (result != 0) {
     FileInfo missing;
     missing.error = errorOf(errno);
+    missing.stamped = true;
     return missing;
   }
   return infoOf(status);
+}
+
+FileStamp FileSystem::stamp(const std::string& path) {
+  return stampFile(path);
 }
 
 FileInfo FileSystem::info(FileHandle file) {
@@ -387,6 +395,55 @@ bool FileSystem::copyAccess(const std::string& model, const FileInfo& wanted, Fi
     }
   }
   return true;
+}
+
+FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileError& error) {
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), create ? flags | O_CREAT | O_EXCL : flags, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = errorOf(errno);
+    return kInvalidFile;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    error = FileError::kNotRegularFile;
+    return kInvalidFile;
+  }
+  error = FileError::kNone;
+  return fd;
+}
+
+namespace {
+
+bool lockByte(FileHandle file, std::uint64_t offset, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = 1;
+  int result = 0;
+  do {
+    result = ::fcntl(descriptor(file), F_OFD_SETLK, &range);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+}  // namespace
+
+bool FileSystem::tryLock(FileHandle file, std::uint64_t offset) {
+  return lockByte(file, offset, F_WRLCK);
+}
+
+void FileSystem::unlock(FileHandle file, std::uint64_t offset) {
+  lockByte(file, offset, F_UNLCK);
+}
+
+bool FileSystem::setOwner(FileHandle file, std::uint32_t owner, std::uint32_t group) {
+  return ::fchown(descriptor(file), owner, group) == 0;
 }
 
 bool FileSystem::setMode(FileHandle file, std::uint32_t mode) {

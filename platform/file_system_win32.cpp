@@ -13,6 +13,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/file_security_win32.h"
+#include "platform/file_stamp_win32.h"
 #include "platform/file_system.h"
 #include "platform/unicode.h"
 #include "platform/windows_paths.h"
@@ -144,6 +145,8 @@ FileInfo infoOfHandle(HANDLE handle) {
       infoOfAttributes(data.dwFileAttributes,
                        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   if (GetFileType(handle) != FILE_TYPE_DISK) info.type = FileType::kOther;
+  info.stamp = stampOf(data);
+  info.stamped = true;
   return info;
 }
 
@@ -576,6 +579,63 @@ bool FileSystem::copyAccess(const std::string& model, const FileInfo&, FileHandl
   const std::wstring name = wideName(model);
   return !name.empty() && copySecurity(name, handleOf(file)) &&
          copyAttributes(name, handleOf(file));
+}
+
+FileStamp FileSystem::stamp(const std::string& path) {
+  const std::wstring name = wideName(path);
+  if (name.empty()) return FileStamp{};
+  const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileStamp{};
+  BY_HANDLE_FILE_INFORMATION data;
+  const FileStamp stamp = GetFileInformationByHandle(handle, &data) ? stampOf(data) : FileStamp{};
+  CloseHandle(handle);
+  return stamp;
+}
+
+FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileError& error) {
+  const std::wstring name = wideName(path);
+  if (name.empty()) {
+    error = FileError::kMissing;
+    return kInvalidFile;
+  }
+  // The reparse point itself, never what it leads to; it is then refused as no regular file.
+  HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                  create ? CREATE_NEW : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = errorOf(GetLastError());
+    return kInvalidFile;
+  }
+  BY_HANDLE_FILE_INFORMATION data;
+  if (!GetFileInformationByHandle(handle, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(handle);
+    error = FileError::kNotRegularFile;
+    return kInvalidFile;
+  }
+  handle = keepRegular(handle, error);
+  return fileHandleOf(handle);
+}
+
+bool FileSystem::tryLock(FileHandle file, std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &at) != 0;
+}
+
+void FileSystem::unlock(FileHandle file, std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  UnlockFileEx(handleOf(file), 0, 1, 0, &at);
+}
+
+bool FileSystem::setOwner(FileHandle, std::uint32_t, std::uint32_t) {
+  // A new file takes the owner and access its folder passes on.
+  return true;
 }
 
 bool FileSystem::setMode(FileHandle, std::uint32_t) {

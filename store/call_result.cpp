@@ -48,6 +48,20 @@ constexpr CodeText kCodeTexts[] = {
     {KAVIX_RESULT_SAVED_NOT_FLUSHED, "KAVIX_RESULT_SAVED_NOT_FLUSHED",
      "Saved, but the file's folder could not be flushed to the device: a power cut may still "
      "bring back the previous content"},
+    {KAVIX_RESULT_REPLACED_CHANGES, "KAVIX_RESULT_REPLACED_CHANGES",
+     "Saved over what another process had saved since this process last read or saved the "
+     "runtime file: that process's changes are gone"},
+    {KAVIX_RESULT_MERGED, "KAVIX_RESULT_MERGED",
+     "Another process had saved the runtime file: it was read again and its changes kept, and "
+     "the texts returned before are no longer valid"},
+    {KAVIX_RESULT_RELOADED, "KAVIX_RESULT_RELOADED",
+     "The runtime file was read again, and the texts returned before are no longer valid"},
+    {KAVIX_RESULT_UNLOCKED, "KAVIX_RESULT_UNLOCKED",
+     "A merging store saved without the lock file: it could not be had within the wait, or no "
+     "usable lock file stands beside the runtime file"},
+    {KAVIX_RESULT_KEPT_DOCUMENT, "KAVIX_RESULT_KEPT_DOCUMENT",
+     "No readable runtime file stood at the path to read again: this process's document was "
+     "kept"},
     {KAVIX_RESULT_NO_DOCUMENT, "KAVIX_RESULT_NO_DOCUMENT", "No runtime document is open"},
     {KAVIX_RESULT_REFUSED_TEXT, "KAVIX_RESULT_REFUSED_TEXT",
      "Refused, nothing changed: a NULL argument, or a text the runtime file cannot carry"},
@@ -57,6 +71,8 @@ constexpr CodeText kCodeTexts[] = {
     {KAVIX_RESULT_UNREADABLE_KEPT, "KAVIX_RESULT_UNREADABLE_KEPT",
      "The runtime file could not be read and was not kept aside as .bad: the document lives "
      "in memory and the file stays as it is"},
+    {KAVIX_RESULT_BAD_ARGUMENT, "KAVIX_RESULT_BAD_ARGUMENT",
+     "Refused, nothing changed: an argument outside the values the function takes"},
     {KAVIX_RESULT_NO_SPACE, "KAVIX_RESULT_NO_SPACE",
      "Not saved: the disk is full or the quota is reached"},
     {KAVIX_RESULT_NO_PERMISSION, "KAVIX_RESULT_NO_PERMISSION",
@@ -105,6 +121,16 @@ int RankOfNote(int code) {
       return 8;
     case KAVIX_RESULT_KEPT_BAD:
       return 9;
+    case KAVIX_RESULT_KEPT_DOCUMENT:
+      return 10;
+    case KAVIX_RESULT_UNLOCKED:
+      return 11;
+    case KAVIX_RESULT_RELOADED:
+      return 12;
+    case KAVIX_RESULT_MERGED:
+      return 13;
+    case KAVIX_RESULT_REPLACED_CHANGES:
+      return 14;
     default:
       return 0;
   }
@@ -123,6 +149,9 @@ bool IsLogged(int code) {
     case KAVIX_RESULT_REPAIRED:
     case KAVIX_RESULT_LEFTOVER_REMOVED:
     case KAVIX_RESULT_WAITED:
+    case KAVIX_RESULT_REPLACED_CHANGES:
+    case KAVIX_RESULT_UNLOCKED:
+    case KAVIX_RESULT_KEPT_DOCUMENT:
       return true;
     default:
       return IsFailure(code);
@@ -320,6 +349,7 @@ void SetResult(KavixResult code, int systemError) {
 }
 
 void SetResult(const FileOutcome& outcome) {
+  if (outcome.replacedChanges) SetResult(KAVIX_RESULT_REPLACED_CHANGES);
   if (outcome.kind == Kind::kSaved) return;
   SetResult(ResultOf(outcome), outcome.systemError);
 }

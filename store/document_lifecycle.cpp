@@ -40,6 +40,21 @@ void OpenRuntimeFile(const char* path) {
     return;
   }
   const OpenedRuntimeFile opened = OpenRuntimeFileOnDisk(RuntimeFilePath(), freshBytes);
+  // What the open did becomes the call's result, in the order it happened.
+  for (std::size_t i = 0; i < opened.eventCount; ++i) {
+    const OpenEvent& event = opened.events[i];
+    switch (event.kind) {
+      case OpenEvent::Kind::kCode:
+        SetResult(event.code, event.systemError);
+        break;
+      case OpenEvent::Kind::kSave:
+        SetResult(event.save);
+        break;
+      case OpenEvent::Kind::kRead:
+        SetResult(ResultOf(event.read), event.systemError);
+        break;
+    }
+  }
   if (opened.root != nullptr) {
     SetRuntimeDocument(opened.root);
     SetRuntimeFileSize(opened.size);

@@ -25,7 +25,10 @@
   X(int, KavixGetLastResult, KavixGetLastResultFn, (void)) \
   X(const char*, KavixGetLastResultText, KavixGetLastResultTextFn, (void)) \
   X(const char*, KavixGetVersion, KavixGetVersionFn, (void)) \
-  X(void, KavixSetLogHandler, KavixSetLogHandlerFn, (KavixLogFn handler, void* context))
+  X(void, KavixSetLogHandler, KavixSetLogHandlerFn, (KavixLogFn handler, void* context)) \
+  X(int, KavixRuntimeFileChanged, KavixRuntimeFileChangedFn, (void)) \
+  X(void, KavixReloadRuntimeFile, KavixReloadRuntimeFileFn, (void)) \
+  X(void, KavixSetSharing, KavixSetSharingFn, (int mode))
 /* clang-format on */
 
 #endif /* KAVIX_EXPORT_TABLE_H */

@@ -1,6 +1,7 @@
-// The exported functions. Each of the eleven begins a call's result, enters one store
-// operation and lets nothing escape to the host, whatever is thrown; inside the host's log
-// function each does nothing and answers as with no document open.
+// The exported functions. Each of the eleven, KavixReloadRuntimeFile and KavixSetSharing
+// begin a call's result, enter one store operation and let nothing escape to the host,
+// whatever is thrown; inside the host's log function each does nothing and answers as with
+// no document open, and so does KavixRuntimeFileChanged (0).
 #include <type_traits>
 
 #include "kavix_runtime.h"
@@ -148,6 +149,30 @@ const char* KavixGetLastResultText(void) {
 
 const char* KavixGetVersion(void) {
   return KAVIX_RUNTIME_VERSION_STRING;
+}
+
+int KavixRuntimeFileChanged(void) {
+  // A question, as KavixGetLastResult is: the last result stays as it is.
+  if (Store::InsideLogHandler()) return 0;
+  try {
+    return Store::RuntimeFileChanged() ? 1 : 0;
+  } catch (...) {
+    return 1;  // nothing could be told: the host rereads, which is never wrong
+  }
+}
+
+void KavixReloadRuntimeFile(void) {
+  if (!Enter()) return;
+  try {
+    Store::ReloadRuntimeFile();
+  } catch (...) {
+    Failed();
+  }
+}
+
+void KavixSetSharing(int mode) {
+  if (!Enter()) return;
+  Store::SetSharing(mode);
 }
 
 void KavixSetLogHandler(KavixLogFn handler, void* context) {

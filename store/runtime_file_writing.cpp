@@ -9,6 +9,7 @@
 #include "store/call_result.h"
 #include "store/protocol/runtime_file_protocol.h"
 #include "store/runtime_store.h"
+#include "store/store_calls.h"
 #include "xml/document_memory.h"
 #include "xml/xml_writer.h"
 
@@ -61,17 +62,38 @@ class RenderedDocument final : public SaveBytes::Source {
   char* buffer_;
 };
 
-}  // namespace
-
-void SaveDocument() {
+// Renders and saves the document; the list of unsaved stores is emptied by a save that lands
+// and takes the running store when it fails. Returns whether the save landed.
+bool SaveAndKeepUnsaved() {
   const Orlo::XmlElement* root = RuntimeRoot();
-  if (root == nullptr) return;
+  if (root == nullptr) return false;
   // A file that cannot be written keeps its last content while the document in memory goes
   // on changing, and every later store tries again; the call's result says why.
   const RenderedDocument rendered(*root);
   const FileOutcome saved = SaveOpenFile(SaveBytes(rendered));
-  if (saved) SetRuntimeFileSize(rendered.size());
+  if (saved) {
+    SetRuntimeFileSize(rendered.size());
+    ForgetUnsaved();
+  } else if (const StoreCall* running = CurrentStore()) {
+    KeepUnsaved(*running);
+  }
   SetResult(saved);
+  return saved.saved();
+}
+
+}  // namespace
+
+void SaveDocument() {
+  if (ReplayingStores() || RuntimeRoot() == nullptr) return;
+  if (Sharing() != KAVIX_SHARING_MERGE || OpenRuntimeFilePath().empty()) {
+    SaveAndKeepUnsaved();
+    return;
+  }
+  // The look, the reread and the save as one step against other merging processes.
+  const MergeLock lock;
+  // Only a store can be applied again to what is read; any other save saves what it has.
+  if (lock.changed() && CurrentStore() != nullptr) Reread(KAVIX_RESULT_MERGED);
+  if (SaveAndKeepUnsaved() && !lock.held()) SetResult(KAVIX_RESULT_UNLOCKED);
 }
 
 bool WouldPassSizeLimit(std::initializer_list<const std::string*> addedTexts) {

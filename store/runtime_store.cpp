@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "store/store_calls.h"
+
 namespace Store {
 namespace {
 
@@ -40,6 +42,7 @@ const std::string& RuntimeFilePath() {
 }
 
 void SetRuntimeDocument(Orlo::XmlElement* root) {
+  ForgetUnsaved();
   state.dropDocument();
   state.root = root;
 }
@@ -56,11 +59,8 @@ void SetRuntimeFileSize(std::uint64_t size) {
   state.size = size;
 }
 
-Orlo::XmlElement* TakeRuntimeDocument() {
-  return std::exchange(state.root, nullptr);
-}
-
 void DropRuntimeDocument() {
+  ForgetUnsaved();
   state.dropDocument();
 }
 

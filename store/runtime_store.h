@@ -49,10 +49,6 @@ void SetRuntimeDocument(Orlo::XmlElement* root);
 void SetRuntimeFilePath(const std::string& path);
 // Destroys the open document, if any, without writing it; the path stays.
 void DropRuntimeDocument();
-// Gives the open document (null when none) back to the caller, unwritten; none is open
-// afterwards. With SetRuntimeDocument, lends a tree to the stores while no file is open, so
-// that a store changes the tree and its save finds no file to write (a dry run).
-Orlo::XmlElement* TakeRuntimeDocument();
 // The size of the runtime file last read or saved (0 for a fresh document).
 std::uint64_t RuntimeFileSize();
 void SetRuntimeFileSize(std::uint64_t size);
@@ -99,7 +95,9 @@ void CloseRuntimeFile();
 using Format::ParseFlagValue;
 
 // The stores and loads behind the exported functions of the same names; include/kavix_runtime.h
-// states their contracts. Each store copies its texts before it changes the document, and
+// states their contracts. Each store is a StoreCall (store/store_calls.h), run by RunStore
+// (store_calls.cpp) through the Apply function of its setting's file; each copies its texts
+// before it changes the document, and
 // refuses (changing and writing nothing) a text that would not read back as it was given.
 // Each sets the call's result (store/call_result.h) for what it met: no document, a refused
 // text, the size limit, memory, a setting not stored, or the save's outcome.
@@ -119,5 +117,13 @@ const char* LoadProfileInfo(const char* type, const char* elementName, const cha
 
 void SaveSelectedPeripheral(const char* endpointId, const char* tuningFile);
 const char* LoadSelectedPeripheral(const char* endpointId);
+
+// ---- Sharing the file with other processes (store_calls.cpp) ----
+
+// The functions behind KavixSetSharing, KavixRuntimeFileChanged and KavixReloadRuntimeFile;
+// the stores above run through store/store_calls.h, which says how a store merges.
+void SetSharing(int mode);
+bool RuntimeFileChanged();
+void ReloadRuntimeFile();
 
 }  // namespace Store

@@ -1,7 +1,6 @@
 // The three single-valued settings: the effect flag, the selected profile and the system
 // identifier, each the "value" attribute of one direct child of the root.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,8 +8,11 @@
 #include "store/format/flag_value.h"
 #include "store/format/lookup.h"
 #include "store/format/names.h"
+#include "store/format/setting_edits.h"
+#include "store/format/text_rules.h"
+#include "store/load_answer.h"
 #include "store/runtime_store.h"
-#include "xml/xml_names.h"
+#include "store/store_calls.h"
 
 namespace Store {
 namespace {
@@ -21,36 +23,18 @@ using Format::kSystemIdElement;
 using Format::kValueAttribute;
 using Format::ParseFlagValue;
 
-// Gives the first direct child of the root named `elementName` a "value" attribute holding
-// `value`, last in its attribute list and the only one of that name, and saves the
-// document. Refuses, changing and writing nothing, a value that would not read back as
-// written, or when no document is open.
+// Stores `value` as the setting `elementName` (Format::StoreScalar) and saves the document.
+// Refuses, changing and writing nothing, a value that would not read back as written, or
+// when no document is open.
 void StoreSetting(const char* elementName, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
-  if (!Orlo::isWritableAttributeValue(value)) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+  if (Format::ValueRule(value) != Format::TextRule::kAccepted) {
+    return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+  }
   if (WouldPassSizeLimit({&value})) return SetResult(KAVIX_RESULT_TOO_LARGE);
   try {
-    Orlo::XmlElement* element = root->findChild(elementName);
-    if (element == nullptr) {
-      std::unique_ptr<Orlo::XmlElement> created(root->makeElement(elementName));
-      root->appendChild(created.get());
-      element = created.release();
-    }
-    // Every "value" attribute goes, not only the first: a later one would answer the next
-    // load in place of the stored text.
-    for (auto at = element->attributes.begin(); at != element->attributes.end();) {
-      Orlo::XmlAttribute* old = *at;
-      if (old->name != kValueAttribute) {
-        ++at;
-        continue;
-      }
-      at = element->attributes.erase(at);
-      delete old;
-    }
-    std::unique_ptr<Orlo::XmlAttribute> attribute(element->makeAttribute(kValueAttribute, value));
-    element->appendAttribute(attribute.get());
-    attribute.release();
+    Format::StoreScalar(*root, elementName, value);
   } catch (...) {
     // Out of memory part way: what was done stays, and the document is saved as it is.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
@@ -66,9 +50,8 @@ const Orlo::XmlAttribute* FindSetting(const char* elementName) {
 
 }  // namespace
 
-void SaveKavixEnable(int enable) {
-  // Only exactly 1 means enabled; 2 and -1 store "0".
-  StoreSetting(kEnabledElement, enable == 1 ? "1" : "0");
+void ApplyKavixEnable(int enable) {
+  StoreSetting(kEnabledElement, Format::FlagText(enable));
 }
 
 int LoadKavixEnable() {
@@ -84,30 +67,30 @@ int LoadKavixEnable() {
     // Out of memory: take the default as for an absent flag.
     SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
-  // An absent flag reads as enabled and is stored that way.
-  SaveKavixEnable(1);
-  return 1;
+  // An absent flag reads as enabled and is stored that way; where a merging store finds that
+  // another process has stored one meanwhile, that one answers.
+  RunStore(StoreCall::EnabledDefault());
+  const Orlo::XmlAttribute* stored = FindSetting(kEnabledElement);
+  return stored != nullptr ? ParseFlagValue(stored->value) : 1;
 }
 
-void SaveSelectedProfile(const char* profile) {
+void ApplyEnabledDefault() {
+  if (RuntimeRoot() == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
+  if (FindSetting(kEnabledElement) == nullptr) ApplyKavixEnable(1);
+}
+
+void ApplySelectedProfile(const char* profile) {
   if (profile == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   StoreSetting(kSelectedProfileElement, profile);
 }
 
 const char* LoadSelectedProfile() {
-  if (RuntimeRoot() == nullptr) {
-    SetResult(KAVIX_RESULT_NO_DOCUMENT);
-    return nullptr;
-  }
-  const Orlo::XmlAttribute* value = FindSetting(kSelectedProfileElement);
-  if (value == nullptr) {
-    SetResult(KAVIX_RESULT_NOT_STORED);
-    return nullptr;
-  }
-  return value->value.c_str();
+  return AnswerLoad([](const Orlo::XmlElement& root) {
+    return Format::ScalarValue(root, kSelectedProfileElement);
+  });
 }
 
-void SaveSystemID(const char* systemId) {
+void ApplySystemID(const char* systemId) {
   if (systemId == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
   StoreSetting(kSystemIdElement, systemId);
 }

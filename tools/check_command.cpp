@@ -9,6 +9,7 @@
 
 #include "store/call_result.h"
 #include "store/protocol/runtime_file_protocol.h"
+#include "store/runtime_store.h"
 #include "tools/command.h"
 #include "tools/settings_file.h"
 #include "tools/settings_json.h"
@@ -79,7 +80,10 @@ std::string Describe(const Store::ProtocolFile& file) {
 std::string Saves(const Store::SavePlan& plan) {
   switch (plan.way) {
     case Store::SavePlan::Way::kReplace:
-      return "land in one step (a temporary file replaces the file)";
+      // Only trying can tell whether the rename and the file's access are granted, so the
+      // fallback the save then takes is named, not ruled out.
+      return "land in one step (a temporary file replaces the file), unless the rename or the "
+             "file's access is refused to it: then by writing the file in place";
     case Store::SavePlan::Way::kInPlace:
       return "land by writing the file in place, which a crash can leave torn";
     case Store::SavePlan::Way::kNever:
@@ -102,7 +106,12 @@ ExitCode RunCheck(const Invocation& invocation, bool json) {
     report.add("state", "unreadable: " + read.state);
   }
 
-  const Store::SavePlan plan = Store::PlanSave(path);
+  // The plan of a save of what the file holds (a fresh document where it holds none), decided
+  // by the save's own decision.
+  std::unique_ptr<Orlo::XmlElement> fresh;
+  if (!read.root) fresh.reset(Orlo::XmlElement::newDocument(Store::kRootName));
+  const Store::SavePlan plan =
+      Store::PlanSave(path, Store::RenderRuntimeFile(read.root ? *read.root : *fresh).size());
   if (!plan.link) {
     report.add("link", "none");
   } else if (plan.located) {
@@ -112,7 +121,9 @@ ExitCode RunCheck(const Invocation& invocation, bool json) {
                "not followed (another user's link in a sticky world-writable folder, or a loop)");
   }
   if (plan.located) {
-    report.add("writable", plan.exists ? (plan.writable ? "yes" : "no") : "no file yet");
+    report.add("writable", plan.exists    ? (plan.writable ? "yes" : "no")
+                           : plan.missing ? "no file yet"
+                                          : "no (not a regular file)");
     report.add("temporary in folder", plan.newFiles ? "possible" : "not possible");
   }
   report.add("saves", Saves(plan));

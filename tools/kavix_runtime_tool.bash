@@ -8,7 +8,7 @@ _kavix_runtime_tool() {
   local prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="show list get set unset watch export import check"
-  local file="" command="" subcommand="" after=0 i word
+  local file="" command="" subcommand="" after=0 i word typed=""
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if [[ -z $command ]]; then
@@ -23,6 +23,7 @@ _kavix_runtime_tool() {
       esac
     elif [[ $word != -* ]]; then
       [[ $command == set && -z $subcommand ]] && subcommand=$word
+      typed+="$word "
       after=$((after + 1))
     fi
   done
@@ -59,8 +60,8 @@ _kavix_runtime_tool() {
 
   case $command in
     get | unset)
-      ((after == 0)) || return 0
-      # The keys, from the file the command line names, by the same tool.
+      # The keys, from the file the command line names, by the same tool; after words of a
+      # key already typed (get info <TAB>), the rest of each key that begins with them.
       local tool=${COMP_WORDS[0]} key
       local -a keys=()
       if [[ -n $file ]]; then
@@ -70,6 +71,8 @@ _kavix_runtime_tool() {
       fi
       COMPREPLY=()
       for key in "${keys[@]}"; do
+        [[ $key == "$typed"* ]] || continue
+        key=${key#"$typed"}
         [[ $key == "$cur"* ]] && COMPREPLY+=("$key")
       done
       ;;

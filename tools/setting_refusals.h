@@ -1,9 +1,14 @@
-// Why the library would refuse a text that a command is about to store: the first reason, in
-// a form a user can act on, or empty when the library stores the text as it is.
+// The tool's words for the store's text rules (store/format/text_rules.h): why the library
+// would refuse a text that a command is about to store, in a form a user can act on, or empty
+// when the library stores the text as it is. The rules themselves are the store's; only the
+// wording is here.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "store/format/text_rules.h"
 
 namespace Tool {
 
@@ -14,5 +19,14 @@ std::string ShownText(std::string_view text);
 std::string ValueRefusal(const std::string& what, const std::string& value);
 std::string ElementNameRefusal(const std::string& name);
 std::string AttributeNameRefusal(const std::string& name);
+
+// Every refusal of a profile type, of the texts of one value under it (element name,
+// attribute name, value), and of an endpoint's (identifier, tuning file), in that order; empty
+// when all can be stored.
+std::string ProfileTypeRefusal(const std::string& type);
+std::vector<std::string> ProfileValueRefusals(const std::string& element,
+                                              const std::string& attribute,
+                                              const std::string& value);
+std::vector<std::string> EndpointRefusals(const std::string& guid, const std::string& tuningFile);
 
 }  // namespace Tool

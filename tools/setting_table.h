@@ -32,6 +32,14 @@ inline constexpr TextSettingRow kTextSettingRows[] = {
      Store::SaveSystemID},
 };
 
+// The element of the store's row (Store::Format::kTextSettings) that holds `field`.
+inline const char* TextElementOf(std::optional<std::string> RuntimeSettings::*field) {
+  for (const Store::Format::TextSetting& setting : Store::Format::kTextSettings) {
+    if (setting.field == field) return setting.element;
+  }
+  return nullptr;
+}
+
 // The JSON key of the effect flag, the one setting that is a number.
 inline constexpr const char* kEnabledKey = "enabled";
 

@@ -20,6 +20,18 @@ std::string ChangesLine(const Json& changes) {
 ExitCode RunChange(const Invocation& invocation, const ChangeRequest& request,
                    const TreeChange& change) {
   SettingsReading current = ReadSettingsFile(invocation.path);
+  // The read, the change and the save as one step against merging hosts, which hold the same
+  // lock around their rereads and saves: a change that will save reads again under it (a dry
+  // run, and a change refused by what the first read found, take none).
+  std::unique_ptr<Store::MergeLock> lock;
+  const auto willSave = [&] {
+    return current.outcome != ExitCode::kUnreadable &&
+           (current.outcome != ExitCode::kNotFound || request.createMissing);
+  };
+  if (!request.dryRun && willSave()) {
+    lock = std::make_unique<Store::MergeLock>(invocation.path);
+    current = ReadSettingsFile(invocation.path);
+  }
   const std::string unchanged = "; " + invocation.path + " is unchanged";
   if (current.outcome == ExitCode::kUnreadable) {
     ReportError(invocation, current.reason + unchanged);

@@ -54,18 +54,20 @@ std::vector<std::string> ImportRefusals(const Json& json, RuntimeSettings& setti
     if (text) Refuse(refusals, row.key, ValueRefusal(row.what, *text));
   }
   for (const Profile& profile : settings.profiles) {
-    Refuse(refusals, "profiles", ValueRefusal("the profile type", profile.type));
+    Refuse(refusals, "profiles", ProfileTypeRefusal(profile.type));
     for (const ProfileValue& value : profile.values) {
       const std::string where = "profiles: " + ProfileKey(profile.type, value);
-      Refuse(refusals, where, ElementNameRefusal(value.element));
-      Refuse(refusals, where, AttributeNameRefusal(value.attribute));
-      Refuse(refusals, where, ValueRefusal("the value", value.value));
+      for (const std::string& refusal :
+           ProfileValueRefusals(value.element, value.attribute, value.value)) {
+        Refuse(refusals, where, refusal);
+      }
     }
   }
   for (const Peripheral& peripheral : settings.peripherals) {
     const std::string where = "peripherals: endpoint " + ShownText(peripheral.guid);
-    Refuse(refusals, where, ValueRefusal("the endpoint identifier", peripheral.guid));
-    Refuse(refusals, where, ValueRefusal("the tuning file", peripheral.tuning_file));
+    for (const std::string& refusal : EndpointRefusals(peripheral.guid, peripheral.tuning_file)) {
+      Refuse(refusals, where, refusal);
+    }
   }
   return refusals;
 }

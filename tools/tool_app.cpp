@@ -25,9 +25,9 @@ constexpr CommandGroup kCommandGroups[] = {AddShowCommand,  AddGetCommands,     
 
 const char kDescription[] =
     "Looks at and changes a Kavix runtime file. Reading commands (show, list, get, watch, "
-    "export, check) never create or change the file; set commands store through the installed "
-    "library, as "
-    "a host does.";
+    "export, check) never create or change the file; set, unset and import store by the "
+    "library's own store code, which the tool carries in itself (it loads no installed "
+    "library), as a host's calls do.";
 
 // What every help text ends with: where the file is, how to pass a text that starts with '-'.
 std::string CommonHelp() {

@@ -90,13 +90,13 @@ class Finder {
         found_.push_back("the element " + Tag(*endpoint) + " in " + Tag(peripheral));
         continue;
       }
-      const XmlAttribute* guid = endpoint->findAttribute(kGuidAttribute);
+      const std::pmr::string* guid = Store::Format::EndpointGuid(*endpoint);
       if (guid == nullptr) {
         found_.push_back("an " + Tag(*endpoint) + " without a guid");
         continue;
       }
-      const std::string named = "endpoint " + ShownText(guid->value);
-      if (!guids.emplace(guid->value).second) {
+      const std::string named = "endpoint " + ShownText(*guid);
+      if (!guids.emplace(*guid).second) {
         found_.push_back("a later " + named + ", shadowed by an earlier one");
         continue;
       }

@@ -27,7 +27,7 @@ const char kUnsetHelp[] =
     "exits 1 and nothing is written. --dry-run and --json print the change as `watch` does:\n"
     "  {\"changes\": [{\"key\": \"system_id\", \"old\": \"SYS-1\", \"new\": null}]}\n"
     "Exit codes: 0 removed; 1 no runtime file, or the key is not stored; 2 not a key; 3 not\n"
-    "written; 4 the file cannot be read.";
+    "written; 4 the file cannot be read; 5 removed, then saved over by another process.";
 
 ExitCode RunUnset(const Invocation& invocation, const UnsetRequest& request,
                   const SettingKey& key) {

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/large_memory.h"
-
 namespace Orlo {
 namespace {
 
@@ -28,7 +26,6 @@ constexpr std::size_t roundUp(std::size_t bytes, std::size_t unit) {
 struct DocumentMemory::Chunk {
   Chunk* next;
   std::size_t bytes;
-  bool mapped;  // a mapping of the system's, not a heap block
 };
 
 // A large block starts with its links, padded to its alignment; the caller's bytes follow.
@@ -51,7 +48,6 @@ constexpr std::size_t kLargeHeader = roundUp(sizeof(void*) * 2, alignof(std::max
 DocumentMemory::DocumentMemory(std::size_t expectedBytes) noexcept
     : firstChunkBytes_(
           roundUp(std::min(kChunkBytes, std::max(kSmallestChunkBytes, expectedBytes)), 1024)),
-      mappedChunkBytes_(expectedBytes >= kMappedChunkBytes ? expectedBytes : 0),
       pooled_(kPooled) {}
 
 DocumentMemory::~DocumentMemory() {
@@ -59,11 +55,7 @@ DocumentMemory::~DocumentMemory() {
   while (chunks_ != nullptr) {
     Chunk* chunk = chunks_;
     chunks_ = chunk->next;
-    if (chunk->mapped) {
-      Platform::unmapMemory(chunk, chunk->bytes);
-    } else {
-      ::operator delete(static_cast<void*>(chunk));
-    }
+    ::operator delete(static_cast<void*>(chunk));
   }
   while (large_ != nullptr) {
     LargeBlock* block = large_;
@@ -94,20 +86,13 @@ void* DocumentMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
   return take(bytes);
 }
 
-DocumentMemory::Chunk* DocumentMemory::newChunk(std::size_t bytes, std::size_t mappedBytes) {
+DocumentMemory::Chunk* DocumentMemory::newChunk(std::size_t bytes) {
   // The range is recorded first, so that nothing can fail once the chunk is taken.
   chunkRanges_.reserve(chunkRanges_.size() + 1);
-  void* raw = nullptr;
-  if (mappedBytes != 0) {
-    raw = Platform::mapMemory(mappedBytes);
-    if (raw != nullptr) bytes = mappedBytes;
-  }
-  const bool mapped = raw != nullptr;
-  if (!mapped) raw = ::operator new(bytes);
+  void* raw = ::operator new(bytes);
   Chunk* chunk = static_cast<Chunk*>(raw);
   chunk->next = chunks_;
   chunk->bytes = bytes;
-  chunk->mapped = mapped;
   chunks_ = chunk;
   heldBytes_ += bytes;
   ++heldBlocks_;
@@ -125,7 +110,7 @@ void* DocumentMemory::cut(std::size_t bytes) {
   const std::size_t chunkBytes =
       std::max(first ? firstChunkBytes_ : std::min(kChunkBytes, 2 * chunks_->bytes),
                roundUp(kChunkHeader + bytes, 1024));
-  Chunk* chunk = newChunk(chunkBytes, first ? roundUp(mappedChunkBytes_, 4096) : 0);
+  Chunk* chunk = newChunk(chunkBytes);
   char* raw = reinterpret_cast<char*>(chunk);
   next_ = raw + kChunkHeader;
   end_ = raw + chunk->bytes;
@@ -133,23 +118,6 @@ void* DocumentMemory::cut(std::size_t bytes) {
   next_ += bytes;
   usedBytes_ += bytes;
   return block;
-}
-
-void DocumentMemory::endBulk() noexcept {
-  // A mapping sized from an estimate gives back what the tree did not need.
-  Chunk* chunk = chunks_;
-  if (chunk == nullptr || !chunk->mapped) return;
-  char* raw = reinterpret_cast<char*>(chunk);
-  const std::size_t page = Platform::memoryPageBytes();
-  const std::size_t kept = roundUp(static_cast<std::size_t>(next_ - raw), page);
-  if (kept >= chunk->bytes) return;
-  Platform::trimMemory(chunk, chunk->bytes, kept);
-  heldBytes_ -= chunk->bytes - kept;
-  chunk->bytes = kept;
-  end_ = raw + kept;
-  for (auto& range : chunkRanges_) {
-    if (range.first == raw) range.second = end_;
-  }
 }
 
 bool DocumentMemory::inChunk(const void* block) const noexcept {

@@ -2,9 +2,8 @@
 // of the tree comes from it, and it is given back whole when the tree's root is destroyed.
 //
 // While a tree is built in bulk (a parse: see Bulk), small blocks are cut in order from
-// chunks: the first is sized from what the document is expected to need (one mapping of the
-// system's, platform/large_memory.h, for a large document, its unused end given back when
-// the parse ends), each next one is twice the one before up to kChunkBytes. Outside a bulk
+// chunks: the first is sized from what the document is expected to need, each next one is
+// twice the one before up to kChunkBytes. Outside a bulk
 // build, a small request takes a freed block of its size class where there is one, and is
 // otherwise a heap block of its own, as a block above kLargestSmallBlock always is; such a
 // block is freed as soon as it is given back. A freed chunk block goes on the free list of
@@ -12,7 +11,7 @@
 //
 // What it holds is bounded by what it holds live: the chunks that bulk builds cut (never
 // more than those builds' trees, plus the unused end of each chunk, less than
-// kLargestSmallBlock, and of the newest one), every block taken since with its 16-byte
+// kLargestSmallBlock), every block taken since with its 16-byte
 // header (at most twice its size: the smallest block a tree asks for outside a parse is a
 // 24-byte list entry), and the render buffer. No freed block is kept for a size class beyond
 // the chunks: however many sizes a text walks through, stores that keep the document's
@@ -40,20 +39,16 @@ class DocumentMemory final : public std::pmr::memory_resource {
   static constexpr std::size_t kChunkBytes = 64 * 1024;
   // Requests up to this size come from the chunks; larger ones are heap blocks of their own.
   static constexpr std::size_t kLargestSmallBlock = 4096;
-  // A document expected to need at least this much takes its first chunk, of that size, as
-  // one mapping of the system's.
-  static constexpr std::size_t kMappedChunkBytes = 256 * 1024;
 
   // Marks a bulk build (the parse of a tree) for its lifetime: new room is cut from chunks.
-  // When the outermost one ends, the unused end of a mapped chunk is given back. Takes no
-  // memory; a null memory marks nothing.
+  // Takes no memory; a null memory marks nothing.
   class Bulk {
    public:
     explicit Bulk(DocumentMemory* memory) noexcept : memory_(memory) {
       if (memory_ != nullptr) ++memory_->bulkDepth_;
     }
     ~Bulk() {
-      if (memory_ != nullptr && --memory_->bulkDepth_ == 0) memory_->endBulk();
+      if (memory_ != nullptr) --memory_->bulkDepth_;
     }
     Bulk(const Bulk&) = delete;
     Bulk& operator=(const Bulk&) = delete;
@@ -62,9 +57,8 @@ class DocumentMemory final : public std::pmr::memory_resource {
     DocumentMemory* memory_;
   };
 
-  // Memory whose first chunk holds about `expectedBytes` (at least 1 KiB; a mapping from
-  // kMappedChunkBytes on, a heap block of at most kChunkBytes below). Takes no memory until
-  // the first request.
+  // Memory whose first chunk holds about `expectedBytes` (at least 1 KiB, at most
+  // kChunkBytes). Takes no heap memory until the first request.
   explicit DocumentMemory(std::size_t expectedBytes = 0) noexcept;
   // Frees every chunk and large block.
   ~DocumentMemory() override;
@@ -83,8 +77,8 @@ class DocumentMemory final : public std::pmr::memory_resource {
   const void* owner() const noexcept { return owner_; }
   void setOwner(const void* owner) noexcept { owner_ = owner; }
 
-  // Bytes taken of the heap and the system and not yet given back: chunks (mapped ones as
-  // trimmed), blocks of their own with their headers, and the render buffer.
+  // Bytes taken of the heap and not yet given back: chunks, blocks of their own with their
+  // headers, and the render buffer.
   std::size_t heldBytes() const noexcept { return heldBytes_; }
   // Pieces held: chunks, blocks of their own and the render buffer.
   std::size_t heldBlocks() const noexcept { return heldBlocks_; }
@@ -143,16 +137,14 @@ class DocumentMemory final : public std::pmr::memory_resource {
     return kFineClassLimit + (sizeClass - kFineClassLimit / 8) * 64;
   }
   void* cut(std::size_t bytes);
-  // A chunk of `bytes` from the heap, or from a mapping of `mappedBytes` where that is not 0
-  // and the system gives one; null when the system gives none.
-  Chunk* newChunk(std::size_t bytes, std::size_t mappedBytes);
+  // A new chunk of `bytes` from the heap, recorded as the newest.
+  Chunk* newChunk(std::size_t bytes);
   void* allocateLarge(std::size_t bytes, std::size_t alignment);
   void deallocateLarge(void* block, std::size_t bytes) noexcept;
   // A small block of its own, outside a bulk build.
   void* allocateOwn(std::size_t rounded);
   // Whether `block` lies in a chunk.
   bool inChunk(const void* block) const noexcept;
-  void endBulk() noexcept;
 
   char* next_ = nullptr;  // the unused room of the newest chunk
   char* end_ = nullptr;
@@ -161,7 +153,6 @@ class DocumentMemory final : public std::pmr::memory_resource {
   char* renderBuffer_ = nullptr;
   std::vector<std::pair<const char*, const char*>> chunkRanges_;  // sorted by start
   std::size_t firstChunkBytes_;
-  std::size_t mappedChunkBytes_;    // the first chunk's mapping, 0: none
   std::size_t ownSmallBlocks_ = 0;  // small blocks of their own, held now
   int bulkDepth_ = 0;
   std::size_t heldBytes_ = 0;

@@ -45,6 +45,19 @@ namespace Kavix.Runtime
         /// <summary>Note: saved, but the folder could not be flushed to the device afterwards:
         /// a power cut may still bring back the previous content.</summary>
         SavedNotFlushed = 9,
+        /// <summary>Note: the store saved over what another process had saved since this
+        /// process last read or saved the file.</summary>
+        ReplacedChanges = 10,
+        /// <summary>Note: the store first read the file again and kept another process's
+        /// changes.</summary>
+        Merged = 11,
+        /// <summary>Note: a reload read the file again.</summary>
+        Reloaded = 12,
+        /// <summary>Note: a merging store saved without the lock.</summary>
+        Unlocked = 13,
+        /// <summary>Note: a reread or reload found no readable runtime file and kept the
+        /// document.</summary>
+        KeptDocument = 14,
         /// <summary>Failure: no document is open.</summary>
         NoDocument = 100,
         /// <summary>Failure: a text the runtime file cannot carry; nothing changed.</summary>
@@ -55,6 +68,8 @@ namespace Kavix.Runtime
         OutOfMemory = 103,
         /// <summary>Failure: an unreadable file that could not be kept aside as ".bad".</summary>
         UnreadableKept = 104,
+        /// <summary>Failure: an unknown sharing mode; nothing changed.</summary>
+        BadArgument = 105,
         /// <summary>Not saved: the disk is full or the quota reached.</summary>
         NoSpace = 110,
         /// <summary>Not saved (or not read): no permission, or a file locked by another
@@ -72,6 +87,17 @@ namespace Kavix.Runtime
         NoFolder = 116,
         /// <summary>Not saved: the open named no file (an empty path).</summary>
         NoFile = 117,
+    }
+
+    /// <summary>The sharing modes of KavixSetSharing (kavix_runtime.h, Sharing).</summary>
+    public enum Sharing
+    {
+        /// <summary>The last process to save wins; a save over another's changes is
+        /// reported as ResultCode.ReplacedChanges.</summary>
+        LastWriter = 0,
+        /// <summary>A store that finds the file saved by another process reads it again and
+        /// keeps that process's changes, under the lock beside the file.</summary>
+        Merge = 1,
     }
 
     /// <summary>A call that the library did not carry out: the file was not read or not
@@ -171,6 +197,7 @@ namespace Kavix.Runtime
         /// <summary>Opens the runtime file at path (or makes it, on the first store, where
         /// none stands).</summary>
         /// <param name="path">The runtime file's path, taken as UTF-8.</param>
+        /// <param name="sharing">How this process shares the file with others.</param>
         /// <exception cref="ArgumentNullException">path is null.</exception>
         /// <exception cref="ArgumentException">path holds a NUL character.</exception>
         /// <exception cref="RuntimeFileException">The file exists but cannot be read as a
@@ -179,9 +206,15 @@ namespace Kavix.Runtime
         /// process, or this is called from inside the log handler.</exception>
         /// <exception cref="NotSupportedException">The loaded library is of another major
         /// version.</exception>
-        public RuntimeFile(string path)
+        /// <remarks>The file opens in merge mode by default (Sharing.Merge), since every text
+        /// this class returns is a copy that a reread cannot invalidate; Sharing.LastWriter
+        /// gives the library's own default. Before each read the file is read again when
+        /// Changed says that another process saved it, so a read answers the file's current
+        /// state, at the cost of one metadata call (a stat) per read.</remarks>
+        public RuntimeFile(string path, Sharing sharing = Sharing.Merge)
         {
             Path = Checked(path, nameof(path));
+            SharingMode = sharing;
             RefuseInsideHandler();
             lock (Gate)
             {
@@ -199,6 +232,7 @@ namespace Kavix.Runtime
                     NativeMethods.CloseRuntimeFile();
                     openGeneration = 0;
                 }
+                NativeMethods.KavixSetSharing((int)sharing);
                 NativeMethods.OpenRuntimeFile(path);
                 ResultCode code = LastResult(out string text);
                 if ((int)code >= FirstFailure)
@@ -228,6 +262,36 @@ namespace Kavix.Runtime
         /// <summary>The path as given to the constructor.</summary>
         public string Path { get; }
 
+        /// <summary>How this process shares the file, as given to the constructor.</summary>
+        public Sharing SharingMode { get; }
+
+        /// <summary>Whether another process has saved, replaced, removed or made the file
+        /// since this one last read, saved or found it (one metadata call).</summary>
+        public bool Changed
+        {
+            get
+            {
+                lock (Gate)
+                {
+                    Enter();
+                    return NativeMethods.KavixRuntimeFileChanged() != 0;
+                }
+            }
+        }
+
+        /// <summary>Reads the file again where it changed, keeping this process's unsaved
+        /// stores; returns Reloaded, Ok (nothing to do) or KeptDocument.</summary>
+        public ResultCode Reload()
+        {
+            lock (Gate)
+            {
+                Enter();
+                NativeMethods.KavixReloadRuntimeFile();
+                Check();
+                return LastResultCode;
+            }
+        }
+
         /// <summary>The result of this file's most recent call, notes included.</summary>
         public ResultCode LastResultCode { get; private set; }
 
@@ -254,7 +318,7 @@ namespace Kavix.Runtime
             {
                 lock (Gate)
                 {
-                    Enter();
+                    EnterToRead();
                     int value = NativeMethods.LoadKavixEnable();
                     Check();
                     return value == 1;
@@ -284,7 +348,7 @@ namespace Kavix.Runtime
             {
                 lock (Gate)
                 {
-                    Enter();
+                    EnterToRead();
                     return Returned(NativeMethods.LoadSelectedProfile());
                 }
             }
@@ -333,7 +397,7 @@ namespace Kavix.Runtime
             Checked(attribute, nameof(attribute));
             lock (Gate)
             {
-                Enter();
+                EnterToRead();
                 return Returned(NativeMethods.LoadProfileInfo(type, element, attribute));
             }
         }
@@ -374,7 +438,7 @@ namespace Kavix.Runtime
             Checked(guid, nameof(guid));
             lock (Gate)
             {
-                Enter();
+                EnterToRead();
                 return Returned(NativeMethods.LoadSelectedPeripheral(guid));
             }
         }
@@ -523,6 +587,14 @@ namespace Kavix.Runtime
             if (disposed) throw new ObjectDisposedException(nameof(RuntimeFile), "the RuntimeFile " + Path + " is disposed");
         }
 
+        // Enter, then read the file again where another process saved it, so that the read
+        // answers its current state. Called under Gate.
+        private void EnterToRead()
+        {
+            Enter();
+            if (NativeMethods.KavixRuntimeFileChanged() != 0) NativeMethods.KavixReloadRuntimeFile();
+        }
+
         // Reads the result of the call just made; throws for a failure, a refusal naming which
         // of the call's text parameters the library refused. Called under Gate.
         private void Check(params string[] parameters)
@@ -625,5 +697,14 @@ namespace Kavix.Runtime
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern void KavixSetLogHandler(LogFn handler, IntPtr context);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern int KavixRuntimeFileChanged();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern void KavixReloadRuntimeFile();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern void KavixSetSharing(int mode);
     }
 }

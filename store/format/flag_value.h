@@ -13,5 +13,11 @@ namespace Format {
 // of a signed 32-bit integer on every platform.
 std::int32_t ParseFlagValue(std::string_view text);
 
+// The text SaveKavixEnable stores for `enable`: only exactly 1 means enabled, so 2 and -1
+// store "0".
+inline const char* FlagText(int enable) {
+  return enable == 1 ? "1" : "0";
+}
+
 }  // namespace Format
 }  // namespace Store

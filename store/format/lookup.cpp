@@ -19,26 +19,31 @@ const std::pmr::string* ProfileType(const XmlElement& element) {
   return type == nullptr ? nullptr : &type->value;
 }
 
+bool IsProfileOf(const XmlElement& element, std::string_view type) {
+  const std::pmr::string* found = ProfileType(element);
+  return found != nullptr && std::string_view(*found) == type;
+}
+
 const XmlElement* ProfileInfo(const XmlElement& root, const std::string& type,
                               const std::string& name) {
   // The first profile of the type that holds the name answers, even when an earlier profile
   // of the same type exists.
   for (const XmlElement* child : root.children) {
-    const std::pmr::string* childType = ProfileType(*child);
-    if (childType == nullptr || std::string_view(*childType) != std::string_view(type)) continue;
+    if (!IsProfileOf(*child, type)) continue;
     if (const XmlElement* info = child->findChild(name)) return info;
   }
   return nullptr;
 }
 
+const std::pmr::string* EndpointGuid(const XmlElement& element) {
+  if (std::string_view(element.name) != std::string_view(kEndpointElement)) return nullptr;
+  const XmlAttribute* guid = element.findAttribute(kGuidAttribute);
+  return guid == nullptr ? nullptr : &guid->value;
+}
+
 bool IsEndpointOf(const XmlElement& element, std::string_view guid) {
-  if (std::string_view(element.name) != std::string_view(kEndpointElement)) return false;
-  for (const XmlAttribute* attribute : element.attributes) {
-    if (std::string_view(attribute->name) == std::string_view(kGuidAttribute)) {
-      return std::string_view(attribute->value) == guid;
-    }
-  }
-  return false;
+  const std::pmr::string* found = EndpointGuid(element);
+  return found != nullptr && std::string_view(*found) == guid;
 }
 
 const XmlElement* Endpoint(const XmlElement& root, std::string_view guid) {

@@ -1,5 +1,7 @@
-// The runtime file's format: every element and attribute name, written once. The stores, the
-// loads, the read-only view and the merge (this folder) use these and nothing else.
+// The runtime file's format: every element and attribute name, written once. The edits that
+// every store and the merge make (setting_edits.h), the lookups of the loads (lookup.h), the
+// read-only view (settings_view.h) and the removals (setting_removal.h), all in this folder,
+// use these and nothing else.
 //
 //   <?xml version="1.0" encoding="utf-8"?>
 //   <Runtime>

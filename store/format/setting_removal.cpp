@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "store/format/lookup.h"
 #include "store/format/names.h"
+#include "store/format/tree_edits.h"
 
 namespace Store {
 namespace Format {
@@ -11,60 +13,20 @@ namespace {
 // The names as views, so that each comparison measures nothing.
 constexpr std::string_view kEnabled = kEnabledElement;
 constexpr std::string_view kValue = kValueAttribute;
-constexpr std::string_view kProfile = kProfileElement;
 constexpr std::string_view kType = kTypeAttribute;
 constexpr std::string_view kPeripheral = kPeripheralElement;
-constexpr std::string_view kEndpoint = kEndpointElement;
-constexpr std::string_view kGuid = kGuidAttribute;
 
 using Orlo::XmlAttribute;
 using Orlo::XmlElement;
 
-// Removes and destroys every attribute of `element` named `name`; how many.
-std::size_t RemoveAttributes(XmlElement& element, std::string_view name) {
-  std::size_t removed = 0;
-  for (auto at = element.attributes.begin(); at != element.attributes.end();) {
-    XmlAttribute* attribute = *at;
-    if (std::string_view(attribute->name) != name) {
-      ++at;
-      continue;
-    }
-    at = element.attributes.erase(at);
-    delete attribute;
-    ++removed;
-  }
-  return removed;
-}
-
 // Removes and destroys every child of `parent` for which `matches` holds; how many.
 template <typename Predicate>
 std::size_t RemoveChildren(XmlElement& parent, Predicate matches) {
-  std::size_t removed = 0;
-  for (auto at = parent.children.begin(); at != parent.children.end();) {
-    XmlElement* child = *at;
-    if (!matches(*child)) {
-      ++at;
-      continue;
-    }
-    at = parent.children.erase(at);
-    delete child;
-    ++removed;
-  }
-  return removed;
+  return RemoveEach(parent.children, matches);
 }
 
 bool HoldsNothing(const XmlElement& element) {
   return element.attributes.empty() && element.children.empty() && element.text.empty();
-}
-
-// The first attribute named `name` holds `value`.
-bool FirstAttributeIs(const XmlElement& element, std::string_view name, std::string_view value) {
-  const XmlAttribute* attribute = element.findAttribute(name);
-  return attribute != nullptr && std::string_view(attribute->value) == value;
-}
-
-bool IsProfileOf(const XmlElement& element, std::string_view type) {
-  return std::string_view(element.name) == kProfile && FirstAttributeIs(element, kType, type);
 }
 
 // A profile that holds nothing but its type attribute(s).
@@ -121,10 +83,8 @@ std::size_t RemoveEndpoint(XmlElement& root, std::string_view guid) {
   std::size_t removed = 0;
   for (XmlElement* peripheral : root.children) {
     if (std::string_view(peripheral->name) != kPeripheral) continue;
-    removed += RemoveChildren(*peripheral, [guid](const XmlElement& endpoint) {
-      return std::string_view(endpoint.name) == kEndpoint &&
-             FirstAttributeIs(endpoint, kGuid, guid);
-    });
+    removed += RemoveChildren(
+        *peripheral, [guid](const XmlElement& endpoint) { return IsEndpointOf(endpoint, guid); });
   }
   return removed;
 }

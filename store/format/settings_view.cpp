@@ -56,15 +56,13 @@ void ReadPeripherals(const XmlElement& root, RuntimeSettings& settings) {
   if (peripheral == nullptr) return;
   std::set<std::string> seen;
   for (const XmlElement* endpoint : peripheral->children) {
-    if (endpoint->name != kEndpointElement) continue;
-    const XmlAttribute* guid = endpoint->findAttribute(kGuidAttribute);
+    const std::pmr::string* guid = EndpointGuid(*endpoint);
     if (guid == nullptr) continue;
     // Only the first endpoint of an identifier answers, with or without a tuning file.
-    if (!seen.emplace(guid->value).second) continue;
+    if (!seen.emplace(*guid).second) continue;
     const XmlAttribute* tuningFile = endpoint->findAttribute(kTuningFileAttribute);
     if (tuningFile == nullptr) continue;
-    settings.peripherals.push_back(
-        Peripheral{std::string(guid->value), std::string(tuningFile->value)});
+    settings.peripherals.push_back(Peripheral{std::string(*guid), std::string(tuningFile->value)});
   }
 }
 

@@ -132,6 +132,10 @@ std::string RejectedName(const std::string& name, std::size_t limit) {
   return BaseFitting(name, Room(limit, kRejectedSuffix)) + kRejectedSuffix;
 }
 
+std::string LockName(const std::string& name, std::size_t limit) {
+  return BaseFitting(name, Room(limit, kLockSuffix)) + kLockSuffix;
+}
+
 bool ParseTemporaryName(const std::string& entry, const std::string& name, std::size_t limit,
                         TemporaryTag& tag) {
   // From the end: ".tmp", 16 hex digits, '.', 8 hex digits, '.', decimal digits, '.'.

@@ -17,9 +17,10 @@ namespace Protocol {
 
 // The suffixes of the names the protocol makes beside the runtime file NAME (the one place
 // they are spelled): NAME.bad, the rejected copy; NAME.<pid>.<ns>.<r>.tmp, a save's
-// temporary file.
+// temporary file; NAME.lock, the lock file of merging saves.
 inline constexpr char kRejectedSuffix[] = ".bad";
 inline constexpr char kTemporarySuffix[] = ".tmp";
+inline constexpr char kLockSuffix[] = ".lock";
 
 // A temporary file's name, parsed.
 struct TemporaryTag {
@@ -32,6 +33,8 @@ std::string TemporaryName(const std::string& name, std::size_t limit, std::uint3
                           std::uint32_t space, std::uint64_t random);
 // The name of the rejected copy of the runtime file `name`, fitting `limit`.
 std::string RejectedName(const std::string& name, std::size_t limit);
+// The name of the lock file of the runtime file `name`, fitting `limit`.
+std::string LockName(const std::string& name, std::size_t limit);
 // Whether `entry` is a temporary of the runtime file `name` (either form); `tag` gets its
 // maker.
 bool ParseTemporaryName(const std::string& entry, const std::string& name, std::size_t limit,
@@ -78,6 +81,13 @@ struct Session {
   // because the copy would pass the file size limit: no save of this open overwrites the
   // unreadable file.
   bool keepFileAsItIs = false;
+  // Which version of the file this process last read, saved or found at the path (exists
+  // false: nothing stood there). A save that finds another version there replaces another
+  // process's changes.
+  Platform::FileStamp known;
+  // Set where memory ran out telling the version a save made: nothing is known, so the next
+  // save cannot tell what it replaces, and the file counts as changed until read again.
+  bool knownLost = false;
 };
 
 // The session of the runtime file that the store has open (empty path: none).
@@ -138,9 +148,41 @@ FileOutcome OutcomeOf(FileOutcome::Kind kind);
 // A fresh temporary name's random part.
 std::uint64_t NextRandom(Session& session);
 
+// What a save decides before it writes anything, from the checks it makes in their order:
+// the size limit, an unreadable file kept as it is, the process's file size limit, the locate
+// step, what stands at the target, a missing file that had to be, a read-only file. The save
+// acts on it and the plan (PlanSave) describes it, so that the two cannot disagree.
+struct SaveDecision {
+  FileOutcome refusal;   // kSaved: the save goes ahead; otherwise what the save reports
+  bool located = false;  // whether the locate step found the target
+  Target target;
+};
+SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing);
+
 // Saves `bytes` over the target by replacing it, or in place (see the protocol). With
-// `onlyIfMissing`, the file is made only while nothing stands there, never replaced.
+// `onlyIfMissing`, the file is made only while nothing stands there, never replaced. A save
+// that lands tells whether it replaced a version other than `session.known`, and makes what
+// it saved the known version.
 FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing);
+// Which version stands at the target: the locate step's own look where it tells (POSIX),
+// else one more look.
+Platform::FileStamp StampOf(const Target& target);
+
+// The lock of merging saves (runtime_file_sharing.cpp): the exclusive lock of NAME.lock beside
+// the target, held from construction until destruction where it could be had within
+// KAVIX_RUNTIME_OPEN_WAIT_MS.
+class SaveLock {
+ public:
+  SaveLock(const Session& session, const Target& target);
+  ~SaveLock();
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  Platform::FileHandle file_ = Platform::kInvalidFile;
+  bool held_ = false;
+};
 // Keeps `bytes` (the unreadable file at the target) as the rejected copy beside it, a new
 // private file of this process (see the protocol). Returns whether the copy was made.
 bool KeepRejectedCopy(Session& session, const Target& target, const std::string& bytes);

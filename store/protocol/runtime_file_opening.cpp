@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "kavix_runtime.h"
-#include "store/call_result.h"
 #include "store/protocol/protocol_steps.h"
 #include "store/protocol/runtime_file_protocol.h"
 
@@ -92,14 +91,23 @@ bool WorthLookingAgain(const Protocol::Session& session, const ReadResult& read,
   }
 }
 
-// Looks again while a live save can explain what was read; a wait is the open's note.
+// Looks again while a live save can explain what was read; a wait is the open's note. A file
+// read as no runtime document is read once more at once, without a wait: the same bytes
+// again, with no live save beside it, are a damaged file, taken as it is with no wait and no
+// note; a file that changed meanwhile is being written, and is waited for.
 ReadResult ReadSettled(const Protocol::Session& session, const Protocol::Target& target,
-                       Neighbours& neighbours, ReadResult read) {
+                       Neighbours& neighbours, ReadResult read, OpenedRuntimeFile& opened) {
   FileSystem& files = Platform::fileSystem();
+  bool waited = false;
   for (int look = 0;
        look < kUnsettledFileLooks && WorthLookingAgain(session, read, target, neighbours); ++look) {
-    if (look == 0) SetResult(KAVIX_RESULT_WAITED);
-    files.pause(kUnsettledFileWaitMs);
+    const bool atOnce = look == 0 && read.outcome == Outcome::kRejected &&
+                        !KnownLiveSaveStands(session, target, neighbours);
+    if (!atOnce) {
+      if (!waited) opened.add(KAVIX_RESULT_WAITED);
+      waited = true;
+      files.pause(kUnsettledFileWaitMs);
+    }
     ReadResult again = Protocol::ReadFile(target.path, false);
     // A file that stays unreadable with the same bytes is taken as it is, unless a live
     // process's save stands beside it: its in-place write may be under way.
@@ -121,13 +129,15 @@ bool MayAdopt(const Protocol::Session& session, const std::string& path) {
 }
 
 void RemoveLeftovers(const Protocol::Session& session, const Protocol::Target& target,
-                     const std::vector<std::string>& paths) {
+                     const std::vector<std::string>& paths, OpenedRuntimeFile& opened) {
   FileSystem& files = Platform::fileSystem();
+  bool removed = false;
   for (const std::string& path : paths) {
     if (Protocol::MayBeSave(session, target, files.info(path, false)) && files.remove(path)) {
-      SetResult(KAVIX_RESULT_LEFTOVER_REMOVED);
+      removed = true;
     }
   }
+  if (removed) opened.add(KAVIX_RESULT_LEFTOVER_REMOVED);
 }
 
 // Takes over the complete document that a dead process's save left in its temporary: moved
@@ -143,6 +153,7 @@ Orlo::XmlElement* Adopt(Protocol::Session& session, const Protocol::Target& targ
                 : !Protocol::Save(session, candidate.bytes, false)) {
       return nullptr;
     }
+    if (missing) session.known = Platform::fileSystem().stamp(target.path);
     if (!missing) Platform::fileSystem().remove(*it);
     size = candidate.size;
     neighbours.leftovers.erase(it);
@@ -158,20 +169,23 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
   if (!Protocol::Learn(path, session)) {
     // An empty path opens memory only; a folder's name, or a current folder that cannot be
     // read, names no file.
-    SetResult(path.empty() ? KAVIX_RESULT_IN_MEMORY : KAVIX_RESULT_NOT_A_FILE);
+    opened.add(path.empty() ? KAVIX_RESULT_IN_MEMORY : KAVIX_RESULT_NOT_A_FILE);
     return opened;
   }
   Protocol::Target target;
   // Another user's link or file in a sticky world-writable folder, a stream: never read, never
   // saved over (each save locates again).
   if (!Protocol::LocateForReading(session, target)) {
-    SetResult(Protocol::RefusalOf(target));
+    opened.add(Protocol::RefusalOf(target));
+    session.known = Platform::fileSystem().stamp(session.path);
     return opened;
   }
 
   ReadResult read = Protocol::ReadFile(target.path, false);
   Neighbours neighbours = ListNeighbours(session, target);
-  read = ReadSettled(session, target, neighbours, std::move(read));
+  read = ReadSettled(session, target, neighbours, std::move(read), opened);
+  // What the open found is this process's version; a save of the open makes its own known.
+  session.known = read.stamp;
 
   switch (read.outcome) {
     case Outcome::kAccepted:
@@ -184,67 +198,96 @@ OpenedRuntimeFile OpenOrThrow(const std::string& path, const std::string& freshB
         opened.root = Adopt(session, target, neighbours, false, opened.size);
       }
       if (opened.root != nullptr) {
-        SetResult(KAVIX_RESULT_REPAIRED);
+        opened.add(KAVIX_RESULT_REPAIRED);
       } else if (!LiveSaveStands(session, target, neighbours, true) &&
                  Protocol::KeepRejectedCopy(session, target, read.bytes)) {
-        SetResult(KAVIX_RESULT_KEPT_BAD);
-        SetResult(Protocol::Save(session, freshBytes, false));
+        opened.add(KAVIX_RESULT_KEPT_BAD);
+        opened.add(Protocol::Save(session, freshBytes, false));
       } else {
         // Still torn beside a live save once the wait is over (that save may yet complete
         // it), or no copy could be made: the file stays until the first store, or for good
         // where keepFileAsItIs says so.
-        SetResult(KAVIX_RESULT_UNREADABLE_KEPT);
+        opened.add(KAVIX_RESULT_UNREADABLE_KEPT);
       }
       break;
     case Outcome::kUnopenable:
       if (read.failure != ReadFailure::kMissing) {
-        SetResult(ResultOf(read.failure), read.systemError);
+        opened.addRead(read.failure, read.systemError);
         break;  // it stays until the first store
       }
       if (session.replaceCanLeaveNoFile)
         opened.root = Adopt(session, target, neighbours, true, opened.size);
       if (opened.root != nullptr) {
-        SetResult(KAVIX_RESULT_REPAIRED);
+        opened.add(KAVIX_RESULT_REPAIRED);
         break;
       }
       {
         const FileOutcome created = Protocol::Save(session, freshBytes, true);
         if (created) {
-          SetResult(KAVIX_RESULT_CREATED);
-          SetResult(created);  // a folder that could not be flushed
+          opened.add(KAVIX_RESULT_CREATED);
+          opened.add(created);  // a folder that could not be flushed
           break;
         }
         // A file that another process made meanwhile is read, never overwritten.
         ReadResult late = Protocol::ReadFile(target.path, false);
+        session.known = late.stamp;
         if (late.outcome == Outcome::kAccepted) {
           opened.root = late.root;
           opened.size = late.size;
         } else if (created.kind == FileOutcome::Kind::kExists) {
-          SetResult(late.outcome == Outcome::kUnopenable ? ResultOf(late.failure)
-                                                         : KAVIX_RESULT_UNREADABLE_KEPT);
-        } else if (ResultOf(created) == KAVIX_RESULT_NO_FOLDER) {
-          SetResult(KAVIX_RESULT_IN_MEMORY);  // saved by the first store that finds the folder
+          if (late.outcome == Outcome::kUnopenable) {
+            opened.addRead(late.failure, 0);
+          } else {
+            opened.add(KAVIX_RESULT_UNREADABLE_KEPT);
+          }
+        } else if ((created.kind == FileOutcome::Kind::kCannotCreate ||
+                    created.kind == FileOutcome::Kind::kFailed) &&
+                   created.error == Platform::FileError::kMissing) {
+          opened.add(KAVIX_RESULT_IN_MEMORY);  // saved by the first store that finds the folder
         } else {
-          SetResult(created);
+          opened.add(created);
         }
       }
       break;
     case Outcome::kFailed:
-      SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
+      opened.add(KAVIX_RESULT_OUT_OF_MEMORY);
       break;
   }
-  RemoveLeftovers(session, target, neighbours.leftovers);
+  RemoveLeftovers(session, target, neighbours.leftovers, opened);
   return opened;
 }
 
 }  // namespace
 
+void OpenedRuntimeFile::add(KavixResult code, int systemError) {
+  OpenEvent event;
+  event.code = code;
+  event.systemError = systemError;
+  if (eventCount < kMaxEvents) events[eventCount++] = event;
+}
+
+void OpenedRuntimeFile::add(const FileOutcome& save) {
+  OpenEvent event;
+  event.kind = OpenEvent::Kind::kSave;
+  event.save = save;
+  if (eventCount < kMaxEvents) events[eventCount++] = event;
+}
+
+void OpenedRuntimeFile::addRead(ReadFailure read, int systemError) {
+  OpenEvent event;
+  event.kind = OpenEvent::Kind::kRead;
+  event.read = read;
+  event.systemError = systemError;
+  if (eventCount < kMaxEvents) events[eventCount++] = event;
+}
+
 OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::string& freshBytes) {
   try {
     return OpenOrThrow(path, freshBytes);
   } catch (...) {
-    SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
-    return OpenedRuntimeFile{};  // out of memory: the file stays as it is
+    OpenedRuntimeFile none;  // out of memory: the file stays as it is
+    none.add(KAVIX_RESULT_OUT_OF_MEMORY);
+    return none;
   }
 }
 

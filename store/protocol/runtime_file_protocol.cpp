@@ -169,23 +169,15 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
   return outcome;
 }
 
-FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissing) {
+// `target` gets where the save goes and `before` which version stood there, once located.
+FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissing,
+                      Target& target, Platform::FileStamp& before) {
   FileSystem& files = Platform::fileSystem();
-  if (bytes.size() > kMaxRuntimeFileBytes) return OutcomeOf(Kind::kTooLarge);
-  if (session.keepFileAsItIs) return OutcomeOf(Kind::kKeptAsItIs);
-  // Past the file size limit the kernel would end the host (SIGXFSZ): no file is begun.
-  if (bytes.size() > session.fileSizeLimit) {
-    FileOutcome outcome = OutcomeOf(Kind::kFailed);
-    outcome.error = FileError::kFileSizeLimit;
-    return outcome;
-  }
-  Target target;
-  if (!LocateTarget(session, target)) return RefusalOf(target);
-  if (!MayBeSaved(target)) return RefusalOf(target);
+  const SaveDecision decision = DecideSave(session, bytes.size(), onlyIfMissing);
+  if (decision.refusal.kind != Kind::kSaved) return decision.refusal;
+  target = decision.target;
+  before = StampOf(target);
   const bool exists = target.info.type == FileType::kRegular;
-  if (exists && onlyIfMissing) return OutcomeOf(Kind::kExists);
-  // A rename would get past a file's read-only mode; writing in place respects it.
-  if (exists && !files.mayWrite(target.path)) return OutcomeOf(Kind::kReadOnly);
 
   std::string temporary;
   FileOutcome outcome;
@@ -210,6 +202,8 @@ FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissi
       break;
   }
   FileError error = FileError::kNone;
+  // Made before the rename: once the file is in place, nothing may fail for want of memory.
+  const std::string folder = FolderOf(target.prefix);
   const bool moved = onlyIfMissing ? files.placeNew(temporary, target.path)
                                    : files.replace(temporary, target.path, error);
   if (!moved) {
@@ -222,13 +216,37 @@ FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissi
   }
   // The file is in its place either way; a folder that could not be flushed is a note.
   Platform::clearSystemError();
-  if (!files.syncFolder(FolderOf(target.prefix)))
-    outcome = FailedStep(Kind::kNotFlushed, FileError::kIo);
+  if (!files.syncFolder(folder)) outcome = FailedStep(Kind::kNotFlushed, FileError::kIo);
   RemoveKeptTemporary(files, session);
   return outcome;
 }
 
 }  // namespace
+
+SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing) {
+  SaveDecision decision;
+  FileOutcome& refusal = decision.refusal;
+  if (byteCount > kMaxRuntimeFileBytes) {
+    refusal = OutcomeOf(Kind::kTooLarge);
+  } else if (session.keepFileAsItIs) {
+    refusal = OutcomeOf(Kind::kKeptAsItIs);
+  } else if (byteCount > session.fileSizeLimit) {
+    // Past the file size limit the kernel would end the host (SIGXFSZ): no file is begun.
+    refusal = OutcomeOf(Kind::kFailed);
+    refusal.error = FileError::kFileSizeLimit;
+  } else if (!(decision.located = LocateTarget(session, decision.target)) ||
+             !MayBeSaved(decision.target)) {
+    refusal = RefusalOf(decision.target);
+  } else if (decision.target.info.type == FileType::kRegular) {
+    if (onlyIfMissing) {
+      refusal = OutcomeOf(Kind::kExists);
+    } else if (!Platform::fileSystem().mayWrite(decision.target.path)) {
+      // A rename would get past a file's read-only mode; writing in place respects it.
+      refusal = OutcomeOf(Kind::kReadOnly);
+    }
+  }
+  return decision;
+}
 
 FileOutcome OutcomeOf(FileOutcome::Kind kind) {
   FileOutcome outcome;
@@ -461,9 +479,31 @@ std::uint64_t NextRandom(Session& session) {
   return z ^ (z >> 31);
 }
 
+Platform::FileStamp StampOf(const Target& target) {
+  return target.info.stamped ? target.info.stamp : Platform::fileSystem().stamp(target.path);
+}
+
 FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing) {
   try {
-    return SaveSteps(session, bytes, onlyIfMissing);
+    Target target;
+    Platform::FileStamp before;
+    FileOutcome outcome = SaveSteps(session, bytes, onlyIfMissing, target, before);
+    if (outcome) {
+      // What stood there was read or saved by this process, or another process has saved
+      // since (a file removed meanwhile holds nothing to lose). The look after the save is
+      // the one call that telling it costs a save; a save of another process in the moment
+      // between the two is seen by that process's own look.
+      outcome.replacedChanges = before.exists && !session.knownLost && before != session.known;
+      try {
+        session.known = Platform::fileSystem().stamp(target.path);
+        session.knownLost = false;
+      } catch (...) {
+        // Out of memory naming the file (Windows): the bytes landed, but the call ran out.
+        session.knownLost = true;
+        return OutcomeOf(Kind::kOutOfMemory);
+      }
+    }
+    return outcome;
   } catch (...) {
     return OutcomeOf(Kind::kOutOfMemory);
   }
@@ -475,8 +515,8 @@ namespace {
 
 using Protocol::OutcomeOf;
 
-// PlanSave's steps, in the order and with the checks of SaveSteps.
-SavePlan PlanOrThrow(const std::string& path) {
+// PlanSave: the save's own decision (DecideSave), described; then what the save tries first.
+SavePlan PlanOrThrow(const std::string& path, std::uint64_t byteCount) {
   Platform::FileSystem& files = Platform::fileSystem();
   SavePlan plan;
   plan.target = path;
@@ -485,28 +525,24 @@ SavePlan PlanOrThrow(const std::string& path) {
     plan.refusal = OutcomeOf(FileOutcome::Kind::kNoFile);
     return plan;
   }
-  Protocol::Target target;
-  const bool located = Protocol::LocateTarget(session, target);
+  const Protocol::SaveDecision decision = Protocol::DecideSave(session, byteCount, false);
+  const Protocol::Target& target = decision.target;
   // A stream of a file is never looked at, as the save never looks at it.
   plan.link = target.refusal != ReadFailure::kNotRegularFile &&
               files.info(session.path, false).type == Platform::FileType::kLink;
-  if (!located) {
-    plan.refusal = Protocol::RefusalOf(target);
-    return plan;
-  }
-  plan.located = true;
-  plan.target = target.path;
-  if (!Protocol::MayBeSaved(target)) {
-    plan.refusal = Protocol::RefusalOf(target);
-    return plan;
-  }
-  plan.exists = target.info.type == Platform::FileType::kRegular;
-  plan.writable = plan.exists && files.mayWrite(target.path);
+  plan.located = decision.located;
+  if (plan.located) plan.target = target.path;
+  plan.exists = plan.located && target.info.type == Platform::FileType::kRegular;
+  plan.writable = plan.exists && decision.refusal.kind != FileOutcome::Kind::kReadOnly &&
+                  files.mayWrite(target.path);
+  plan.missing = plan.located && target.info.type == Platform::FileType::kMissing;
   const std::string folder = Protocol::FolderOf(target.prefix);
-  plan.newFiles = files.mayCreateIn(folder);
-  if (plan.exists && !plan.writable) {
-    plan.refusal = OutcomeOf(FileOutcome::Kind::kReadOnly);
-  } else if (plan.newFiles) {
+  plan.newFiles = plan.located && files.mayCreateIn(folder);
+  if (decision.refusal.kind != FileOutcome::Kind::kSaved) {
+    plan.refusal = decision.refusal;
+    return plan;
+  }
+  if (plan.newFiles) {
     plan.way = SavePlan::Way::kReplace;
   } else if (plan.exists) {
     plan.way = SavePlan::Way::kInPlace;
@@ -526,15 +562,18 @@ FileOutcome SaveFile(const std::string& path, const std::string& bytes) {
   try {
     Protocol::Session session;
     if (!Protocol::Learn(path, session)) return OutcomeOf(FileOutcome::Kind::kNoFile);
-    return Protocol::Save(session, bytes, false);
+    // A session of one save knows no earlier version to compare with.
+    FileOutcome outcome = Protocol::Save(session, bytes, false);
+    outcome.replacedChanges = false;
+    return outcome;
   } catch (...) {
     return OutcomeOf(FileOutcome::Kind::kOutOfMemory);
   }
 }
 
-SavePlan PlanSave(const std::string& path) {
+SavePlan PlanSave(const std::string& path, std::uint64_t byteCount) {
   try {
-    return PlanOrThrow(path);
+    return PlanOrThrow(path, byteCount);
   } catch (...) {
     SavePlan plan;
     plan.refusal.kind = FileOutcome::Kind::kOutOfMemory;

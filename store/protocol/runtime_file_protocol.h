@@ -107,8 +107,11 @@
 //                        fsetxattr only for a file that has them)
 //   7 write, 8 fsync, 9 close   the complete new content, on the device
 //   10 rename            the one step that readers and a crash see
-//   11 open(F), 12 fsync, 13 close   the rename itself made durable (where the flush fails
-//                        the file holds the new content, and kNotFlushed says it may not last)
+//   11 open(F), 12 fsync, 13 close   the rename itself made durable
+//   14 stat(TARGET)      the version saved, which the next save compares with what it finds
+//                        at step 1 (another process's save in between is a replaced change) (where
+//                        the flush fails the file holds the new content, and kNotFlushed says it
+//                        may not last)
 // A temporary that cannot be filled (disk or quota full at any step) is removed and the old
 // file stays whole. Where no temporary can be made (a folder the process may not write), or
 // TARGET's owner or access list cannot be given to it, or the rename fails (on Windows a
@@ -123,7 +126,9 @@
 // the access list; GetFileAttributesW and SetFileInformationByHandle for the attributes),
 // write (WriteFile), flush (FlushFileBuffers), close (CloseHandle), replace (CreateFileW for
 // DELETE, then SetFileInformationByHandle: FileRenameInfoEx with POSIX semantics, or
-// FileRenameInfo where the system has none); syncFolder does nothing there.
+// FileRenameInfo where the system has none); syncFolder does nothing there; and stamp
+// (CreateFileW, GetFileInformationByHandle, CloseHandle) before and after the save, since
+// only a handle tells the file id.
 //
 // WHAT A CRASH LEAVES, at each step of a save: before the rename, the old file whole and a
 // temporary (complete or not) that the next open removes; after it, the new file whole and
@@ -152,6 +157,7 @@
 #include <string>
 #include <vector>
 
+#include "kavix_runtime.h"
 #include "platform/file_system.h"
 #include "xml/xml_element.h"
 #include "xml/xml_writer.h"
@@ -196,6 +202,9 @@ struct ReadResult {
   std::uint64_t size = 0;
   // The system's error code (errno, GetLastError) of an open that failed, 0 where none.
   int systemError = 0;
+  // Which version of the file was read (through the read's own handle), or stood at the path
+  // when none could be read.
+  Platform::FileStamp stamp;
   // kUnparseable: where parsing stopped, counted from 1 (the column in bytes); 0 where the
   // parser could not say.
   std::uint64_t stoppedLine = 0;
@@ -234,6 +243,9 @@ struct FileOutcome {
     kOutOfMemory,
   };
   Kind kind = Kind::kSaved;
+  // A save that landed over another version than the one this process last read or saved:
+  // another process's changes are gone.
+  bool replacedChanges = false;
   Platform::FileError error = Platform::FileError::kNone;
   // The system's error code of the failure (errno, GetLastError), 0 where none is known.
   int systemError = 0;
@@ -281,11 +293,19 @@ class SaveBytes {
 // what the save did (kNoFile for a path that names no file). Never throws.
 FileOutcome SaveFile(const std::string& path, const std::string& bytes);
 
-// What a save of the file at `path` would do now, decided by the save's own checks without
-// writing anything: so a report of it (the tool's `check`) cannot disagree with the save.
+// What a save of `byteCount` bytes to the file at `path` would do now: the save's own
+// decision (the checks it makes before writing anything, one function that both run), with
+// nothing written, and then what the save tries first. So a report of it (the tool's
+// `check`) cannot disagree with the save: a save that the decision refuses is never begun,
+// and the plan names that refusal. What only trying can tell is not promised: where a
+// temporary can be made, the save replaces the file in one step unless the rename is refused
+// (a folder that takes no renames, a reader holding the file on Windows) or the file's owner
+// or access list cannot be given to the temporary; then it writes the file in place beside
+// the complete temporary.
 struct SavePlan {
   enum class Way {
-    kReplace,  // a temporary file replaces the file in one step
+    kReplace,  // a temporary file is made first: it replaces the file in one step, or, where
+               // the rename or the file's access is refused, the file is written in place
     kInPlace,  // no temporary can be made in the folder: the file is written in place, and a
                // crash during the write can leave it torn
     kNever,    // no save lands: `refusal` is what the save would report
@@ -293,17 +313,18 @@ struct SavePlan {
   Way way = Way::kNever;
   FileOutcome refusal;
   // Whether the locate step found where saves go (false: another user's link or file in a
-  // sticky world-writable folder, a loop of links, a name that could not be looked at, a stream),
-  // and where: the end of the followed links, or `path`.
+  // sticky world-writable folder, a loop of links, a name that could not be looked at, a
+  // stream), and where: the end of the followed links, or `path`.
   bool located = false;
   std::string target;
   bool link = false;      // a link stands at `path`
   bool exists = false;    // a regular file stands at the target
   bool writable = false;  // and this process may write it
+  bool missing = false;   // nothing stands at the target yet
   bool newFiles = false;  // the target's folder takes new files (a save's temporary)
 };
 // Never throws (kNever with kOutOfMemory when memory runs out).
-SavePlan PlanSave(const std::string& path);
+SavePlan PlanSave(const std::string& path, std::uint64_t byteCount = 0);
 
 // A file beside the runtime file that the library made.
 struct ProtocolFile {
@@ -326,12 +347,34 @@ std::vector<ProtocolFile> FindProtocolFiles(const std::string& path);
 
 // ---- What the store's lifecycle uses ----
 
-// What an open found on disk.
+// One thing an open did or met, for the call's result (store/call_result.h turns each into
+// the host's code, as it does a save's outcome): a note or failure code with the system's
+// error, a save's outcome, or a read's failure.
+struct OpenEvent {
+  enum class Kind { kCode, kSave, kRead };
+  Kind kind = Kind::kCode;
+  KavixResult code = KAVIX_RESULT_OK;     // kCode
+  int systemError = 0;                    // kCode, kRead
+  FileOutcome save;                       // kSave
+  ReadFailure read = ReadFailure::kNone;  // kRead
+};
+
+// What an open found on disk, and what it did, in the order it happened: the open returns its
+// outcome as the save does, and sets no result itself.
 struct OpenedRuntimeFile {
   // The document, owned by the caller; null: the caller opens a fresh document in memory
   // (already saved by the open where the protocol says so).
   Orlo::XmlElement* root = nullptr;
   std::uint64_t size = 0;  // the bytes it was read from
+  // No open meets more than a few events; a repeated one (a second leftover removed) is
+  // told once.
+  static constexpr std::size_t kMaxEvents = 8;
+  OpenEvent events[kMaxEvents];
+  std::size_t eventCount = 0;
+
+  void add(KavixResult code, int systemError = 0);
+  void add(const FileOutcome& save);
+  void addRead(ReadFailure read, int systemError);
 };
 
 // Opens the runtime file at `path`: makes the path absolute, learns the folder's facts for
@@ -347,5 +390,45 @@ FileOutcome SaveOpenFile(const SaveBytes& bytes);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();
+
+// ---- Sharing the file with other processes (runtime_file_sharing.cpp) ----
+//
+// Each open keeps which version of the file it last read, saved or found at the path (a
+// FileStamp: device, file id, size, modification and change times), so that a save can tell
+// that it replaces another process's save and a host can ask whether the file changed.
+
+// Whether another version than that one stands at the open file's path now: a change, a
+// replace, a removal, or a file made where there was none. One look (a stat on POSIX); reads
+// no byte and changes nothing. False before any open.
+bool OpenFileChanged();
+// Reads the open file again as an open reads it, without waiting, writing, or setting
+// anything aside; the version found becomes the known one. Never throws.
+ReadResult RereadOpenFile();
+
+namespace Protocol {
+class SaveLock;
+}
+// The lock that makes a merging store's look, reread and save one step against other
+// merging processes: held from construction to destruction where it could be had within
+// KAVIX_RUNTIME_OPEN_WAIT_MS (runtime_file_sharing.cpp says who may use the lock file).
+class MergeLock {
+ public:
+  // The lock of the file the store has open; `changed()` then tells whether another version
+  // than the known one stood there once the lock was had (at no cost on POSIX: the look
+  // that located the file).
+  MergeLock();
+  // The lock of the runtime file at `path` (the tool's changes).
+  explicit MergeLock(const std::string& path);
+  ~MergeLock();
+  MergeLock(const MergeLock&) = delete;
+  MergeLock& operator=(const MergeLock&) = delete;
+
+  bool held() const;
+  bool changed() const { return changed_; }
+
+ private:
+  Protocol::SaveLock* lock_ = nullptr;
+  bool changed_ = false;
+};
 
 }  // namespace Store

@@ -54,19 +54,24 @@ ReadFailure FailureOf(FileError error) {
 }
 
 // The whole file into `bytes`; kNone, or why not. `systemError` gets the system's code of a
-// failed open where it means the error reported.
-ReadFailure LoadBytes(const std::string& path, FileBytes& bytes, int& systemError) {
+// failed open where it means the error reported, `stamp` the version opened (or, where none
+// could be opened, what stands at the path).
+ReadFailure LoadBytes(const std::string& path, FileBytes& bytes, int& systemError,
+                      Platform::FileStamp& stamp) {
   Platform::FileSystem& files = Platform::fileSystem();
   FileError error = FileError::kNone;
   const Platform::FileHandle file = files.openToRead(path, error);
   if (file == Platform::kInvalidFile) {
     const int code = Platform::lastSystemError();
     systemError = code != 0 && Platform::fileErrorOf(code) == error ? code : 0;
+    if (error != FileError::kMissing) stamp = files.stamp(path);
     return FailureOf(error);
   }
   ReadFailure failure = ReadFailure::kNone;
   try {
-    const std::uint64_t announced = files.info(file).size;
+    const Platform::FileInfo opened = files.info(file);
+    stamp = opened.stamped ? opened.stamp : files.stamp(path);
+    const std::uint64_t announced = opened.size;
     if (announced > kMaxRuntimeFileBytes) {
       failure = ReadFailure::kTooLarge;
     } else {
@@ -122,7 +127,7 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
   using Outcome = ReadResult::Outcome;
   ReadResult result;
   FileBytes bytes;
-  result.failure = LoadBytes(path, bytes, result.systemError);
+  result.failure = LoadBytes(path, bytes, result.systemError, result.stamp);
   switch (result.failure) {
     case ReadFailure::kNone:
       break;

@@ -9,6 +9,8 @@
 #endif
 #include <iostream>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "faulty_file_system.h"
 #include "kavix_runtime.h"
@@ -101,6 +103,76 @@ TEST(ProtocolSave, ThePlanOfASaveIsWhatTheSaveDoes) {
     EXPECT_EQ(Store::ResultOf(saved), c.result) << c.what;
     if (c.way == Way::kNever) {
       EXPECT_EQ(Store::ResultOf(plan.refusal), c.result) << c.what;
+    }
+  }
+}
+
+// The file system of a process whose file size limit (RLIMIT_FSIZE) is 1,024 bytes.
+class SmallFileSizeLimit : public Platform::FileSystem {
+ public:
+  std::uint64_t fileSizeLimit() override { return 1024; }
+};
+
+// The file system where the file's owner and access list cannot be given to a temporary.
+class NoAccessCopy : public Platform::FileSystem {
+ public:
+  bool copyAccess(const std::string&, const Platform::FileInfo&, Platform::FileHandle) override {
+    return false;
+  }
+};
+
+// What check prints of a save is what the save then does, in the cases where only trying can
+// tell (a refused rename, an access list that cannot be copied: the plan names the in-place
+// fallback it does not rule out) and where the save's own decision refuses (the process's
+// file size limit, a folder at the path).
+TEST(ProtocolSave, TheCheckOfASaveMatchesWhatTheSaveThenDoes) {
+  using Way = Store::SavePlan::Way;
+  using Kind = Store::FileOutcome::Kind;
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<Platform::FileSystem>()> files;
+    bool folderAtPath;
+    Way way;
+    Kind saved;
+    KavixResult result;
+  };
+  const Case cases[] = {
+      {"the file size limit", [] { return std::make_unique<SmallFileSizeLimit>(); }, false,
+       Way::kNever, Kind::kFailed, KAVIX_RESULT_FILE_SIZE_LIMIT},
+      {"a failed access copy", [] { return std::make_unique<NoAccessCopy>(); }, false,
+       Way::kReplace, Kind::kSavedInPlace, KAVIX_RESULT_SAVED_IN_PLACE},
+      {"a refused rename",
+       [] {
+         return std::make_unique<TestSupport::FaultyFileSystem>(
+             std::set<TestSupport::FileOperation>{TestSupport::FileOperation::kReplace}, true);
+       },
+       false, Way::kReplace, Kind::kSavedInPlace, KAVIX_RESULT_SAVED_IN_PLACE},
+      {"a folder at the path", [] { return std::make_unique<Platform::FileSystem>(); }, true,
+       Way::kNever, Kind::kNotAFile, KAVIX_RESULT_NOT_A_FILE},
+  };
+  const std::string bytes =
+      "<Runtime><selected_profile value=\"" + std::string(3000, 'p') + "\"/></Runtime>";
+  for (const Case& c : cases) {
+    TestFolder folder;
+    if (c.folderAtPath) {
+      std::filesystem::create_directory(folder.filePath("runtime.xml"));
+    } else {
+      folder.write("runtime.xml", "<Runtime/>");
+    }
+    const std::string path = folder.file("runtime.xml");
+    const std::unique_ptr<Platform::FileSystem> files = c.files();
+    InstalledFileSystem installed(*files);
+    const Store::SavePlan plan = Store::PlanSave(path, bytes.size());
+    EXPECT_EQ(plan.way, c.way) << c.what;
+    const Store::FileOutcome saved = Store::SaveFile(path, bytes);
+    EXPECT_EQ(saved.kind, c.saved) << c.what;
+    EXPECT_EQ(Store::ResultOf(saved), c.result) << c.what;
+    if (plan.way == Way::kNever) {
+      EXPECT_EQ(Store::ResultOf(plan.refusal), Store::ResultOf(saved)) << c.what;
+      EXPECT_FALSE(plan.exists) << c.what;
+    } else {
+      EXPECT_TRUE(saved.saved()) << c.what;
+      EXPECT_TRUE(plan.exists && plan.writable && plan.newFiles) << c.what;
     }
   }
 }

@@ -297,8 +297,9 @@ TEST(ResultMapping, ARefusedTargetNamesItsCause) {
 
 // Every code of the header has a name and a text, and the texts are one line.
 TEST(ResultMapping, EveryCodeHasANameAndOneLineOfText) {
-  const int codes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   100, 101,
-                       102, 103, 104, 110, 111, 112, 113, 114, 115, 116, 117};
+  const int codes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,
+                       14,  100, 101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116,
+                       117};
   for (int code : codes) {
     ASSERT_NE(Store::ResultName(code), nullptr) << code;
     Store::BeginCall();
@@ -308,7 +309,7 @@ TEST(ResultMapping, EveryCodeHasANameAndOneLineOfText) {
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
   }
-  EXPECT_EQ(Store::ResultName(10), nullptr);
+  EXPECT_EQ(Store::ResultName(15), nullptr);
   EXPECT_EQ(Store::ResultName(99), nullptr);
 }
 

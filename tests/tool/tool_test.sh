@@ -64,11 +64,15 @@ expect_error_line() {
     fail "stderr is not one line: $(cat "$case_folder.err")"
 }
 
-# expect_listing NAMES...: the case folder holds exactly these entries.
+# expect_listing NAMES...: the case folder holds exactly these entries, besides the lock file
+# (NAME.lock) that merging stores keep for good beside a listed NAME.
 expect_listing() {
   checks=$((checks + 1))
-  local got want
-  got=$(LC_ALL=C ls -A | LC_ALL=C sort | tr '\n' ' ')
+  local got want entry
+  got=$(LC_ALL=C ls -A | while read -r entry; do
+    [[ $entry == *.lock ]] && printf '%s\n' "$@" | grep -qxF "${entry%.lock}" && continue
+    printf '%s\n' "$entry"
+  done | LC_ALL=C sort | tr '\n' ' ')
   want=$(printf '%s\n' "$@" | LC_ALL=C sort | grep -v '^$' | tr '\n' ' ')
   [[ $got == "$want" ]] || fail "folder holds [$got], expected [$want]"
 }
@@ -1070,12 +1074,44 @@ if told != real or len(dry) != len(told) or not dry:
   expect_status 1
   expect_no_out
   cmp -s runtime.xml "$case_folder.copy" || fail "a dry run changed the file"
-  # A dry run on a missing file creates nothing.
-  new_case dry-missing
-  run set profile X --dry-run
+  # A dry run on a missing file creates nothing; --dry-run may come before the setting too.
+  local order
+  for order in "set profile X --dry-run" "set --dry-run profile X"; do
+    new_case "dry-missing-${order// /-}"
+    # shellcheck disable=SC2086
+    run $order
+    expect_status 0
+    expect_out '{"changes":[{"key":"selected_profile","old":null,"new":"X"}]}\n'
+    expect_listing
+  done
+  # unset's help lists every exit code it has, saved over (5) included; the help says that
+  # the store code is the tool's own.
+  run unset --help
+  checks=$((checks + 1))
+  grep -q "5 removed, then saved over by another process" "$case_folder.out" ||
+    fail "unset --help lacks exit code 5: $(cat "$case_folder.out")"
+  run --help
+  checks=$((checks + 1))
+  grep -q "it loads no installed library" "$case_folder.out" && ! grep -q "through the installed" "$case_folder.out" ||
+    fail "the help misnames the store: $(head -3 "$case_folder.out")"
+
+  # An import makes what the stores make: an imported element replaces the element whole
+  # (the dry run shows what goes), and a duplicated "value" leaves one.
+  new_case dry-element-whole
+  run set info Movie eq gain 3
+  printf '%s' '{"profiles":[{"type":"Movie","values":[{"element":"eq","attribute":"q","value":"1"}]}]}' >q.json
+  run import q.json --dry-run
   expect_status 0
-  expect_out '{"changes":[{"key":"selected_profile","old":null,"new":"X"}]}\n'
-  expect_listing
+  expect_out '{"changes":[{"key":"profiles","type":"Movie","element":"eq","attribute":"q","old":null,"new":"1"},{"key":"profiles","type":"Movie","element":"eq","attribute":"gain","old":"3","new":null}]}\n'
+  run import q.json
+  expect_status 0
+  expect_bytes runtime.xml "$(runtime_file '<Runtime>' '    <profile type="Movie">' '        <eq q="1"/>' '    </profile>' '</Runtime>')\n"
+  new_case dry-one-value
+  printf '%s' '<Runtime><system_id value="a" value="b"/></Runtime>' >runtime.xml
+  printf '%s' '{"system_id":"c"}' >s.json
+  run import s.json
+  expect_status 0
+  expect_bytes runtime.xml "$(runtime_file '<Runtime>' '    <system_id value="c"/>' '</Runtime>')\n"
 }
 
 # A file whose keys need quoting: spaces, both quote characters, non-ASCII UTF-8, a tab,
@@ -1342,6 +1378,11 @@ group_completion() {
   checks=$((checks + 1))
   [[ $(grep -c . offered.txt) -eq 6 ]] && ! grep -qv '^info ' offered.txt ||
     fail "unset info offers $(cat offered.txt)"
+  # After a word of the key (get info <TAB>), the rest of each key that begins with it.
+  complete_words kavix_runtime_tool -f runtime.xml get info "" >offered.txt
+  checks=$((checks + 1))
+  sed -n 's/^info //p' keys.txt | cmp -s - offered.txt ||
+    fail "get info offers $(cat offered.txt), list gives $(cat keys.txt)"
   local -a cases=(
     "|show list get set unset watch export import check"
     "un|unset"
@@ -1380,7 +1421,7 @@ group_manual() {
   [[ ! -s groff.err ]] || fail "groff: $(cat groff.err)"
   local word
   for word in show list get set unset watch export import check KAVIX_RUNTIME_FILE \
-    "EXIT STATUS" "--dry-run" "--json"; do
+    KAVIX_RUNTIME_LOG "EXIT STATUS" "--dry-run" "--json"; do
     checks=$((checks + 1))
     grep -qF -- "$word" man.txt || fail "the manual page lacks $word"
   done

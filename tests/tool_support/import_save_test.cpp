@@ -69,7 +69,9 @@ TEST(ImportSave, AFailedSaveLeavesTheFileAsItWas) {
   }
   EXPECT_NE(err.str().find("not saved"), std::string::npos) << err.str();
   EXPECT_EQ(folder.read("runtime.xml").value_or(""), before);
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"runtime.xml", "settings.json"}));
+  // Beside the file, only the lock file that the import's merging save keeps for good.
+  EXPECT_EQ(folder.entries(),
+            (std::vector<std::string>{"runtime.xml", "runtime.xml.lock", "settings.json"}));
 }
 
 }  // namespace

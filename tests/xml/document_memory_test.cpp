@@ -50,9 +50,10 @@ TEST(DocumentMemoryTest, ParsedTreeTakesFewHeapBlocksAndItsRootGivesAllBack) {
   const long blocks = liveAllocations() - before;
   DocumentMemory& memory = memoryOf(*root);
   EXPECT_EQ(memory.owner(), root.get());
-  // Every element, record, list entry and long string in chunks: the memory object and
-  // one block per chunk, no more than 64 KiB of tree each.
-  EXPECT_EQ(static_cast<std::size_t>(blocks), memory.heldBlocks() + 1);
+  // Every element, record, list entry and long string in chunks: the memory object, its
+  // record of where its chunks lie, and one block per chunk, no more than 64 KiB of tree
+  // each (the root, made before the parse, is a block of its own).
+  EXPECT_EQ(static_cast<std::size_t>(blocks), memory.heldBlocks() + 2);
   EXPECT_LE(memory.heldBlocks(), memory.usedBytes() / (DocumentMemory::kChunkBytes - 4096) + 1);
   EXPECT_LT(static_cast<double>(blocks) / 5000, 0.02);
   EXPECT_EQ(memoryOf(*root->children.front()->children.back()).owner(), root.get());

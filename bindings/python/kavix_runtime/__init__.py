@@ -16,6 +16,7 @@ from ._results import (
     ResultCode,
     RuntimeFileError,
     RuntimeFileWarning,
+    Sharing,
 )
 from ._runtime_file import (
     LogHandler,
@@ -37,6 +38,7 @@ __all__ = [
     "RuntimeFile",
     "RuntimeFileError",
     "RuntimeFileWarning",
+    "Sharing",
     "Text",
     "__version__",
     "library_path",

@@ -58,6 +58,9 @@ DECLARATIONS: Dict[str, Tuple[Any, Tuple[Any, ...]]] = {
     "KavixGetLastResultText": (ctypes.c_char_p, ()),
     "KavixGetVersion": (ctypes.c_char_p, ()),
     "KavixSetLogHandler": (None, (LogFn, ctypes.c_void_p)),
+    "KavixRuntimeFileChanged": (ctypes.c_int, ()),
+    "KavixReloadRuntimeFile": (None, ()),
+    "KavixSetSharing": (None, (ctypes.c_int,)),
 }
 
 

@@ -25,12 +25,18 @@ class ResultCode(enum.IntEnum):
     IN_MEMORY = 7
     LEFTOVER_REMOVED = 8
     SAVED_NOT_FLUSHED = 9
+    REPLACED_CHANGES = 10
+    MERGED = 11
+    RELOADED = 12
+    UNLOCKED = 13
+    KEPT_DOCUMENT = 14
     # Failures: the call did not do what it was asked.
     NO_DOCUMENT = 100
     REFUSED_TEXT = 101
     TOO_LARGE = 102
     OUT_OF_MEMORY = 103
     UNREADABLE_KEPT = 104
+    BAD_ARGUMENT = 105
     NO_SPACE = 110
     NO_PERMISSION = 111
     NOT_A_FILE = 112
@@ -53,6 +59,13 @@ class ResultCode(enum.IntEnum):
     def is_failure(self) -> bool:
         """True for the codes from 100 up: the call did not do what it was asked."""
         return self >= FIRST_FAILURE
+
+
+class Sharing(enum.IntEnum):
+    """The sharing modes of KavixSetSharing (see kavix_runtime.h, Sharing)."""
+
+    LAST_WRITER = 0
+    MERGE = 1
 
 
 # The first code that says a call did not do what it was asked.

@@ -16,7 +16,7 @@ from types import TracebackType
 from typing import Any, Callable, Optional, Tuple, Type, Union
 
 from . import _native
-from ._results import RefusedTextError, ResultCode, RuntimeFileError, RuntimeFileWarning
+from ._results import RefusedTextError, ResultCode, RuntimeFileError, RuntimeFileWarning, Sharing
 
 # A text argument: str is passed as UTF-8; bytes as they are, for values that are not UTF-8.
 Text = Union[str, bytes]
@@ -145,8 +145,18 @@ def _raise_or_warn(code: ResultCode, text: str) -> None:
         raise RefusedTextError(code, text)
     if code.is_failure:
         raise RuntimeFileError(code, text)
-    if code in (ResultCode.SAVED_IN_PLACE, ResultCode.SAVED_NOT_FLUSHED):
+    if code in _WARNED_NOTES:
         warnings.warn(RuntimeFileWarning(code, text), stacklevel=4)
+
+
+# The notes a script should see: a save that is not atomic, one that replaced another
+# process's changes, one that merged without the lock.
+_WARNED_NOTES = (
+    ResultCode.SAVED_IN_PLACE,
+    ResultCode.SAVED_NOT_FLUSHED,
+    ResultCode.REPLACED_CHANGES,
+    ResultCode.UNLOCKED,
+)
 
 
 class RuntimeFile:
@@ -163,13 +173,23 @@ class RuntimeFile:
     The constructor raises RuntimeFileError when the file exists but cannot be read as a
     runtime file (a folder at the path, no read permission, too large), and RuntimeError
     while another RuntimeFile is open in the process.
+
+    Sharing. The file opens in merge mode by default (sharing=Sharing.MERGE): a store that
+    finds the file saved by another process since reads it again and keeps that process's
+    changes, under the lock beside the file, since every text this binding returns is a
+    copy that a reread cannot invalidate. Sharing.LAST_WRITER gives the library's default,
+    in which the last process to save wins (a store that replaced another's changes warns
+    with REPLACED_CHANGES). Before each read the file is read again when `changed` says
+    another process saved it, so a read answers the file's current state; that costs one
+    metadata call (a stat) per read.
     """
 
-    def __init__(self, path: PathLike) -> None:
+    def __init__(self, path: PathLike, sharing: Sharing = Sharing.MERGE) -> None:
         global _open_file
         self.path = os.fspath(path)
         self._open = False
         self._last_result = ResultCode.OK
+        self.sharing = Sharing(sharing)
         encoded = _path_argument(path)
         _refuse_inside_handler()
         with _lock:
@@ -179,6 +199,7 @@ class RuntimeFile:
                     f"a RuntimeFile is already open in this process ({current.path!r}); "
                     "the library holds one document per process: close it first"
                 )
+            _library.KavixSetSharing(int(self.sharing))
             _library.OpenRuntimeFile(encoded)
             code, text = _last_result()
             if code.is_failure:
@@ -195,7 +216,7 @@ class RuntimeFile:
     def enabled(self) -> bool:
         """The effect flag: True when the stored flag is 1. Reading it stores (and saves)
         the default, enabled, when no flag is stored yet."""
-        return bool(self._call(_library.LoadKavixEnable) == 1)
+        return bool(self._read(_library.LoadKavixEnable) == 1)
 
     @enabled.setter
     def enabled(self, value: bool) -> None:
@@ -217,7 +238,7 @@ class RuntimeFile:
     @property
     def profile_bytes(self) -> Optional[bytes]:
         """The selected profile's bytes as stored, or None when none is stored."""
-        result: Optional[bytes] = self._call(_library.LoadSelectedProfile)
+        result: Optional[bytes] = self._read(_library.LoadSelectedProfile)
         return result
 
     def set_system_id(self, value: Text) -> None:
@@ -231,7 +252,7 @@ class RuntimeFile:
     def profile_info_bytes(self, type: Text, element: Text, attribute: Text) -> Optional[bytes]:
         """The bytes of the value stored under a profile type, element and attribute, or
         None."""
-        result: Optional[bytes] = self._call(
+        result: Optional[bytes] = self._read(
             _library.LoadProfileInfo,
             _argument(type, "the profile type"),
             _argument(element, "the element name"),
@@ -256,7 +277,7 @@ class RuntimeFile:
 
     def peripheral_bytes(self, guid: Text) -> Optional[bytes]:
         """The bytes of the tuning file stored for the audio endpoint guid, or None."""
-        result: Optional[bytes] = self._call(
+        result: Optional[bytes] = self._read(
             _library.LoadSelectedPeripheral, _argument(guid, "the guid")
         )
         return result
@@ -268,6 +289,22 @@ class RuntimeFile:
             _argument(guid, "the guid"),
             _argument(tuning_file, "the tuning file"),
         )
+
+    @property
+    def changed(self) -> bool:
+        """Whether another process has saved, replaced, removed or made the file since this
+        one last read, saved or found it (one metadata call; reads nothing)."""
+        _refuse_inside_handler()
+        with _lock:
+            if not self._open:
+                raise ValueError(f"the RuntimeFile {self.path!r} is closed")
+            return bool(_library.KavixRuntimeFileChanged())
+
+    def reload(self) -> ResultCode:
+        """Reads the file again where it changed, keeping this process's unsaved stores;
+        returns RELOADED, OK (nothing to do) or KEPT_DOCUMENT (no readable file there)."""
+        self._call(_library.KavixReloadRuntimeFile)
+        return self._last_result
 
     @property
     def last_result(self) -> ResultCode:
@@ -318,6 +355,14 @@ class RuntimeFile:
         return f"<kavix_runtime.RuntimeFile {self.path!r} ({state})>"
 
     # ---- calls ----
+
+    def _read(self, function: Any, *arguments: Any) -> Any:
+        # The file's current state: read again first where another process saved it.
+        _refuse_inside_handler()
+        with _lock:
+            if self._open and _library.KavixRuntimeFileChanged():
+                _library.KavixReloadRuntimeFile()
+            return self._call(function, *arguments)
 
     def _call(self, function: Any, *arguments: Any) -> Any:
         _refuse_inside_handler()

@@ -13,7 +13,7 @@ from typing import List, Tuple
 import pytest
 
 import kavix_runtime
-from kavix_runtime import ResultCode, RuntimeFile, RuntimeFileError, RuntimeFileWarning
+from kavix_runtime import ResultCode, RuntimeFile, RuntimeFileError, RuntimeFileWarning, Sharing
 
 from conftest import OTHER_USER, run_as_user
 
@@ -92,13 +92,16 @@ def test_an_unreadable_file_is_refused_by_the_open_and_kept(user_folder: Path) -
     assert code == ResultCode.NO_PERMISSION
     assert str(path) in text
     assert path.read_bytes() == before
-    assert sorted(p.name for p in user_folder.iterdir()) == ["runtime.xml", "runtime.xml.other"]
+    # Beside each file, the lock file of its merging stores.
+    assert sorted(p.name for p in user_folder.iterdir()) == [
+        "runtime.xml", "runtime.xml.lock", "runtime.xml.other", "runtime.xml.other.lock"]
 
 
 def store_in_place(path: str) -> Tuple[List[Tuple[type, int]], bytes]:
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        with RuntimeFile(path) as runtime:
+        # Last writer: a merging store here would also warn that it had no usable lock.
+        with RuntimeFile(path, sharing=Sharing.LAST_WRITER) as runtime:
             runtime.profile = "Music"
     return [(w.category, int(w.message.code)) for w in caught], Path(path).read_bytes()
 

@@ -141,7 +141,7 @@ def test_enabled_takes_only_a_bool(runtime: RuntimeFile, value) -> None:
 def test_paths_with_any_characters_name_their_file(tmp_path: Path, name: str) -> None:
     with RuntimeFile(tmp_path / name) as runtime:
         runtime.profile = "Movie"
-    assert os.listdir(os.fsencode(tmp_path)) == [os.fsencode(name)]
+    assert sorted(os.listdir(os.fsencode(tmp_path))) == [os.fsencode(name), os.fsencode(name + ".lock")]
     with RuntimeFile(os.fsencode(tmp_path / name)) as reopened:
         assert reopened.profile == "Movie"
 
