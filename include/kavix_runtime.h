@@ -161,7 +161,9 @@
 ** Returned texts. A returned const char* points at text inside the runtime document, not
 ** at a copy: the host reads it and never frees or changes it. It stays valid and unchanged
 ** until the setting that holds it is stored again (each function says which store that is)
-** or the document is dropped by OpenRuntimeFile, CloseRuntimeFile or unloading the library.
+** or the document is dropped by OpenRuntimeFile, CloseRuntimeFile or unloading the library,
+** or by a reread (a store whose result is KAVIX_RESULT_MERGED, a KavixReloadRuntimeFile whose
+** result is KAVIX_RESULT_RELOADED), which drops every text returned before.
 **
 ** Duplicates. A file written by other means may hold a setting more than once; a load
 ** answers from the first. A store removes every entry that would answer in place of what
@@ -239,8 +241,11 @@
 ** and unloading. A count still pending when the process dies is lost.
 ** Threads. The library takes no lock and starts no thread. The host must call it from one
 ** thread at a time, and must not use a returned text while another thread may store.
-** Processes that share one runtime file are not coordinated: each keeps its own document
-** and the last one to save wins.
+** Processes that share one runtime file each keep their own document. In the default mode
+** the last one to save wins, and a save over another's changes is reported
+** (KAVIX_RESULT_REPLACED_CHANGES); in merge mode a store keeps every other merging process's
+** changes, under a lock file; see Sharing, below LoadSelectedPeripheral, for what each mode
+** promises and what it does not, with an example of a panel and a service on one file.
 **
 ** Stack. Each function needs at most 32 KiB of the calling thread's stack, whatever the
 ** file holds: reading, parsing and writing keep their buffers and the nesting of the
@@ -535,7 +540,9 @@ KAVIX_RUNTIME_API void KavixReloadRuntimeFile(void);
 ** ABI: each is written once and never renumbered, and a later 1.x release may add codes, so
 ** a host treats an unknown code below 100 as success and one from 100 up as failure.
 **   A call that meets several things reports its first failure, or else its most telling
-** note. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
+** note, from the most telling: _REPLACED_CHANGES, _MERGED, _RELOADED, _UNLOCKED,
+** _KEPT_DOCUMENT, _KEPT_BAD, _REPAIRED, _IN_MEMORY, _WAITED, _SAVED_NOT_FLUSHED,
+** _SAVED_IN_PLACE, _CREATED, _LEFTOVER_REMOVED, _NOT_STORED. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
 ** _TOO_LARGE (nothing changed), _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK,
 ** _SAVED_IN_PLACE, _SAVED_NOT_FLUSHED, or a code from 104 up saying why the changed document
 ** was not saved (the file keeps its last saved content; every later store tries again). A load
