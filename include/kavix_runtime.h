@@ -112,7 +112,10 @@
 ** user's file standing at such a name is never written through. Only a regular file of the
 ** process's user or of the runtime file's owner at a temporary's name counts as a save:
 ** another user's file, a folder or a FIFO bearing the form never makes an open wait, never
-** stops the ".bad" copy, and is never adopted or removed.
+** stops the ".bad" copy, and is never adopted or removed. A process in merge mode (see
+** Sharing) also makes "<name>.lock", the file its stores lock; it holds no settings and
+** nothing ever removes it (the open's cleanup and the tool's check leave it alone), since
+** removing it would let two processes lock different files.
 **
 ** Limits. A runtime file larger than 256 MiB (KAVIX_RUNTIME_MAX_FILE_BYTES) is never read,
 ** copied or replaced: the document lives in memory. The limit bounds what a hostile or
