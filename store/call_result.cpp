@@ -26,6 +26,9 @@ struct CodeText {
   const char* sentence;  // the cause; the path and the system's text follow it
 };
 
+// What a refusal of a text the file cannot carry says before its own words.
+constexpr const char* kRefusedPrefix = "Refused, nothing changed: ";
+
 constexpr CodeText kCodeTexts[] = {
     {KAVIX_RESULT_OK, "KAVIX_RESULT_OK", "The call did what it was asked"},
     {KAVIX_RESULT_NOT_STORED, "KAVIX_RESULT_NOT_STORED", "The setting is not stored"},
@@ -164,6 +167,7 @@ bool IsLogged(int code) {
 struct LastCall {
   int code = KAVIX_RESULT_OK;
   int systemError = 0;
+  std::string refusal;  // which text was refused and why; empty: the code's own cause
   bool textMade = false;
   bool textHandedOut = false;
   std::string text;
@@ -204,6 +208,9 @@ const std::string& PathOfFile() {
 std::string TextOf(int code, int systemError, const std::string& path) {
   const CodeText* entry = Find(code);
   std::string text = entry != nullptr ? entry->sentence : "Unknown result";
+  if (code == KAVIX_RESULT_REFUSED_TEXT && code == last.code && !last.refusal.empty()) {
+    text = kRefusedPrefix + last.refusal;
+  }
   if (path.empty()) {
     text += " (no path)";
   } else {
@@ -319,6 +326,7 @@ KavixResult ResultOf(ReadFailure failure) {
 void BeginCall() {
   last.code = KAVIX_RESULT_OK;
   last.systemError = 0;
+  last.refusal.clear();
   last.textMade = false;
   last.textHandedOut = false;
   last.handedOut.clear();
@@ -352,6 +360,17 @@ void SetResult(const FileOutcome& outcome) {
   if (outcome.replacedChanges) SetResult(KAVIX_RESULT_REPLACED_CHANGES);
   if (outcome.kind == Kind::kSaved) return;
   SetResult(ResultOf(outcome), outcome.systemError);
+}
+
+void SetRefusal(const std::string& refusal) {
+  if (!IsFailure(last.code)) {
+    try {
+      last.refusal = refusal;
+    } catch (...) {
+      last.refusal.clear();  // out of memory: the generic cause stands
+    }
+  }
+  SetResult(KAVIX_RESULT_REFUSED_TEXT);
 }
 
 int LastResult() {

@@ -31,6 +31,9 @@ void BeginCall();
 void SetResult(KavixResult code, int systemError = 0);
 // The same for a protocol outcome, with its system error.
 void SetResult(const FileOutcome& outcome);
+// KAVIX_RESULT_REFUSED_TEXT for a text the runtime file cannot carry: `refusal` (as
+// Format::RefusalText words it) says which argument and why, in place of the generic cause.
+void SetRefusal(const std::string& refusal);
 
 // What KavixGetLastResult and KavixGetLastResultText answer.
 int LastResult();

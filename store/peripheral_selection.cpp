@@ -6,8 +6,8 @@
 #include "store/call_result.h"
 #include "store/format/lookup.h"
 #include "store/format/names.h"
+#include "store/format/refusal_text.h"
 #include "store/format/setting_edits.h"
-#include "store/format/text_rules.h"
 #include "store/load_answer.h"
 #include "store/runtime_store.h"
 #include "store/store_calls.h"
@@ -24,10 +24,10 @@ void ApplySelectedPeripheral(const char* endpointIdText, const char* tuningFileT
     // Copied first: the tuning file text may live inside the endpoint this save replaces.
     const std::string endpointId(endpointIdText);
     const std::string tuningFile(tuningFileText);
-    if (Format::ValueRule(endpointId) != Format::TextRule::kAccepted ||
-        Format::ValueRule(tuningFile) != Format::TextRule::kAccepted) {
-      return SetResult(KAVIX_RESULT_REFUSED_TEXT);
-    }
+    std::string refusal = Format::ValueRefusalText("the endpoint identifier", endpointId,
+                                                   Format::TextKind::kNamingValue);
+    if (refusal.empty()) refusal = Format::ValueRefusalText("the tuning file", tuningFile);
+    if (!refusal.empty()) return SetRefusal(refusal);
     if (WouldPassSizeLimit({&endpointId, &tuningFile})) {
       return SetResult(KAVIX_RESULT_TOO_LARGE);
     }

@@ -5,8 +5,8 @@
 
 #include "store/call_result.h"
 #include "store/format/lookup.h"
+#include "store/format/refusal_text.h"
 #include "store/format/setting_edits.h"
-#include "store/format/text_rules.h"
 #include "store/load_answer.h"
 #include "store/runtime_store.h"
 #include "store/store_calls.h"
@@ -14,20 +14,22 @@
 namespace Store {
 namespace {
 
-// Whether every text of a save reads back from the runtime file as it was given.
-bool IsWritableProfileInfo(const std::string& type, const std::string& elementName,
-                           const std::string& attributeName, const std::string& value) {
-  using Format::TextRule;
-  return Format::ElementNameRule(elementName) == TextRule::kAccepted &&
-         Format::AttributeNameRule(attributeName) == TextRule::kAccepted &&
-         Format::ValueRule(type) == TextRule::kAccepted &&
-         Format::ValueRule(value) == TextRule::kAccepted;
+// Why a save's texts would not read back from the runtime file as given: the first refused
+// one, or empty when all are written.
+std::string ProfileInfoRefusal(const std::string& type, const std::string& elementName,
+                               const std::string& attributeName, const std::string& value) {
+  std::string refusal =
+      Format::ValueRefusalText("the profile type", type, Format::TextKind::kNamingValue);
+  if (refusal.empty()) refusal = Format::ElementNameRefusalText(elementName);
+  if (refusal.empty()) refusal = Format::AttributeNameRefusalText(attributeName);
+  if (refusal.empty()) refusal = Format::ValueRefusalText("the value", value);
+  return refusal;
 }
 
 }  // namespace
 
 void ApplyProfileInfo(const char* typeText, const char* elementNameText,
-                     const char* attributeNameText, const char* valueText) {
+                      const char* attributeNameText, const char* valueText) {
   if (typeText == nullptr || elementNameText == nullptr || attributeNameText == nullptr ||
       valueText == nullptr) {
     return SetResult(KAVIX_RESULT_REFUSED_TEXT);
@@ -40,9 +42,8 @@ void ApplyProfileInfo(const char* typeText, const char* elementNameText,
     const std::string elementName(elementNameText);
     const std::string attributeName(attributeNameText);
     const std::string value(valueText);
-    if (!IsWritableProfileInfo(type, elementName, attributeName, value)) {
-      return SetResult(KAVIX_RESULT_REFUSED_TEXT);
-    }
+    const std::string refusal = ProfileInfoRefusal(type, elementName, attributeName, value);
+    if (!refusal.empty()) return SetRefusal(refusal);
     if (WouldPassSizeLimit({&type, &elementName, &attributeName, &value})) {
       return SetResult(KAVIX_RESULT_TOO_LARGE);
     }

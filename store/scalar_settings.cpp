@@ -8,8 +8,8 @@
 #include "store/format/flag_value.h"
 #include "store/format/lookup.h"
 #include "store/format/names.h"
+#include "store/format/refusal_text.h"
 #include "store/format/setting_edits.h"
-#include "store/format/text_rules.h"
 #include "store/load_answer.h"
 #include "store/runtime_store.h"
 #include "store/store_calls.h"
@@ -26,11 +26,15 @@ using Format::ParseFlagValue;
 // Stores `value` as the setting `elementName` (Format::StoreScalar) and saves the document.
 // Refuses, changing and writing nothing, a value that would not read back as written, or
 // when no document is open.
-void StoreSetting(const char* elementName, const std::string& value) {
+// `what` names the value in a refusal ("the profile").
+void StoreSetting(const char* elementName, const char* what, const std::string& value) {
   Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return SetResult(KAVIX_RESULT_NO_DOCUMENT);
-  if (Format::ValueRule(value) != Format::TextRule::kAccepted) {
-    return SetResult(KAVIX_RESULT_REFUSED_TEXT);
+  try {
+    const std::string refusal = Format::ValueRefusalText(what, value);
+    if (!refusal.empty()) return SetRefusal(refusal);
+  } catch (...) {
+    return SetResult(KAVIX_RESULT_OUT_OF_MEMORY);
   }
   if (WouldPassSizeLimit({&value})) return SetResult(KAVIX_RESULT_TOO_LARGE);
   try {
@@ -51,7 +55,7 @@ const Orlo::XmlAttribute* FindSetting(const char* elementName) {
 }  // namespace
 
 void ApplyKavixEnable(int enable) {
-  StoreSetting(kEnabledElement, Format::FlagText(enable));
+  StoreSetting(kEnabledElement, "the enabled flag", Format::FlagText(enable));
 }
 
 int LoadKavixEnable() {
@@ -81,7 +85,7 @@ void ApplyEnabledDefault() {
 
 void ApplySelectedProfile(const char* profile) {
   if (profile == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
-  StoreSetting(kSelectedProfileElement, profile);
+  StoreSetting(kSelectedProfileElement, "the profile", profile);
 }
 
 const char* LoadSelectedProfile() {
@@ -92,7 +96,7 @@ const char* LoadSelectedProfile() {
 
 void ApplySystemID(const char* systemId) {
   if (systemId == nullptr) return SetResult(KAVIX_RESULT_REFUSED_TEXT);
-  StoreSetting(kSystemIdElement, systemId);
+  StoreSetting(kSystemIdElement, "the system identifier", systemId);
 }
 
 }  // namespace Store

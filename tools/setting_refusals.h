@@ -1,14 +1,12 @@
-// The tool's words for the store's text rules (store/format/text_rules.h): why the library
-// would refuse a text that a command is about to store, in a form a user can act on, or empty
-// when the library stores the text as it is. The rules themselves are the store's; only the
-// wording is here.
+// Why the library would refuse a text that a command is about to store, in the library's own
+// words (store/format/refusal_text.h), or empty when the library stores the text as it is.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "store/format/text_rules.h"
+#include "store/format/refusal_text.h"
 
 namespace Tool {
 

@@ -606,7 +606,7 @@ namespace Kavix.Runtime
         }
 
         // The parameter that the library's refusal text names: the only text of the call, or
-        // the one whose argument the text begins with.
+        // the one whose argument follows the text's cause ("Refused, nothing changed: ").
         private static string RefusedParameter(string text, string[] parameters)
         {
             if (parameters.Length == 1) return parameters[0];
@@ -614,10 +614,12 @@ namespace Kavix.Runtime
             {
                 string argument;
                 if (!RefusalArguments.TryGetValue(parameter, out argument)) continue;
-                if (text.StartsWith(argument, StringComparison.Ordinal)) return parameter;
+                if (text.StartsWith(RefusedPrefix + argument + " ", StringComparison.Ordinal)) return parameter;
             }
             return null;
         }
+
+        private const string RefusedPrefix = "Refused, nothing changed: ";
 
         // How the library's refusal texts name each text parameter of the stores.
         private static readonly System.Collections.Generic.Dictionary<string, string> RefusalArguments =

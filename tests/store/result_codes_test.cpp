@@ -92,28 +92,51 @@ TEST_F(ResultCodesTest, EveryCallWithoutADocumentSaysSo) {
 }
 
 TEST_F(ResultCodesTest, ARefusedTextChangesNothingAndSaysSo) {
-  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"NULL profile", [&] { api().SaveSelectedProfile(nullptr); }},
-      {"both quotes", [&] { api().SaveSelectedProfile("a\"b'c"); }},
-      {"NULL system id", [&] { api().SaveSystemID(nullptr); }},
-      {"empty element name", [&] { api().SaveProfileInfo("t", "", "a", "v"); }},
-      {"element name with a space", [&] { api().SaveProfileInfo("t", "e f", "a", "v"); }},
-      {"attribute name with '='", [&] { api().SaveProfileInfo("t", "e", "a=b", "v"); }},
-      {"NULL value", [&] { api().SaveProfileInfo("t", "e", "a", nullptr); }},
-      {"NULL tuning file", [&] { api().SaveSelectedPeripheral("g", nullptr); }},
-      {"identifier with both quotes", [&] { api().SaveSelectedPeripheral("\"'", "f"); }},
-      {"NULL type to a load",
-       [&] { EXPECT_EQ(api().LoadProfileInfo(nullptr, "e", "a"), nullptr); }},
+  // Each call, and what its text says after "Refused, nothing changed: ": which argument and
+  // why, with names quoted and values never.
+  struct Refused {
+    const char* name;
+    std::function<void()> call;
+    std::string says;
+  };
+  const char* const nullArgument = "a NULL argument, or a text the runtime file cannot carry";
+  const std::vector<Refused> calls = {
+      {"NULL profile", [&] { api().SaveSelectedProfile(nullptr); }, nullArgument},
+      {"both quotes", [&] { api().SaveSelectedProfile("a\"b'c"); },
+       "the profile holds both a double quote and an apostrophe"},
+      {"NULL system id", [&] { api().SaveSystemID(nullptr); }, nullArgument},
+      {"empty element name", [&] { api().SaveProfileInfo("t", "", "a", "v"); },
+       "the element name \"\" is empty"},
+      {"element name with a space", [&] { api().SaveProfileInfo("t", "eq gain", "a", "v"); },
+       "the element name \"eq gain\" holds a space"},
+      {"element name with a digit first", [&] { api().SaveProfileInfo("t", "1x", "a", "v"); },
+       "the element name \"1x\" does not start with an ASCII letter"},
+      {"attribute name with '='", [&] { api().SaveProfileInfo("t", "e", "a=b", "v"); },
+       "the attribute name \"a=b\" holds '='"},
+      {"value with both quotes", [&] { api().SaveProfileInfo("t", "e", "a", "s\"e'cret"); },
+       "the value holds both a double quote and an apostrophe"},
+      {"long escaped element name",
+       [&] { api().SaveProfileInfo("t", ("\x01" + std::string(80, 'n')).c_str(), "a", "v"); },
+       ("the element name \"\\x01" + std::string(63, 'n') + "...\" does not start")},
+      {"NULL value", [&] { api().SaveProfileInfo("t", "e", "a", nullptr); }, nullArgument},
+      {"NULL tuning file", [&] { api().SaveSelectedPeripheral("g", nullptr); }, nullArgument},
+      {"identifier with both quotes", [&] { api().SaveSelectedPeripheral("\"'", "f"); },
+       "the endpoint identifier \"\"'\" holds both a double quote and an apostrophe"},
+      {"NULL type to a load", [&] { EXPECT_EQ(api().LoadProfileInfo(nullptr, "e", "a"), nullptr); },
+       nullArgument},
       {"NULL identifier to a load",
-       [&] { EXPECT_EQ(api().LoadSelectedPeripheral(nullptr), nullptr); }},
-      {"NULL path", [&] { api().OpenRuntimeFile(nullptr); }},
+       [&] { EXPECT_EQ(api().LoadSelectedPeripheral(nullptr), nullptr); }, nullArgument},
+      {"NULL path", [&] { api().OpenRuntimeFile(nullptr); }, nullArgument},
   };
   openWith(ProfileRuntimeFileBytes("kept"));
   const std::optional<std::string> before = fileBytes();
-  for (const auto& call : calls) {
-    SCOPED_TRACE(call.first);
-    call.second();
+  for (const Refused& refused : calls) {
+    SCOPED_TRACE(refused.name);
+    refused.call();
     expectResult(KAVIX_RESULT_REFUSED_TEXT, path());
+    const std::string text = Text(api().KavixGetLastResultText()).value_or("");
+    EXPECT_EQ(text.rfind("Refused, nothing changed: " + refused.says, 0), 0u) << text;
+    EXPECT_EQ(text.find("cret"), std::string::npos) << text;
     EXPECT_EQ(fileBytes(), before);
   }
   EXPECT_EQ(Text(api().LoadSelectedProfile()), "kept");

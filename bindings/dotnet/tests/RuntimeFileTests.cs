@@ -214,19 +214,28 @@ internal static class RuntimeFileTests
         {
             runtime.Profile = "Movie";
             string before = File.ReadAllText(path);
-            Action[] refused =
+            // Each refused store, the parameter it names, and what the library's text says.
+            var refused = new (Action store, string parameter, string says)[]
             {
-                () => runtime.SetPeripheral("{e}", "a\"b'c"),
-                () => runtime.Profile = "a\"b'c",
-                () => runtime.SetSystemId("a\"b'c"),
-                () => runtime.SetProfileInfo("Movie", "a b", "gain", "3"),
-                () => runtime.SetProfileInfo("Movie", "", "gain", "3"),
-                () => runtime.SetProfileInfo("Movie", "eq", "a=b", "3"),
+                (() => runtime.SetPeripheral("{e}", "a\"b'c"), "tuningFile",
+                 "the tuning file holds both a double quote and an apostrophe"),
+                (() => runtime.Profile = "a\"b'c", "value",
+                 "the profile holds both a double quote and an apostrophe"),
+                (() => runtime.SetSystemId("a\"b'c"), "value",
+                 "the system identifier holds both a double quote and an apostrophe"),
+                (() => runtime.SetProfileInfo("Movie", "eq gain", "gain", "3"), "element",
+                 "the element name \"eq gain\" holds a space"),
+                (() => runtime.SetProfileInfo("Movie", "", "gain", "3"), "element",
+                 "the element name \"\" is empty"),
+                (() => runtime.SetProfileInfo("Movie", "eq", "a=b", "3"), "attribute",
+                 "the attribute name \"a=b\" holds '='"),
             };
-            foreach (Action store in refused)
+            foreach (var entry in refused)
             {
-                ArgumentException error = Throws<ArgumentException>(store, "a refused store");
-                Expect(error.Message.Length > 0, "the library's text as the message");
+                ArgumentException error = Throws<ArgumentException>(entry.store, "a refused store");
+                Expect(error.Message.StartsWith("Refused, nothing changed: " + entry.says, StringComparison.Ordinal),
+                       "the library's text names the argument and the rule: " + error.Message);
+                Equal(entry.parameter, error.ParamName, "the parameter named");
                 Equal(ResultCode.RefusedText, runtime.LastResultCode, "the refused store's result");
             }
             Throws<ArgumentNullException>(() => runtime.Profile = null, "a null profile");

@@ -164,18 +164,29 @@ def test_returned_texts_outlive_later_stores(runtime: RuntimeFile) -> None:
 
 
 REFUSED = [
-    ("both quote kinds in a value", lambda f: f.set_peripheral("{e}", "a\"b'c")),
-    ("both quote kinds in a profile", lambda f: setattr(f, "profile", "a\"b'c")),
-    ("both quote kinds in a system id", lambda f: f.set_system_id("a\"b'c")),
-    ("an element name with a space", lambda f: f.set_profile_info("Movie", "a b", "gain", "3")),
-    ("an empty element name", lambda f: f.set_profile_info("Movie", "", "gain", "3")),
-    ("an element name starting with a digit", lambda f: f.set_profile_info("M", "1x", "g", "3")),
-    ("an attribute name with '='", lambda f: f.set_profile_info("Movie", "eq", "a=b", "3")),
+    ("both quote kinds in a value", lambda f: f.set_peripheral("{e}", "a\"b'c"),
+     "the tuning file holds both a double quote and an apostrophe"),
+    ("both quote kinds in a profile", lambda f: setattr(f, "profile", "a\"b'c"),
+     "the profile holds both a double quote and an apostrophe"),
+    ("both quote kinds in a system id", lambda f: f.set_system_id("a\"b'c"),
+     "the system identifier holds both a double quote and an apostrophe"),
+    ("an element name with a space", lambda f: f.set_profile_info("Movie", "eq gain", "g", "3"),
+     'the element name "eq gain" holds a space'),
+    ("an empty element name", lambda f: f.set_profile_info("Movie", "", "gain", "3"),
+     'the element name "" is empty'),
+    ("an element name starting with a digit", lambda f: f.set_profile_info("M", "1x", "g", "3"),
+     'the element name "1x" does not start with an ASCII letter'),
+    ("an attribute name with '='", lambda f: f.set_profile_info("Movie", "eq", "a=b", "3"),
+     "the attribute name \"a=b\" holds '='"),
 ]
 
 
-@pytest.mark.parametrize("store", [r[1] for r in REFUSED], ids=[r[0] for r in REFUSED])
-def test_refused_texts_raise_value_error_and_change_nothing(tmp_path: Path, store) -> None:
+@pytest.mark.parametrize(
+    "store, says", [r[1:] for r in REFUSED], ids=[r[0] for r in REFUSED]
+)
+def test_refused_texts_raise_value_error_and_change_nothing(
+    tmp_path: Path, store, says: str
+) -> None:
     path = tmp_path / "runtime.xml"
     with RuntimeFile(path) as runtime:
         runtime.profile = "Movie"
@@ -185,7 +196,8 @@ def test_refused_texts_raise_value_error_and_change_nothing(tmp_path: Path, stor
         assert isinstance(raised.value, ValueError)
         assert isinstance(raised.value, kavix_runtime.KavixRuntimeError)
         assert raised.value.code == ResultCode.REFUSED_TEXT
-        assert raised.value.text  # the library's text
+        # The library's text names the argument and the rule.
+        assert raised.value.text.startswith("Refused, nothing changed: " + says)
         assert runtime.last_result == ResultCode.REFUSED_TEXT
         assert runtime.profile == "Movie"
     assert path.read_bytes() == before
