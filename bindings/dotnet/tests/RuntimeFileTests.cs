@@ -6,6 +6,10 @@
 //                                         must throw RuntimeFileException(NoPermission)
 //   RuntimeFileTests.exe in-place FILE    a store into FILE, another user's file that this
 //                                         user may write, is saved with SavedInPlace
+//   RuntimeFileTests.exe peer FILE        the other process of the two-process case: for each
+//                                         line "<turn> <profile>" on stdin, stores its
+//                                         peripheral tuning for the turn, checks that it then
+//                                         reads that profile and answers "saved" (or "failed <reason>")
 //   RuntimeFileTests.exe wrong-version FILE  with a library of another major version on the
 //                                         loader's path, the open of FILE is refused
 //
@@ -13,6 +17,7 @@
 
 using System;
 using System.Collections.Generic;
+using System.Diagnostics;
 using System.IO;
 using System.Runtime.Serialization.Formatters.Binary;
 using System.Text;
@@ -47,6 +52,11 @@ internal static class RuntimeFileTests
             Run("calls from eight threads are serialised", EightThreads);
             Run("the log handler receives failures until removed", LogHandler);
             Run("the library reports version 1.x", Version);
+            Run("two processes taking turns each read the other's latest save", TwoProcesses);
+        }
+        else if (arguments.Length == 2 && arguments[0] == "peer")
+        {
+            return Peer(arguments[1]);
         }
         else if (arguments.Length == 2 && arguments[0] == "read-only")
         {
@@ -62,7 +72,7 @@ internal static class RuntimeFileTests
         }
         else
         {
-            Console.Error.WriteLine("usage: RuntimeFileTests.exe cases FOLDER | read-only FILE | in-place FILE | wrong-version FILE");
+            Console.Error.WriteLine("usage: RuntimeFileTests.exe cases FOLDER | peer FILE | read-only FILE | in-place FILE | wrong-version FILE");
             return 2;
         }
         Console.WriteLine(failures == 0 ? "all passed" : failures + " failed");
@@ -495,6 +505,85 @@ internal static class RuntimeFileTests
         {
             RuntimeFile.SetLogHandler(null);
         }
+    }
+
+    private const int Turns = 100;
+    private const string PeerGuid = "{0.0.0.00000000}.{peer}";
+
+    // This program started again as "peer FILE" under the same runtime (mono), sharing the file
+    // in merge mode. Each store comes first in its turn, on a document older than the other's
+    // last save, which the store must keep; the read after it must show that save.
+    private static void TwoProcesses()
+    {
+        string path = Fresh("two-processes.xml");
+        var start = new ProcessStartInfo(Process.GetCurrentProcess().MainModule.FileName,
+            "\"" + typeof(RuntimeFileTests).Assembly.Location + "\" peer \"" + path + "\"")
+        {
+            UseShellExecute = false,
+            RedirectStandardInput = true,
+            RedirectStandardOutput = true,
+        };
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        using (Process peer = Process.Start(start))
+        {
+            try
+            {
+                for (int turn = 0; turn < Turns; turn++)
+                {
+                    runtime.Profile = "test-" + turn;
+                    Expect(runtime.LastResultCode != ResultCode.ReplacedChanges,
+                        "turn " + turn + ": the profile's save keeps the peer's change");
+                    if (turn > 0)
+                    {
+                        Equal("peer-" + (turn - 1), runtime.GetPeripheral(PeerGuid),
+                            "the peer's tuning in turn " + turn);
+                    }
+                    peer.StandardInput.WriteLine(turn + " test-" + turn);
+                    peer.StandardInput.Flush();
+                    Equal("saved", peer.StandardOutput.ReadLine(), "the peer's turn " + turn);
+                }
+                Equal("peer-" + (Turns - 1), runtime.GetPeripheral(PeerGuid), "the peer's last tuning");
+                peer.StandardInput.Close();
+                Expect(peer.WaitForExit(15000), "the peer ends");
+                Equal(0, peer.ExitCode, "the peer's exit code");
+            }
+            finally
+            {
+                if (!peer.HasExited) peer.Kill();
+            }
+        }
+        using (RuntimeFile reopened = new RuntimeFile(path))
+        {
+            Equal("test-" + (Turns - 1), reopened.Profile, "the last profile in the file");
+            Equal("peer-" + (Turns - 1), reopened.GetPeripheral(PeerGuid),
+                "the peer's last tuning in the file");
+        }
+    }
+
+    private static int Peer(string path)
+    {
+        using (RuntimeFile runtime = new RuntimeFile(path))
+        {
+            string line;
+            while ((line = Console.In.ReadLine()) != null)
+            {
+                string[] turn = line.Split(' ');
+                try
+                {
+                    runtime.SetPeripheral(PeerGuid, "peer-" + turn[0]);
+                    Expect(runtime.LastResultCode != ResultCode.ReplacedChanges,
+                        "the tuning's save keeps the test's change");
+                    Equal(turn[1], runtime.Profile, "the profile the test saved");
+                }
+                catch (Exception error)
+                {
+                    Console.WriteLine("failed " + error.Message);
+                    return 1;
+                }
+                Console.WriteLine("saved");
+            }
+        }
+        return 0;
     }
 
     private static void Version()
