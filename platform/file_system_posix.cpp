@@ -132,10 +132,11 @@ bool randomFromDevice(void* data, std::size_t size) {
 
 // Opens `path` without blocking and keeps the descriptor only for a regular file; the
 // blocking mode is restored for the reads and writes that follow.
-FileHandle openRegular(const std::string& path, int flags, FileError& error) {
+FileHandle openRegular(const std::string& path, int flags, FileError& error,
+                       mode_t newFileMode = kNewFileMode) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, kNewFileMode);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, newFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errorOf(errno);
@@ -398,23 +399,8 @@ bool FileSystem::copyAccess(const std::string& model, const FileInfo& wanted, Fi
 }
 
 FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileError& error) {
-  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), create ? flags | O_CREAT | O_EXCL : flags, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    error = errorOf(errno);
-    return kInvalidFile;
-  }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    error = FileError::kNotRegularFile;
-    return kInvalidFile;
-  }
-  error = FileError::kNone;
-  return fd;
+  const int flags = O_RDWR | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0);
+  return openRegular(path, flags, error, 0600);
 }
 
 namespace {
