@@ -157,20 +157,20 @@ class XmlElement::Reader {
 
  private:
   // Sets a name or prefix to the bytes [start, end): a view in place, a stored copy otherwise.
-  void keepName(ByteString& text, std::uint32_t bit, std::uint32_t& stored, const char* start,
+  void keepName(ByteString& target, std::uint32_t bit, std::uint32_t& stored, const char* start,
                 const char* end) {
     const std::size_t size = static_cast<std::size_t>(end - start);
     if (inPlace_) {
-      viewString(text, bit, stored, memory_, start, size);
+      viewString(target, bit, stored, memory_, start, size);
     } else {
-      storeString(text, bit, stored, memory_, std::string_view(start, size));
+      storeString(target, bit, stored, memory_, std::string_view(start, size));
     }
   }
 
   // Sets a value or text to the bytes [start, end), under LineEnds::kCrLfAsLf without the CR
   // of each CR LF pair. In place the bytes are moved together and a NUL is written after
   // them, over the byte at `end` or before it: nothing reads those bytes again.
-  void keepContent(ByteString& text, std::uint32_t bit, std::uint32_t& stored, const char* start,
+  void keepContent(ByteString& target, std::uint32_t bit, std::uint32_t& stored, const char* start,
                    const char* end) {
     const char* cr = crLfAsLf_ ? findByte(start, end, '\r') : nullptr;
     if (inPlace_) {
@@ -178,18 +178,18 @@ class XmlElement::Reader {
       char* last = const_cast<char*>(end);
       if (cr != nullptr) last = leaveOutCrOfPairs(const_cast<char*>(cr), last);
       *last = '\0';
-      viewString(text, bit, stored, memory_, first, static_cast<std::size_t>(last - first));
+      viewString(target, bit, stored, memory_, first, static_cast<std::size_t>(last - first));
       return;
     }
     if (cr == nullptr) {
-      storeString(text, bit, stored, memory_, textOf(start, end));
+      storeString(target, bit, stored, memory_, textOf(start, end));
       return;
     }
     std::string copy(start, end);
     char* const first = &copy[0];
     char* const last =
         leaveOutCrOfPairs(first + (cr - start), first + static_cast<std::ptrdiff_t>(copy.size()));
-    storeString(text, bit, stored, memory_, textOf(first, last));
+    storeString(target, bit, stored, memory_, textOf(first, last));
   }
 
   // A new empty element or record of the tree's memory, from its document memory without a
