@@ -36,7 +36,7 @@ inline void releaseString(ByteString& text, std::uint32_t bit, std::uint32_t& st
 inline void viewString(ByteString& text, std::uint32_t bit, std::uint32_t& stored,
                        std::pmr::memory_resource* memory, const char* bytes,
                        std::size_t size) noexcept {
-  releaseString(text, bit, stored, memory);
+  if ((stored & bit) != 0) releaseString(text, bit, stored, memory);
   text.view(bytes, size);
 }
 

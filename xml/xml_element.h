@@ -165,7 +165,8 @@ class XmlElement {
   void setPrefix(std::string_view prefix);
   void setText(std::string_view text);
 
-  // Adds at the end of the list; the element takes ownership. Throws std::invalid_argument,
+  // Adds at the end of the list, linked through itself: takes no memory, and the child or
+  // record must be in no list. The element takes ownership. Throws std::invalid_argument,
   // the list unchanged and the caller still the owner, when the child or record comes from
   // another resource than this element: a tree lives in one memory.
   void appendChild(XmlElement* child);
