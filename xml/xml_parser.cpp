@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "xml/byte_scan.h"
 #include "xml/document_memory.h"
 #include "xml/parser.h"
 #include "xml/stored_string.h"
@@ -37,10 +38,7 @@ const char kWrongCharacter[] = "Skipping wrong character";
 enum ByteClass : unsigned char {
   kSpace = 1,
   kNameStart = 2,
-  kTagNameEnd = 4,
-  kAttributeNameEnd = 8,
-  kBeforeValue = 16,
-  kCloseNameEnd = 32,
+  kBeforeValue = 4,
 };
 
 struct ByteClasses {
@@ -54,16 +52,44 @@ constexpr ByteClasses makeByteClasses() {
     unsigned bits = 0;
     if (isMarkupSpace(ch)) bits |= kSpace;
     if (isNameStartByte(ch)) bits |= kNameStart;
-    if (endsTagName(ch)) bits |= kTagNameEnd;
-    if (endsAttributeName(ch)) bits |= kAttributeNameEnd;
     if (precedesAttributeValue(ch)) bits |= kBeforeValue;
-    if (endsCloseTagName(ch)) bits |= kCloseNameEnd;
     classes.bits[byte] = static_cast<unsigned char>(bits);
   }
   return classes;
 }
 
 constexpr ByteClasses kClasses = makeByteClasses();
+
+// The scans for the ends of names, by the bytes of the rules of xml/xml_names.h (checked
+// below for every byte), so that they can look at 16 bytes at a time.
+inline const char* findTagNameEnd(const char* from, const char* end) {
+  return findFirstOf<'\t', '\n', '\r', ' ', '/', '>'>(from, end);
+}
+inline const char* findTagNameEndOrColon(const char* from, const char* end) {
+  return findFirstOf<'\t', '\n', '\r', ' ', '/', '>', ':'>(from, end);
+}
+inline const char* findAttributeNameEnd(const char* from, const char* end) {
+  return findFirstOf<'\t', '\n', '\r', ' ', '/', '>', '='>(from, end);
+}
+inline const char* findCloseNameEnd(const char* from, const char* end) {
+  return findFirstOf<'\t', '\n', '\r', ' ', '>'>(from, end);
+}
+
+constexpr bool scansFollowTheRules() {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char ch = static_cast<char>(static_cast<unsigned char>(byte));
+    if (isOneOf<'\t', '\n', '\r', ' ', '/', '>'>(ch) != endsTagName(ch)) return false;
+    if (isOneOf<'\t', '\n', '\r', ' ', '/', '>', '='>(ch) != endsAttributeName(ch)) return false;
+    if (isOneOf<'\t', '\n', '\r', ' ', '>'>(ch) != endsCloseTagName(ch)) return false;
+  }
+  return true;
+}
+static_assert(scansFollowTheRules(), "a scan stops at other bytes than its rule names");
+
+// The first `quote` or CR in [from, end), or `end`.
+inline const char* findQuoteOrCr(const char* from, const char* end, char quote) {
+  return quote == '"' ? findFirstOf<'"', '\r'>(from, end) : findFirstOf<'\'', '\r'>(from, end);
+}
 
 inline bool is(char ch, ByteClass byteClass) {
   return (kClasses.bits[static_cast<unsigned char>(ch)] & byteClass) != 0;
@@ -168,11 +194,11 @@ class XmlElement::Reader {
   }
 
   // Sets a value or text to the bytes [start, end), under LineEnds::kCrLfAsLf without the CR
-  // of each CR LF pair. In place the bytes are moved together and a NUL is written after
-  // them, over the byte at `end` or before it: nothing reads those bytes again.
+  // of each CR LF pair, `cr` the first CR in them (null for none). In place the bytes are
+  // moved together and a NUL is written after them, over the byte at `end` or before it:
+  // nothing reads those bytes again.
   void keepContent(ByteString& target, std::uint32_t bit, std::uint32_t& stored, const char* start,
-                   const char* end) {
-    const char* cr = crLfAsLf_ ? findByte(start, end, '\r') : nullptr;
+                   const char* end, const char* cr) {
     if (inPlace_) {
       char* const first = const_cast<char*>(start);  // the memory's own, writable input
       char* last = const_cast<char*>(end);
@@ -239,12 +265,18 @@ class XmlElement::Reader {
   }
 
   // Passes over what precedes a start tag and reads its name, the cursor standing after the
-  // '<'; returns where the name starts, the cursor then at the byte that ends it.
-  const char* readTagName() {
+  // '<'; returns where the name starts, the cursor then at the byte that ends it, and sets
+  // `colon` to its first ':' (null without one).
+  const char* readTagName(const char*& colon) {
     skipNonElements();
     if (at_ >= end_ || !is(*at_, kNameStart)) throwAt(at_, "problem parsing");
     const char* tagStart = at_;
-    while (at_ < end_ && !is(*at_, kTagNameEnd)) ++at_;
+    at_ = findTagNameEndOrColon(at_, end_);
+    colon = nullptr;
+    if (at_ < end_ && *at_ == ':') {
+      colon = at_;
+      at_ = findTagNameEnd(at_ + 1, end_);
+    }
     if (at_ == end_) failAt(end_, kPastEnd);
     return tagStart;
   }
@@ -253,8 +285,8 @@ class XmlElement::Reader {
   // attributes, and the text up to the first child or end tag. Returns whether the element
   // has content (children or an end tag) still to read, the cursor then after that '<'.
   bool readStart(XmlElement& element) {
-    const char* tagStart = readTagName();
-    const char* colon = findByte(tagStart, at_, ':');
+    const char* colon;
+    const char* tagStart = readTagName(colon);
     if (colon == nullptr) {
       keepName(element.prefix, kStoredPrefix, element.stored_, tagStart, tagStart);
       keepName(element.name, kStoredName, element.stored_, tagStart, at_);
@@ -268,8 +300,8 @@ class XmlElement::Reader {
   // Reads a child's start tag name, the cursor standing after its '<', and appends a new
   // child of that name to `parent`.
   XmlElement* startChild(XmlElement& parent) {
-    const char* tagStart = readTagName();
-    const char* colon = findByte(tagStart, at_, ':');
+    const char* colon;
+    const char* tagStart = readTagName(colon);
     std::unique_ptr<XmlElement> child(build<XmlElement>());
     if (colon == nullptr) {
       keepName(child->name, kStoredName, child->stored_, tagStart, at_);
@@ -303,7 +335,8 @@ class XmlElement::Reader {
     if (textStart == textEnd) {
       releaseString(element.text, kStoredContent, element.stored_, memory_);
     } else {
-      keepContent(element.text, kStoredContent, element.stored_, textStart, textEnd);
+      keepContent(element.text, kStoredContent, element.stored_, textStart, textEnd,
+                  crLfAsLf_ ? findByte(textStart, textEnd, '\r') : nullptr);
     }
     return true;
   }
@@ -315,7 +348,7 @@ class XmlElement::Reader {
       while (at_ < end_ && is(*at_, kSpace)) ++at_;
       if (at_ < end_ && (*at_ == '/' || *at_ == '>')) return;
       const char* nameStart = at_;
-      while (at_ < end_ && !is(*at_, kAttributeNameEnd)) ++at_;
+      at_ = findAttributeNameEnd(at_, end_);
       if (at_ == end_) failAt(end_, kPastEnd);
       const char* nameEnd = at_;
       if (*at_ == '/' || *at_ == '>') continue;
@@ -323,12 +356,23 @@ class XmlElement::Reader {
       if (at_ == end_ || !isValueQuote(*at_)) continue;
       const char quote = *at_++;
       const char* valueStart = at_;
-      const char* valueEnd = findByte(at_, end_, quote);
-      if (valueEnd == nullptr) failAt(end_, kPastEnd);
+      // Under LineEnds::kCrLfAsLf one scan finds the first CR on the way to the quote.
+      const char* valueEnd;
+      const char* cr = nullptr;
+      if (crLfAsLf_) {
+        valueEnd = findQuoteOrCr(at_, end_, quote);
+        if (valueEnd < end_ && *valueEnd == '\r') {
+          cr = valueEnd;
+          valueEnd = findByte(cr + 1, end_, quote);
+        }
+      } else {
+        valueEnd = findByte(at_, end_, quote);
+      }
+      if (valueEnd == nullptr || valueEnd == end_) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
       std::unique_ptr<XmlAttribute> attribute(build<XmlAttribute>());
       keepName(attribute->name, kStoredName, attribute->stored_, nameStart, nameEnd);
-      keepContent(attribute->value, kStoredContent, attribute->stored_, valueStart, valueEnd);
+      keepContent(attribute->value, kStoredContent, attribute->stored_, valueStart, valueEnd, cr);
       element.linkAttribute(attribute.get());
       attribute.release();
     }
@@ -338,7 +382,7 @@ class XmlElement::Reader {
   // after it.
   void readEnd(const XmlElement& element) {
     const char* closeStart = at_;
-    while (at_ < end_ && !is(*at_, kCloseNameEnd)) ++at_;
+    at_ = findCloseNameEnd(at_, end_);
     if (at_ == end_) failAt(end_, kPastEnd);
     std::string closePrefix;
     std::string closeName;
