@@ -258,10 +258,11 @@
 ** Loading. Loading the library opens nothing. Unloading it, or the end of the process,
 ** drops an open document without writing it (every store has already saved it).
 **
-** Memory. An open document keeps its whole tree in memory of its own (about 5 bytes per
-** byte of the file): the tree as read in heap blocks of up to 64 KiB, and what stores add
-** since in heap blocks of their own,
-** each given back as soon as a later store replaces it. A save writes the file through one
+** Memory. An open document keeps its whole tree in memory of its own (about 3 bytes per
+** byte of the file, the file's own bytes included): the file's bytes as read, which the
+** tree's names, values and texts point into, the tree as read in heap blocks of up to 64 KiB,
+** and what stores add since in heap blocks of their own, each given back as soon as a later
+** store replaces it. A save writes the file through one
 ** buffer of 64 KiB that the document keeps, never a copy of the whole file. What an open
 ** document holds, buffer included, is therefore at most what the file as read took plus
 ** twice what stores have added since, plus 128 KiB: for stores that keep the document's
