@@ -226,6 +226,7 @@ TEST_F(SharingTest, AReloadKeepsAStoreWhoseSaveFailed) {
       [&] {
         Store::OpenRuntimeFile(file.c_str());
         ::chmod(file.c_str(), 0444);
+        Store::BeginCall();
         Store::SaveSystemID("kept");
         if (Store::LastResult() != KAVIX_RESULT_NO_PERMISSION) {
           std::fprintf(stderr, "the failed save: %s\n", Store::LastResultText());
