@@ -53,7 +53,7 @@ class Finder {
     std::map<std::string, std::set<std::string>> reached;  // type -> element names answered
     for (const XmlElement* profile : root.children) {
       if (profile->name != kProfileElement) continue;
-      const std::pmr::string* type = ProfileType(*profile);
+      const Orlo::ByteString* type = ProfileType(*profile);
       if (type == nullptr) {
         found_.push_back("a " + Tag(*profile) + " element without a type");
         continue;
@@ -90,7 +90,7 @@ class Finder {
         found_.push_back("the element " + Tag(*endpoint) + " in " + Tag(peripheral));
         continue;
       }
-      const std::pmr::string* guid = Store::Format::EndpointGuid(*endpoint);
+      const Orlo::ByteString* guid = Store::Format::EndpointGuid(*endpoint);
       if (guid == nullptr) {
         found_.push_back("an " + Tag(*endpoint) + " without a guid");
         continue;

@@ -2,6 +2,7 @@
 #include "xml/document_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace Orlo {
@@ -51,6 +52,7 @@ DocumentMemory::DocumentMemory(std::size_t expectedBytes) noexcept
       pooled_(kPooled) {}
 
 DocumentMemory::~DocumentMemory() {
+  for (const std::pair<char*, std::size_t>& input : inputs_) delete[] input.first;
   ::operator delete(static_cast<void*>(renderBuffer_));
   while (chunks_ != nullptr) {
     Chunk* chunk = chunks_;
@@ -71,6 +73,31 @@ char* DocumentMemory::renderBuffer() {
     ++heldBlocks_;
   }
   return renderBuffer_;
+}
+
+char* DocumentMemory::newInput(std::size_t size) {
+  std::unique_ptr<char[]> bytes(new char[size + 1]);
+  bytes[size] = '\0';
+  char* const input = bytes.get();
+  adoptInput(std::move(bytes), size + 1);
+  return input;
+}
+
+void DocumentMemory::adoptInput(std::unique_ptr<char[]> bytes, std::size_t room) {
+  inputs_.emplace_back(bytes.get(), room);
+  bytes.release();
+  heldBytes_ += room;
+  ++heldBlocks_;
+}
+
+bool DocumentMemory::holdsInput(const char* begin, const char* end) const noexcept {
+  for (const std::pair<char*, std::size_t>& input : inputs_) {
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(input.first);
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end);
+    if (from >= first && from <= to && to <= first + input.second) return true;
+  }
+  return false;
 }
 
 bool DocumentMemory::pooled() noexcept {

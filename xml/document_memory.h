@@ -1,5 +1,7 @@
-// The memory of one document's tree: every element, attribute record, list entry and string
-// of the tree comes from it, and it is given back whole when the tree's root is destroyed.
+// The memory of one document's tree: every element, attribute record and string of the tree
+// comes from it, and it is given back whole when the tree's root is destroyed. It also holds
+// the text the tree was read from in place (the input: parseText's copy, the read of the
+// file), whose bytes the tree's parsed names, values and texts view.
 //
 // While a tree is built in bulk (a parse: see Bulk), small blocks are cut in order from
 // chunks: the first is sized from what the document is expected to need, each next one is
@@ -9,15 +11,16 @@
 // block is freed as soon as it is given back. A freed chunk block goes on the free list of
 // its class.
 //
-// What it holds is bounded by what it holds live: the chunks that bulk builds cut (never
-// more than those builds' trees, plus the unused end of each chunk, less than
-// kLargestSmallBlock), every block taken since with its 16-byte
-// header (at most twice its size: the smallest block a tree asks for outside a parse is a
-// 24-byte list entry), and the render buffer. No freed block is kept for a size class beyond
-// the chunks: however many sizes a text walks through, stores that keep the document's
-// shape (a store replaces one element or record by one of the same shape) hold at most twice
-// the live blocks plus one chunk. Destroying the memory frees every chunk and block at once,
-// without a look at what they hold.
+// What it holds is bounded by what it holds live: the inputs (each the size of its text and
+// one byte, the room of a file that grew while it was read at most half as much again), the
+// chunks that bulk builds cut (never more than those builds' trees, plus the unused end of
+// each chunk, less than kLargestSmallBlock), every block taken since with its 16-byte header
+// (at most twice its size: the smallest block a tree asks for outside a parse is a 64-byte
+// record), and the render buffer. No freed block is kept for a size class beyond the chunks:
+// however many sizes a text walks through, stores that keep the document's shape (a store
+// replaces one element or record by one of the same shape) hold at most the inputs plus twice
+// the live blocks plus one chunk. Destroying the memory frees every input, chunk and block at
+// once, without a look at what they hold.
 //
 // Blocks are aligned to 8 bytes, large blocks to any fundamental alignment; a request for more
 // fails with std::bad_alloc. Used by one thread at a time, like the tree; nothing here takes a
@@ -26,6 +29,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <memory_resource>
 #include <utility>
 #include <vector>
@@ -77,11 +81,20 @@ class DocumentMemory final : public std::pmr::memory_resource {
   const void* owner() const noexcept { return owner_; }
   void setOwner(const void* owner) noexcept { owner_ = owner; }
 
-  // Bytes taken of the heap and not yet given back: chunks, blocks of their own with their
-  // headers, and the render buffer.
+  // Bytes taken of the heap and not yet given back: inputs, chunks, blocks of their own with
+  // their headers, and the render buffer.
   std::size_t heldBytes() const noexcept { return heldBytes_; }
-  // Pieces held: chunks, blocks of their own and the render buffer.
+  // Pieces held: inputs, chunks, blocks of their own and the render buffer.
   std::size_t heldBlocks() const noexcept { return heldBlocks_; }
+
+  // A new input of `size` bytes, followed by a NUL, for the caller to fill and parse in place;
+  // held (and counted) until the memory is freed. Throws std::bad_alloc.
+  char* newInput(std::size_t size);
+  // Holds `bytes` (a new[] array of `room` bytes) as an input, as newInput's. Throws
+  // std::bad_alloc, the array then freed.
+  void adoptInput(std::unique_ptr<char[]> bytes, std::size_t room);
+  // Whether [begin, end] lies in one input: a parse of it may view and rewrite its bytes.
+  bool holdsInput(const char* begin, const char* end) const noexcept;
   // The buffer of kRenderBufferBytes through which the document is rendered for a save,
   // taken at the first call and kept (and counted in heldBytes) until the memory is freed,
   // so that a save touches no fresh memory for its text. Throws std::bad_alloc.
@@ -151,6 +164,7 @@ class DocumentMemory final : public std::pmr::memory_resource {
   Chunk* chunks_ = nullptr;
   LargeBlock* large_ = nullptr;
   char* renderBuffer_ = nullptr;
+  std::vector<std::pair<char*, std::size_t>> inputs_;             // each new[] array and its room
   std::vector<std::pair<const char*, const char*>> chunkRanges_;  // sorted by start
   std::size_t firstChunkBytes_;
   std::size_t ownSmallBlocks_ = 0;  // small blocks of their own, held now

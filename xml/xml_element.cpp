@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "xml/document_memory.h"
+#include "xml/stored_string.h"
 #include "xml/xml_names.h"
 
 namespace Orlo {
@@ -68,10 +69,31 @@ std::pmr::memory_resource* heapMemory() noexcept {
 
 XmlAttribute::XmlAttribute(std::string_view attributeName, std::string_view attributeValue,
                            std::string_view attributePrefix, std::pmr::memory_resource* memory)
-    : prefix(attributePrefix, memory), name(attributeName, memory), value(attributeValue, memory) {}
+    : memory_(memory) {
+  try {
+    storeString(name, kStoredName, stored_, memory_, attributeName);
+    storeString(value, kStoredContent, stored_, memory_, attributeValue);
+    storeString(prefix, kStoredPrefix, stored_, memory_, attributePrefix);
+  } catch (...) {
+    releaseStrings();
+    throw;
+  }
+}
 
 XmlAttribute::~XmlAttribute() {
-  releasing = memory();
+  releaseStrings();
+  releasing = memory_;
+}
+
+void XmlAttribute::releaseStrings() noexcept {
+  if (stored_ == 0) return;
+  releaseString(prefix, kStoredPrefix, stored_, memory_);
+  releaseString(name, kStoredName, stored_, memory_);
+  releaseString(value, kStoredContent, stored_, memory_);
+}
+
+void XmlAttribute::setValue(std::string_view newValue) {
+  storeString(value, kStoredContent, stored_, memory_, newValue);
 }
 
 void* XmlAttribute::operator new(std::size_t size) {
@@ -92,19 +114,41 @@ void XmlAttribute::operator delete(void* record, std::pmr::memory_resource* memo
 
 XmlElement::XmlElement(std::string_view elementName, std::string_view elementText,
                        std::pmr::memory_resource* memory)
-    : prefix(memory),
-      name(elementName, memory),
-      text(elementText, memory),
-      attributes(memory),
-      children(memory) {}
+    : memory_(memory) {
+  try {
+    storeString(name, kStoredName, stored_, memory_, elementName);
+    storeString(text, kStoredContent, stored_, memory_, elementText);
+  } catch (...) {
+    releaseStrings();
+    throw;
+  }
+}
 
 XmlElement::~XmlElement() {
-  std::pmr::memory_resource* const own = memory();
+  std::pmr::memory_resource* const own = memory_;
   DocumentMemory* document = DocumentMemory::of(own);
-  // The root of a document memory leaves its subtree to the memory, which frees it whole
-  // in operator delete: nothing in it needs its destructor.
-  if (document == nullptr || document->owner() != this) clear();
+  // The root of a document memory leaves its subtree and strings to the memory, which frees
+  // them whole in operator delete: nothing in it needs its destructor.
+  if (document == nullptr || document->owner() != this) {
+    clear();
+    releaseStrings();
+  }
   releasing = own;
+}
+
+void XmlElement::releaseStrings() noexcept {
+  if (stored_ == 0) return;
+  releaseString(prefix, kStoredPrefix, stored_, memory_);
+  releaseString(name, kStoredName, stored_, memory_);
+  releaseString(text, kStoredContent, stored_, memory_);
+}
+
+void XmlElement::setPrefix(std::string_view newPrefix) {
+  storeString(prefix, kStoredPrefix, stored_, memory_, newPrefix);
+}
+
+void XmlElement::setText(std::string_view newText) {
+  storeString(text, kStoredContent, stored_, memory_, newText);
 }
 
 void* XmlElement::operator new(std::size_t size) {
@@ -152,16 +196,17 @@ XmlAttribute* XmlElement::makeAttribute(std::string_view attributeName,
 void XmlElement::clear() noexcept {
   if (children.empty() && attributes.empty()) return;
   // Destroys the subtree in list order, each element after its children and before its
-  // next sibling, without recursion and without memory: an element's children are moved
-  // (splicing needs no memory) to the front of the pending list, before it, and an element
-  // is destroyed once it holds no children. The pending list has the children's resource, as
-  // splicing requires.
-  std::pmr::list<XmlElement*> pending(children.get_allocator());
-  pending.splice(pending.end(), children);
+  // next sibling, without recursion and without memory: the pending elements are a chain of
+  // sibling links. An element's children are moved to the front of the chain, before it, and
+  // an element is destroyed once it holds no children.
+  XmlList<XmlElement> pending;
+  if (!children.empty()) pending.prependChain(children.front(), children.back());
+  children.release();
   while (!pending.empty()) {
     XmlElement* first = pending.front();
     if (!first->children.empty()) {
-      pending.splice(pending.begin(), first->children);
+      pending.prependChain(first->children.front(), first->children.back());
+      first->children.release();
       continue;
     }
     first->destroyAttributes();

@@ -5,6 +5,12 @@
 // is one lookup in a table made from the rules of xml/xml_names.h. Every failure leaves the
 // cursor where the byte-at-a-time cursor moves of parser.h would have left it, with the same
 // message, so what a caller sees does not depend on how the text was scanned.
+//
+// A text that the tree's document memory holds is read in place: names, values and texts
+// view it, each value and text ended by a NUL written where its closing quote (or the byte
+// after the trimmed text) stood, its bytes moved together where a CR of a CR LF pair is left
+// out. Every byte rewritten lies behind the cursor, so nothing is read after it is changed.
+// Any other text is only read, and every string is stored in the tree's resource.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -16,6 +22,7 @@
 
 #include "xml/document_memory.h"
 #include "xml/parser.h"
+#include "xml/stored_string.h"
 #include "xml/string_util.h"
 #include "xml/xml_element.h"
 #include "xml/xml_names.h"
@@ -85,6 +92,19 @@ std::string_view textOf(const char* start, const char* end) {
   return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
+// Moves the bytes of [start, end) together over the CR of each CR LF pair, the first CR at
+// `cr`; returns the new end. A pair never straddles the ends: a value ends at its quote, a
+// trimmed text at a byte that is not white space.
+char* leaveOutCrOfPairs(char* cr, char* end) {
+  char* out = cr;
+  const char* in = cr;
+  while (in < end) {
+    if (*in == '\r' && in + 1 < end && in[1] == '\n') ++in;
+    *out++ = *in++;
+  }
+  return out;
+}
+
 bool equals(std::string_view text, const char* start, const char* end) {
   const std::size_t length = static_cast<std::size_t>(end - start);
   return text.size() == length && (length == 0 || std::memcmp(text.data(), start, length) == 0);
@@ -104,15 +124,18 @@ bool closes(const XmlElement& element, const char* start, const char* end, std::
   return false;
 }
 
-class TreeReader {
+}  // namespace
+
+class XmlElement::Reader {
  public:
-  TreeReader(Parser& parser, std::pmr::memory_resource* memory)
+  Reader(Parser& parser, std::pmr::memory_resource* memory)
       : parser_(parser),
         at_(parser.current),
         end_(parser.end),
         memory_(memory),
         document_(DocumentMemory::of(memory)),
-        crLfAsLf_(parser.lineEnds == LineEnds::kCrLfAsLf) {}
+        crLfAsLf_(parser.lineEnds == LineEnds::kCrLfAsLf),
+        inPlace_(document_ != nullptr && document_->holdsInput(parser.current, parser.end)) {}
 
   void read(XmlElement& root) {
     // A child joins its parent's list when its start tag is begun. On failure the child of
@@ -133,42 +156,49 @@ class TreeReader {
   }
 
  private:
-  // The bytes [start, end) as a string of the tree's memory, its room their size: assigning
-  // would grow a string's room by its growth rule, which a large tree pays for per text.
-  std::pmr::string exactText(const char* start, const char* end) const {
-    return std::pmr::string(start, end, memory_);
+  // Sets a name or prefix to the bytes [start, end): a view in place, a stored copy otherwise.
+  void keepName(ByteString& target, std::uint32_t bit, std::uint32_t& stored, const char* start,
+                const char* end) {
+    const std::size_t size = static_cast<std::size_t>(end - start);
+    if (inPlace_) {
+      viewString(target, bit, stored, memory_, start, size);
+    } else {
+      storeString(target, bit, stored, memory_, std::string_view(start, size));
+    }
   }
 
-  // The bytes [start, end) of a text or value as the tree keeps them: under
-  // LineEnds::kCrLfAsLf without the CR of each CR LF pair. A pair never straddles the ends:
-  // a value ends at its quote, a trimmed text at a byte that is not white space.
-  std::pmr::string contentText(const char* start, const char* end) const {
+  // Sets a value or text to the bytes [start, end), under LineEnds::kCrLfAsLf without the CR
+  // of each CR LF pair. In place the bytes are moved together and a NUL is written after
+  // them, over the byte at `end` or before it: nothing reads those bytes again.
+  void keepContent(ByteString& target, std::uint32_t bit, std::uint32_t& stored, const char* start,
+                   const char* end) {
     const char* cr = crLfAsLf_ ? findByte(start, end, '\r') : nullptr;
-    if (cr == nullptr) return exactText(start, end);
-    std::pmr::string text(memory_);
-    text.reserve(static_cast<std::size_t>(end - start));
-    while (cr != nullptr) {
-      const bool pair = cr + 1 < end && cr[1] == '\n';
-      text.append(start, pair ? cr : cr + 1);
-      start = cr + 1;
-      cr = findByte(start, end, '\r');
+    if (inPlace_) {
+      char* const first = const_cast<char*>(start);  // the memory's own, writable input
+      char* last = const_cast<char*>(end);
+      if (cr != nullptr) last = leaveOutCrOfPairs(const_cast<char*>(cr), last);
+      *last = '\0';
+      viewString(target, bit, stored, memory_, first, static_cast<std::size_t>(last - first));
+      return;
     }
-    text.append(start, end);
-    return text;
+    if (cr == nullptr) {
+      storeString(target, bit, stored, memory_, textOf(start, end));
+      return;
+    }
+    std::string copy(start, end);
+    char* const first = &copy[0];
+    char* const last =
+        leaveOutCrOfPairs(first + (cr - start), first + static_cast<std::ptrdiff_t>(copy.size()));
+    storeString(target, bit, stored, memory_, textOf(first, last));
   }
 
-  // A new element or record of the tree's memory, from its document memory without a virtual
-  // call where it has one; deleted as any other.
-  template <typename T, typename... Texts>
-  T* build(Texts... texts) {
-    if (document_ == nullptr) return new (memory_) T(texts..., memory_);
-    void* block = document_->take(sizeof(T));
-    try {
-      return ::new (block) T(texts..., memory_);
-    } catch (...) {
-      memory_->deallocate(block, sizeof(T), alignof(T));
-      throw;
-    }
+  // A new empty element or record of the tree's memory, from its document memory without a
+  // virtual call where it has one; deleted as any other.
+  template <typename T>
+  T* build() {
+    void* block = document_ != nullptr ? document_->take(sizeof(T))
+                                       : memory_->allocate(sizeof(T), alignof(T));
+    return ::new (block) T(memory_);
   }
 
   [[noreturn]] void failAt(const char* position, const char* message) {
@@ -226,11 +256,11 @@ class TreeReader {
     const char* tagStart = readTagName();
     const char* colon = findByte(tagStart, at_, ':');
     if (colon == nullptr) {
-      element.prefix.clear();
-      element.name = exactText(tagStart, at_);
+      keepName(element.prefix, kStoredPrefix, element.stored_, tagStart, tagStart);
+      keepName(element.name, kStoredName, element.stored_, tagStart, at_);
     } else {
-      element.prefix = exactText(tagStart, colon);
-      element.name = exactText(colon + 1, at_);
+      keepName(element.prefix, kStoredPrefix, element.stored_, tagStart, colon);
+      keepName(element.name, kStoredName, element.stored_, colon + 1, at_);
     }
     return readRestOfStart(element);
   }
@@ -240,10 +270,14 @@ class TreeReader {
   XmlElement* startChild(XmlElement& parent) {
     const char* tagStart = readTagName();
     const char* colon = findByte(tagStart, at_, ':');
-    std::unique_ptr<XmlElement> child(build<XmlElement>(
-        colon == nullptr ? textOf(tagStart, at_) : textOf(colon + 1, at_), std::string_view()));
-    if (colon != nullptr) child->prefix = exactText(tagStart, colon);
-    parent.children.push_back(child.get());
+    std::unique_ptr<XmlElement> child(build<XmlElement>());
+    if (colon == nullptr) {
+      keepName(child->name, kStoredName, child->stored_, tagStart, at_);
+    } else {
+      keepName(child->prefix, kStoredPrefix, child->stored_, tagStart, colon);
+      keepName(child->name, kStoredName, child->stored_, colon + 1, at_);
+    }
+    parent.linkChild(child.get());
     return child.release();
   }
 
@@ -267,9 +301,9 @@ class TreeReader {
     while (textStart < textEnd && is(*textStart, kSpace)) ++textStart;
     while (textEnd > textStart && is(textEnd[-1], kSpace)) --textEnd;
     if (textStart == textEnd) {
-      element.text.clear();
+      releaseString(element.text, kStoredContent, element.stored_, memory_);
     } else {
-      element.text = contentText(textStart, textEnd);
+      keepContent(element.text, kStoredContent, element.stored_, textStart, textEnd);
     }
     return true;
   }
@@ -292,12 +326,10 @@ class TreeReader {
       const char* valueEnd = findByte(at_, end_, quote);
       if (valueEnd == nullptr) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
-      const bool plain = !crLfAsLf_ || findByte(valueStart, valueEnd, '\r') == nullptr;
-      std::unique_ptr<XmlAttribute> attribute(build<XmlAttribute>(
-          textOf(nameStart, nameEnd), plain ? textOf(valueStart, valueEnd) : std::string_view(),
-          std::string_view()));
-      if (!plain) attribute->value = contentText(valueStart, valueEnd);
-      element.attributes.push_back(attribute.get());
+      std::unique_ptr<XmlAttribute> attribute(build<XmlAttribute>());
+      keepName(attribute->name, kStoredName, attribute->stored_, nameStart, nameEnd);
+      keepContent(attribute->value, kStoredContent, attribute->stored_, valueStart, valueEnd);
+      element.linkAttribute(attribute.get());
       attribute.release();
     }
   }
@@ -358,22 +390,22 @@ class TreeReader {
   std::pmr::memory_resource* const memory_;  // the root's, for every element and record
   DocumentMemory* const document_;           // memory_, when it is a document memory
   const bool crLfAsLf_;                      // LineEnds::kCrLfAsLf
+  const bool inPlace_;                       // the text is document_'s input: viewed, rewritten
   XmlElement* unfinished_ = nullptr;         // the root's child being read
 };
 
-}  // namespace
-
-XmlElement::XmlElement(Parser& parser) : XmlElement({}, {}) {
+XmlElement::XmlElement(Parser& parser) : XmlElement(heapMemory()) {
   try {
     parse(parser);
   } catch (...) {
     clear();
+    releaseStrings();
     throw;
   }
 }
 
 void XmlElement::parse(Parser& parser) {
-  TreeReader(parser, memory()).read(*this);
+  Reader(parser, memory_).read(*this);
 }
 
 XmlElement* XmlElement::parseText(std::string_view text, LineEnds lineEnds) {
@@ -381,19 +413,50 @@ XmlElement* XmlElement::parseText(std::string_view text, LineEnds lineEnds) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw Exception("text of 4 GiB or more cannot be parsed");
   }
-  // A runtime file's tree takes about five times its text.
-  constexpr std::size_t kTreeBytesPerTextByte = 5;
-  Parser parser(text.data(), static_cast<std::uint32_t>(text.size()), lineEnds);
-  // Built as XmlElement(Parser&) builds it, in the root's own memory; on failure deleting
-  // the root frees all that was read.
+  // Built as XmlElement(Parser&) builds it, in the root's own memory, which holds the copy it
+  // reads in place; on failure deleting the root frees all that was read.
   std::unique_ptr<XmlElement> root(newDocument({}, text.size() * kTreeBytesPerTextByte));
+  char* input = DocumentMemory::of(root->memory())->newInput(text.size());
+  if (!text.empty()) std::memcpy(input, text.data(), text.size());
+  Parser parser(input, static_cast<std::uint32_t>(text.size()), lineEnds);
   root->parse(parser);
   return root.release();
 }
 
 XmlElement* XmlElement::parseFile(const std::string& path) {
+  FileInputStream stream(path);
+  if (!stream.is_open()) throw StringUtil::Exception("unable to open file '" + path + "'");
+  // Read into a buffer of the file's size and one byte more, so that the read that fills it
+  // is not the last; a file that grows meanwhile moves to a larger one. Never zero-filled.
+  const std::streamoff announced = stream.rdbuf()->pubseekoff(0, std::ios_base::end);
+  stream.rdbuf()->pubseekoff(0, std::ios_base::beg);
+  std::size_t room = announced > 0 ? static_cast<std::size_t>(announced) + 1 : 4096;
+  std::unique_ptr<char[]> bytes(new char[room]);
+  std::size_t length = 0;
+  // A read error ends the text where it happened, as StringUtil::loadFile's.
+  for (;;) {
+    if (length == room) {
+      const std::size_t larger = room + room / 2 + 4096;
+      std::unique_ptr<char[]> grown(new char[larger]);
+      std::memcpy(grown.get(), bytes.get(), length);
+      bytes = std::move(grown);
+      room = larger;
+    }
+    stream.read(bytes.get() + length, static_cast<std::streamsize>(room - length));
+    const std::streamsize got = stream.gcount();
+    length += got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (got <= 0 || !stream) break;
+  }
+  if (length > std::numeric_limits<std::uint32_t>::max()) {
+    throw Exception("text of 4 GiB or more cannot be parsed");
+  }
   // Files are written with CR LF line ends; reading them as LF gives back the stored bytes.
-  return parseText(StringUtil::loadFile(path), LineEnds::kCrLfAsLf);
+  std::unique_ptr<XmlElement> root(newDocument({}, length * kTreeBytesPerTextByte));
+  const char* const text = bytes.get();
+  DocumentMemory::of(root->memory())->adoptInput(std::move(bytes), room);
+  Parser parser(text, static_cast<std::uint32_t>(length), LineEnds::kCrLfAsLf);
+  root->parse(parser);
+  return root.release();
 }
 
 }  // namespace Orlo

@@ -288,7 +288,7 @@ class LineMeasure {
 struct Open {
   const XmlElement* element;
   long long depth;
-  std::pmr::list<XmlElement*>::const_iterator next;
+  XmlList<XmlElement>::const_iterator next;
 };
 
 // Walks the tree in writing order, handing `writer` each element's start and end. The open

@@ -13,14 +13,14 @@ const XmlAttribute* ScalarValue(const XmlElement& root, const char* element) {
   return found == nullptr ? nullptr : found->findAttribute(kValueAttribute);
 }
 
-const std::pmr::string* ProfileType(const XmlElement& element) {
+const Orlo::ByteString* ProfileType(const XmlElement& element) {
   if (element.name != kProfileElement) return nullptr;
   const XmlAttribute* type = element.findAttribute(kTypeAttribute);
   return type == nullptr ? nullptr : &type->value;
 }
 
 bool IsProfileOf(const XmlElement& element, std::string_view type) {
-  const std::pmr::string* found = ProfileType(element);
+  const Orlo::ByteString* found = ProfileType(element);
   return found != nullptr && std::string_view(*found) == type;
 }
 
@@ -35,14 +35,14 @@ const XmlElement* ProfileInfo(const XmlElement& root, const std::string& type,
   return nullptr;
 }
 
-const std::pmr::string* EndpointGuid(const XmlElement& element) {
+const Orlo::ByteString* EndpointGuid(const XmlElement& element) {
   if (std::string_view(element.name) != std::string_view(kEndpointElement)) return nullptr;
   const XmlAttribute* guid = element.findAttribute(kGuidAttribute);
   return guid == nullptr ? nullptr : &guid->value;
 }
 
 bool IsEndpointOf(const XmlElement& element, std::string_view guid) {
-  const std::pmr::string* found = EndpointGuid(element);
+  const Orlo::ByteString* found = EndpointGuid(element);
   return found != nullptr && std::string_view(*found) == guid;
 }
 
@@ -58,7 +58,7 @@ const XmlElement* Endpoint(const XmlElement& root, std::string_view guid) {
 ProfileIndex IndexProfiles(const XmlElement& root) {
   ProfileIndex index;
   for (XmlElement* profile : root.children) {
-    const std::pmr::string* type = ProfileType(*profile);
+    const Orlo::ByteString* type = ProfileType(*profile);
     if (type == nullptr) continue;
     const std::string typeText(*type);
     index.firstOfType.emplace(typeText, profile);

@@ -17,7 +17,7 @@ const Orlo::XmlAttribute* ScalarValue(const Orlo::XmlElement& root, const char* 
 
 // The type of a "profile" element (its first "type" attribute), or null for any other element
 // and for a profile without a type.
-const std::pmr::string* ProfileType(const Orlo::XmlElement& element);
+const Orlo::ByteString* ProfileType(const Orlo::XmlElement& element);
 // Whether `element` is a "profile" of `type`.
 bool IsProfileOf(const Orlo::XmlElement& element, std::string_view type);
 
@@ -28,7 +28,7 @@ const Orlo::XmlElement* ProfileInfo(const Orlo::XmlElement& root, const std::str
 
 // The identifier of an "endpoint" element (its first "guid" attribute), or null for any other
 // element and for an endpoint without one: the one matching of endpoints by guid.
-const std::pmr::string* EndpointGuid(const Orlo::XmlElement& element);
+const Orlo::ByteString* EndpointGuid(const Orlo::XmlElement& element);
 // Whether `element` is an "endpoint" whose identifier is `guid`. Compares views, so that a
 // walk over every endpoint builds no text.
 bool IsEndpointOf(const Orlo::XmlElement& element, std::string_view guid);

@@ -63,7 +63,7 @@ std::vector<TypeToStore> GroupByType(const std::vector<Profile>& profiles) {
 std::map<std::string, XmlElement*, std::less<>> FirstProfiles(XmlElement& root) {
   std::map<std::string, XmlElement*, std::less<>> first;
   for (XmlElement* child : root.children) {
-    if (const std::pmr::string* type = ProfileType(*child))
+    if (const Orlo::ByteString* type = ProfileType(*child))
       first.emplace(std::string(*type), child);
   }
   return first;
@@ -130,7 +130,7 @@ void StoreTuningFiles(XmlElement& root, const std::vector<Peripheral>& periphera
   // Every endpoint of a stored identifier goes: the first answers the load, and any later one
   // would answer in its place once the first is gone.
   RemoveEach(peripheral.children, [&at](const XmlElement& child) {
-    const std::pmr::string* guid = EndpointGuid(child);
+    const Orlo::ByteString* guid = EndpointGuid(child);
     return guid != nullptr && at.find(std::string_view(*guid)) != at.end();
   });
   for (const Peripheral& endpoint : wanted) {

@@ -28,7 +28,7 @@ void ReadProfiles(const XmlElement& root, RuntimeSettings& settings) {
   const ProfileIndex index = IndexProfiles(root);
   std::map<std::string, std::size_t> listedAt;  // type -> its index in settings.profiles
   for (const XmlElement* profile : root.children) {
-    const std::pmr::string* type = ProfileType(*profile);
+    const Orlo::ByteString* type = ProfileType(*profile);
     if (type == nullptr) continue;
     const std::string typeText(*type);
     const auto placed = listedAt.emplace(typeText, settings.profiles.size());
@@ -56,7 +56,7 @@ void ReadPeripherals(const XmlElement& root, RuntimeSettings& settings) {
   if (peripheral == nullptr) return;
   std::set<std::string> seen;
   for (const XmlElement* endpoint : peripheral->children) {
-    const std::pmr::string* guid = EndpointGuid(*endpoint);
+    const Orlo::ByteString* guid = EndpointGuid(*endpoint);
     if (guid == nullptr) continue;
     // Only the first endpoint of an identifier answers, with or without a tuning file.
     if (!seen.emplace(*guid).second) continue;

@@ -11,6 +11,7 @@
 #include "store/format/names.h"
 #include "store/protocol/protocol_steps.h"
 #include "store/protocol/runtime_file_protocol.h"
+#include "xml/document_memory.h"
 #include "xml/parser.h"
 #include "xml/string_util.h"
 
@@ -119,11 +120,10 @@ void SetStoppedAt(std::string_view text, const Orlo::Parser& parser, ReadResult&
   result.stoppedColumn = offset - lineStart + (onPairsLineFeed ? 0 : 1);
 }
 
-}  // namespace
-
-namespace Protocol {
-
-ReadResult ReadFile(const std::string& path, bool keepBytes) {
+// One read and parse of the file. The file's bytes become the input of the tree's document
+// memory and are parsed in place, which rewrites them; with `keepBytes` they are copied
+// first, and the copy kept in the result whatever the outcome.
+ReadResult ReadOnce(const std::string& path, bool keepBytes) {
   using Outcome = ReadResult::Outcome;
   ReadResult result;
   FileBytes bytes;
@@ -141,28 +141,28 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
   result.size = bytes.size;
 
   try {
+    if (keepBytes) result.bytes.assign(bytes.view());
     // The file's own bytes, each CR LF read as LF in the same pass. The cursor is kept, so
     // that a text that cannot be parsed says where parsing stopped.
-    const std::string_view text = bytes.view();
-    Orlo::Parser parser(text.data(), static_cast<std::uint32_t>(text.size()),
-                        Orlo::LineEnds::kCrLfAsLf);
-    // Built as parseText builds it, in a document memory of its own that the root owns and
-    // that a tree takes about five times the text of.
-    constexpr std::size_t kTreeBytesPerTextByte = 5;
+    const std::size_t size = bytes.size;
     std::unique_ptr<Orlo::XmlElement> root(
-        Orlo::XmlElement::newDocument({}, text.size() * kTreeBytesPerTextByte));
+        Orlo::XmlElement::newDocument({}, size * Orlo::XmlElement::kTreeBytesPerTextByte));
+    const char* const text = bytes.data.get();
+    Orlo::DocumentMemory::of(root->memory())->adoptInput(std::move(bytes.data), bytes.room);
+    bytes = FileBytes();
+    Orlo::Parser parser(text, static_cast<std::uint32_t>(size), Orlo::LineEnds::kCrLfAsLf);
     try {
       root->parse(parser);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {
-      SetStoppedAt(text, parser, result);
+      // Only the kept copy still holds the bytes as read.
+      if (keepBytes) SetStoppedAt(result.bytes, parser, result);
       throw;
     }
     // Only the local name counts, byte for byte: a prefix such as "x:Runtime" is accepted.
     if (root->name == Format::kRootName) {
       result.outcome = Outcome::kAccepted;
-      if (keepBytes) result.bytes.assign(text);
       result.root = root.release();
       return result;
     }
@@ -170,6 +170,7 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
     result.failure = ReadFailure::kOtherRoot;
   } catch (const std::bad_alloc&) {
     // Running out of memory says nothing about the file's text.
+    result.bytes = std::string();
     result.outcome = Outcome::kFailed;
     result.failure = ReadFailure::kOutOfMemory;
     return result;
@@ -177,14 +178,22 @@ ReadResult ReadFile(const std::string& path, bool keepBytes) {
     result.outcome = Outcome::kRejected;
     result.failure = ReadFailure::kUnparseable;
   }
-  try {
-    result.bytes.assign(bytes.view());
-  } catch (...) {
-    result = ReadResult();
-    result.outcome = Outcome::kFailed;
-    result.failure = ReadFailure::kOutOfMemory;
-  }
   return result;
+}
+
+}  // namespace
+
+namespace Protocol {
+
+ReadResult ReadFile(const std::string& path, bool keepBytes) {
+  ReadResult read = ReadOnce(path, keepBytes);
+  if (read.outcome != ReadResult::Outcome::kRejected || keepBytes) return read;
+  // A file that is no runtime document keeps its bytes as read, and its parse in place
+  // rewrote them: it is read once more, its bytes copied before they are parsed. This is
+  // the file as it stands now, read whole again, and what it tells is of these bytes alone.
+  ReadResult again = ReadOnce(path, true);
+  if (again.outcome == ReadResult::Outcome::kAccepted) again.bytes = std::string();
+  return again;
 }
 
 }  // namespace Protocol

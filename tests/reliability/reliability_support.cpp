@@ -57,7 +57,7 @@ RuntimeFileSnapshot::RuntimeFileSnapshot(const std::string& path) {
     return;
   }
   if (root_->name != "Runtime") {
-    problem_ = "the root element is <" + root_->name + ">";
+    problem_ = "the root element is <" + std::string(root_->name) + ">";
     root_.reset();
   }
 }

@@ -213,6 +213,30 @@ TEST_F(ResultCodesTest, AnUnreadableFileIsKeptAsideAndAFreshOneSaved) {
   EXPECT_EQ(fileBytes(), FreshRuntimeFileBytes());
 }
 
+// The open parses a file's bytes in place, ending values and texts with NULs and leaving out
+// the CR of each CR LF pair; the copy it keeps of a file it cannot take is still the file as
+// it stood, byte for byte.
+TEST_F(ResultCodesTest, TheKeptCopyOfAnUnreadableFileIsItsBytesAsTheyStood) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"torn after values and texts with CR LF",
+       "<Runtime>\r\n    <profile type=\"a\r\nb\" x='q\r\n'>some\r\ntext\r\n"
+       "</profile>\r\n    <peripheral>\r\n        <endpoint guid=\"{1}\" tuning_file="},
+      {"another root", "<Other v=\"a\r\nb\">t\r\nx<c w='1'/></Other>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(folder().filePath(std::string(kFileName) + ".bad"));
+    openWith(c.bytes);
+    expectResult(KAVIX_RESULT_KEPT_BAD, path());
+    EXPECT_EQ(fileBytes(std::string(kFileName) + ".bad"), c.bytes);
+    EXPECT_EQ(fileBytes(), FreshRuntimeFileBytes());
+  }
+}
+
 TEST_F(ResultCodesTest, AFileThatMayNotBeWrittenSaysNoPermission) {
   folder().write(kFileName, ProfileRuntimeFileBytes("old"));
   const std::string file = path();

@@ -34,13 +34,22 @@ TEST_F(UnsettledFileTest, AKillBetweenTheStepsOfATwoStepReplaceLeavesATemporaryT
   EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 
-TEST_F(UnsettledFileTest, AKillBeforeTheRenameLeavesALeftoverThatNeverStandsInForADeletedFile) {
-  if (Platform::fileSystem().replaceCanLeaveNoFile()) GTEST_SKIP() << "replaces are two steps";
+// A complete leftover beside no file is a save cut short before its rename where a replace is
+// one step (POSIX): the file was deleted since, and the leftover must not bring it back. Where
+// hosts may replace in two steps (Windows, for hosts of earlier releases), the same leftover
+// may be the only copy of a save, so it is taken over.
+TEST_F(UnsettledFileTest, ACompleteLeftoverBesideNoFileStandsInForItOnlyWhereReplacesAreTwoSteps) {
+  const bool twoStepReplaces = Platform::fileSystem().replaceCanLeaveNoFile();
   const std::string orphan = TemporaryNameOf("runtime.xml", kDeadProcessId);
   folder().write(orphan, ProfileRuntimeFileBytes("stale"));
   Store::OpenRuntimeFile(folder().file("runtime.xml").c_str());
-  EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
-  EXPECT_EQ(folder().read("runtime.xml"), FreshRuntimeFileBytes());
+  if (twoStepReplaces) {
+    EXPECT_STREQ(Store::LoadSelectedProfile(), "stale");
+    EXPECT_EQ(folder().read("runtime.xml"), ProfileRuntimeFileBytes("stale"));
+  } else {
+    EXPECT_EQ(Store::LoadSelectedProfile(), nullptr);
+    EXPECT_EQ(folder().read("runtime.xml"), FreshRuntimeFileBytes());
+  }
   EXPECT_EQ(folder().entries(), std::vector<std::string>{"runtime.xml"});
 }
 

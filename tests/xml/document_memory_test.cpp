@@ -50,11 +50,12 @@ TEST(DocumentMemoryTest, ParsedTreeTakesFewHeapBlocksAndItsRootGivesAllBack) {
   const long blocks = liveAllocations() - before;
   DocumentMemory& memory = memoryOf(*root);
   EXPECT_EQ(memory.owner(), root.get());
-  // Every element, record, list entry and long string in chunks: the memory object, its
-  // record of where its chunks lie, and one block per chunk, no more than 64 KiB of tree
-  // each (the root, made before the parse, is a block of its own).
-  EXPECT_EQ(static_cast<std::size_t>(blocks), memory.heldBlocks() + 2);
-  EXPECT_LE(memory.heldBlocks(), memory.usedBytes() / (DocumentMemory::kChunkBytes - 4096) + 1);
+  // Every element and record in chunks, every string a view of the input: the memory object,
+  // its records of where its chunks and its inputs lie, the input, and one block per chunk,
+  // no more than 64 KiB of tree each (the root, made before the parse, is a block of its own).
+  EXPECT_EQ(static_cast<std::size_t>(blocks), memory.heldBlocks() + 3);
+  EXPECT_LE(memory.heldBlocks(), memory.usedBytes() / (DocumentMemory::kChunkBytes - 4096) + 2);
+  EXPECT_LE(memory.heldBytes(), text.size() + 1 + memory.usedBytes() * 2);
   EXPECT_LT(static_cast<double>(blocks) / 5000, 0.02);
   EXPECT_EQ(memoryOf(*root->children.front()->children.back()).owner(), root.get());
   root.reset();
@@ -66,10 +67,11 @@ TEST(DocumentMemoryTest, ReplacedElementsAreBuiltAgainInTheMemoryTheyFreed) {
   DocumentMemory& memory = memoryOf(*root);
   XmlElement* peripheral = root->findChild("peripheral");
   ASSERT_NE(peripheral, nullptr);
-  const std::size_t held = memory.heldBytes();
-  const std::size_t used = memory.usedBytes();
-  // Replaces every endpoint, again and again, as stores do: the memory does not grow.
-  for (int round = 0; round < 20; ++round) {
+  // Replaces every endpoint, again and again, as stores do. The first round stores the
+  // strings that the parsed endpoints viewed in the input; after it the memory does not grow.
+  std::size_t held = 0;
+  std::size_t used = 0;
+  for (int round = 0; round < 21; ++round) {
     for (int i = 0; i < 300; ++i) {
       XmlElement* old = peripheral->children.front();
       peripheral->children.pop_front();
@@ -80,6 +82,10 @@ TEST(DocumentMemoryTest, ReplacedElementsAreBuiltAgainInTheMemoryTheyFreed) {
       endpoint->appendAttribute(
           endpoint->makeAttribute("tuning_file", "tunings/ep" + std::to_string(i) + ".xml"));
       peripheral->appendChild(endpoint.release());
+    }
+    if (round == 0) {
+      held = memory.heldBytes();
+      used = memory.usedBytes();
     }
     EXPECT_EQ(memory.heldBytes(), held);
     EXPECT_EQ(memory.usedBytes(), used);

@@ -77,24 +77,24 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept {
 namespace XmlTest {
 
 std::string describe(const Orlo::XmlElement& root) {
-  using Position = std::pmr::list<Orlo::XmlElement*>::const_iterator;
+  using Position = Orlo::XmlList<Orlo::XmlElement>::const_iterator;
   std::string out;
   std::vector<std::pair<const Orlo::XmlElement*, Position>> open;
   auto enter = [&](const Orlo::XmlElement& element) {
     out += '(';
     if (!element.prefix.empty()) {
-      out += element.prefix + "|";
+      out += std::string(element.prefix) + "|";
     }
     out += element.name;
     for (const Orlo::XmlAttribute* attribute : element.attributes) {
       out += " @";
       if (!attribute->prefix.empty()) {
-        out += attribute->prefix + "|";
+        out += std::string(attribute->prefix) + "|";
       }
-      out += attribute->name + "[" + attribute->value + "]";
+      out += std::string(attribute->name) + "[" + std::string(attribute->value) + "]";
     }
     if (!element.text.empty()) {
-      out += " \"" + element.text + "\"";
+      out += " \"" + std::string(element.text) + "\"";
     }
     open.emplace_back(&element, element.children.begin());
   };

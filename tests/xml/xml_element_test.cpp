@@ -48,8 +48,10 @@ TEST(XmlElementTest, AppendKeepsInsertionOrderAndDuplicates) {
   auto* b = new XmlAttribute("a", "2", "");
   root.appendAttribute(a);
   root.appendAttribute(b);
-  EXPECT_EQ(root.children, (std::pmr::list<XmlElement*>{first, second, third}));
-  EXPECT_EQ(root.attributes, (std::pmr::list<XmlAttribute*>{a, b}));
+  EXPECT_EQ(std::vector<XmlElement*>(root.children.begin(), root.children.end()),
+            (std::vector<XmlElement*>{first, second, third}));
+  EXPECT_EQ(std::vector<XmlAttribute*>(root.attributes.begin(), root.attributes.end()),
+            (std::vector<XmlAttribute*>{a, b}));
 }
 
 TEST(XmlElementTest, LookupOnEmptyListsGivesNull) {
@@ -103,7 +105,7 @@ TEST(XmlElementTest, LookupMatchesWholeNameExactlyAndReturnsFirst) {
 TEST(XmlElementTest, LookupIgnoresPrefixOfChild) {
   XmlElement root("Runtime", "");
   auto* child = new XmlElement("profile", "");
-  child->prefix = "ns";
+  child->setPrefix("ns");
   root.appendChild(child);
   EXPECT_EQ(root.findChild("profile"), child);
   EXPECT_EQ(root.findChild("ns:profile"), nullptr);
@@ -177,8 +179,8 @@ TEST(XmlElementTest, DroppingCopyOfChildrenLeavesElementsAlone) {
   root.appendChild(new XmlElement("b", ""));
   const long before = liveAllocations();
   {
-    std::pmr::list<XmlElement*> copy = root.children;
-    EXPECT_EQ(copy, root.children);
+    std::vector<XmlElement*> copy(root.children.begin(), root.children.end());
+    EXPECT_EQ(copy, (std::vector<XmlElement*>{root.children.front(), root.children.back()}));
   }
   EXPECT_EQ(liveAllocations(), before);
   ASSERT_EQ(root.children.size(), 2u);
@@ -203,9 +205,9 @@ TEST(XmlElementTest, DestroysVeryDeepTreeWithoutRecursion) {
   EXPECT_EQ(liveAllocations(), before);
 }
 
-// When the list entry cannot be allocated, the list is unchanged and the caller keeps the
-// object it tried to add.
-TEST(XmlElementTest, AppendThatRunsOutOfMemoryChangesNothing) {
+// Appending links the object through itself and takes no memory: with every allocation
+// failing it still succeeds, in order, and the element owns what it was handed.
+TEST(XmlElementTest, AppendTakesNoMemory) {
   XmlElement root("Runtime", "");
   root.appendChild(new XmlElement("first", ""));
   root.appendAttribute(new XmlAttribute("a", "1", ""));
@@ -213,18 +215,11 @@ TEST(XmlElementTest, AppendThatRunsOutOfMemoryChangesNothing) {
   auto attribute = std::make_unique<XmlAttribute>("b", "2", "");
 
   XmlTest::failAllocationAfter(0);
-  EXPECT_THROW(root.appendChild(child.get()), std::bad_alloc);
-  XmlTest::failAllocationAfter(0);
-  EXPECT_THROW(root.appendAttribute(attribute.get()), std::bad_alloc);
+  EXPECT_NO_THROW(root.appendChild(child.get()));
+  EXPECT_NO_THROW(root.appendAttribute(attribute.get()));
   XmlTest::failAllocationAfter(-1);
-
-  ASSERT_EQ(root.children.size(), 1u);
-  EXPECT_EQ(root.children.front()->name, "first");
-  ASSERT_EQ(root.attributes.size(), 1u);
-  EXPECT_EQ(root.attributes.front()->name, "a");
-  // Still owned here: appending now succeeds and hands them over.
-  root.appendChild(child.release());
-  root.appendAttribute(attribute.release());
+  child.release();
+  attribute.release();
   EXPECT_EQ(XmlTest::describe(root), "(Runtime @a[1] @b[2] (first) (second))");
 }
 

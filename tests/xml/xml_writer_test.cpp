@@ -30,7 +30,7 @@ XmlElement* make(const std::string& name, const Attributes& attributes = {},
 }
 
 XmlElement* withPrefix(XmlElement* element, const std::string& prefix) {
-  element->prefix = prefix;
+  element->setPrefix(prefix);
   return element;
 }
 
@@ -239,7 +239,7 @@ TEST(XmlWriterTest, WritesVeryDeepTreeWithoutRecursion) {
   for (int i = 0; i < levels / 2; ++i) {
     middle = middle->children.front();
   }
-  middle->text = "mid";
+  middle->setText("mid");
   root->appendChild(new XmlElement("tail", ""));
 
   auto indent = [](int depth) {
