@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "faulty_file_system.h"
 #include "kavix_runtime.h"
+#include "platform/file_system.h"
 #include "store/call_result.h"
 #include "store/store_calls.h"
 #include "store_fixture.h"
@@ -370,6 +374,91 @@ TEST_F(SharingTest, WhatStandsAtTheLockFilesNameIsUsedOnlyWhereItMayBe) {
       ASSERT_EQ(::lstat(lock.c_str(), &made), 0);
       EXPECT_TRUE(S_ISREG(made.st_mode));
     }
+    Store::CloseRuntimeFile();
+  }
+}
+
+// The real file system, doing `action` once just before a store takes the lock: what another
+// process does while the store waits for it.
+class ActBeforeLock : public Platform::FileSystem {
+ public:
+  explicit ActBeforeLock(std::function<void()> action) : action_(std::move(action)) {}
+  bool tryLockWhileNextFree(Platform::FileHandle file, std::uint64_t offset) override {
+    if (action_) std::exchange(action_, nullptr)();
+    return Platform::FileSystem::tryLockWhileNextFree(file, offset);
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+// What stands at the path once the lock is had is judged by the rules of every save, whatever
+// the look before the lock found: a save of another process is merged, a link is followed as
+// links are, another user's file in a sticky world-writable folder is never written.
+TEST_F(SharingTest, WhatChangesWhileAStoreTakesTheLockIsJudgedAgain) {
+  const std::string shared = folder().filePath("shared");
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string inShared = shared + "/runtime.xml";
+  const std::string plain = path();
+  const std::string elsewhere = path("elsewhere.xml");
+  struct Case {
+    const char* what;
+    const std::string& file;
+    bool fileAtOpen;
+    std::function<void()> change;
+    int result;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"another process saved", plain, true, [&] { replaceWith("Movie"); }, KAVIX_RESULT_MERGED,
+       [&] {
+         const std::string saved = fileBytes().value_or("");
+         EXPECT_NE(saved.find("\"Movie\""), std::string::npos) << saved;
+         EXPECT_NE(saved.find("\"id\""), std::string::npos) << saved;
+       }},
+      {"a link now stands at the path", plain, true,
+       [&] {
+         folder().write("elsewhere.xml", ProfileRuntimeFileBytes("Music"));
+         fs::remove(plain);
+         fs::create_symlink(elsewhere, plain);
+       },
+       KAVIX_RESULT_MERGED,
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(plain));
+         const std::string saved = folder().read("elsewhere.xml").value_or("");
+         EXPECT_NE(saved.find("\"Music\""), std::string::npos) << saved;
+         EXPECT_NE(saved.find("\"id\""), std::string::npos) << saved;
+       }},
+      {"another user's file now stands in a sticky folder", inShared, false,
+       [&] {
+         std::ofstream(inShared) << "planted";
+         ASSERT_EQ(
+             ::chown(inShared.c_str(), TestSupport::kOtherUser.uid, TestSupport::kOtherUser.gid),
+             0);
+       },
+       KAVIX_RESULT_NOT_A_FILE,
+       [&] {
+         std::ifstream in(inShared);
+         std::string content;
+         std::getline(in, content);
+         EXPECT_EQ(content, "planted");
+       }},
+  };
+  Store::SetSharing(KAVIX_SHARING_MERGE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(c.file);
+    if (c.fileAtOpen) folder().write(kFileName, ProfileRuntimeFileBytes("Speech"));
+    Store::OpenRuntimeFile(c.file.c_str());
+    {
+      ActBeforeLock acting(c.change);
+      const TestSupport::InstalledFileSystem installed(acting);
+      Store::BeginCall();
+      Store::SaveSystemID("id");
+    }
+    EXPECT_EQ(result(), c.result) << Store::LastResultText();
+    c.check();
     Store::CloseRuntimeFile();
   }
 }
