@@ -8,15 +8,19 @@
 //   - a store in merge mode against one in the default (last-writer) mode, at 1,000 and
 //     100,000 endpoints, on a file that no other process changed (the merge costs its lock
 //     and one look: within 1.1 times the default) and on one that another process saved
-//     before each store (the merge reads and parses it again; the default saves over it).
+//     before each store (the merge reads and parses it again; the default saves over it);
+//     and the same two on an unchanged file in turns, whose counters give the ratio where
+//     the machine's load drifts between separate benchmarks.
 // The folders live under the system's temporary folder (TMPDIR); a store's cost there is
 // mostly its fsync calls, which on a busy machine vary more than anything else, so each
 // store is also timed with the flushes skipped (an installed file system that returns at
 // once from flush and syncFolder): that pair shows the protocol's own cost alone.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +216,52 @@ void BM_StoreBySharingMode(benchmark::State& state) {
   state.counters["endpoints"] = static_cast<double>(endpoints);
 }
 
+// Thread CPU time now.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A store in merge mode and one in the default mode in turns (each iteration one of each,
+// the first alternating), on one unchanged file of range(0) endpoints. On a shared machine
+// the load drifts between separate benchmarks; here each pair meets the same load, and the
+// counters give merge over default for the wall and the CPU time of all the pairs. Flushes
+// skipped.
+void BM_MergeOverDefaultInTurns(benchmark::State& state) {
+  const long endpoints = state.range(0);
+  UnflushedFileSystem unflushed;
+  Platform::FileSystem* previous = Platform::setFileSystem(&unflushed);
+  BenchFolder folder("turns");
+  const std::string path = folder.file("runtime.xml");
+  SaveAsAnotherProcess(path, EndpointsFile(endpoints, "Movie"));
+  Store::OpenRuntimeFile(path.c_str());
+  std::chrono::nanoseconds wall[2] = {}, cpu[2] = {};
+  long stores = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int merge = static_cast<int>((turn + stores / 2) % 2);
+      Store::SetSharing(merge != 0 ? KAVIX_SHARING_MERGE : KAVIX_SHARING_LAST_WRITER);
+      const auto wallStart = std::chrono::steady_clock::now();
+      const auto cpuStart = ThreadCpuTime();
+      Store::SaveSelectedPeripheral("{0}", std::to_string(++stores).c_str());
+      cpu[merge] += ThreadCpuTime() - cpuStart;
+      wall[merge] += std::chrono::steady_clock::now() - wallStart;
+    }
+  }
+  Store::CloseRuntimeFile();
+  Store::SetSharing(KAVIX_SHARING_LAST_WRITER);
+  Platform::setFileSystem(previous);
+  state.counters["endpoints"] = static_cast<double>(endpoints);
+  const auto ratio = [](std::chrono::nanoseconds merged, std::chrono::nanoseconds plain) {
+    return plain.count() > 0
+               ? static_cast<double>(merged.count()) / static_cast<double>(plain.count())
+               : 0.0;
+  };
+  state.counters["merge_wall"] = ratio(wall[1], wall[0]);
+  state.counters["merge_cpu"] = ratio(cpu[1], cpu[0]);
+}
+
 BENCHMARK(BM_StoreInAnEmptyFolder)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_StoreBeside20000Files)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_StoreInAnEmptyFolderUnflushed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -223,6 +273,8 @@ BENCHMARK(BM_OpenOfAMissingFileBesidePlantedTemporaries)->Unit(benchmark::kMicro
 BENCHMARK(BM_StoreBySharingMode)
     ->ArgsProduct({{1000, 100000}, {KAVIX_SHARING_LAST_WRITER, KAVIX_SHARING_MERGE}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+// Argument: endpoints.
+BENCHMARK(BM_MergeOverDefaultInTurns)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -477,8 +477,10 @@ KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
 **   on Windows), waited for at most KAVIX_RUNTIME_OPEN_WAIT_MS, after which, or where no
 **   lock file can be used, the store saves without it (KAVIX_RESULT_UNLOCKED). A process
 **   that dies holding the lock holds nobody up: the system releases its locks. Merging
-**   costs a store that finds the file unchanged the lock (about seven system calls) and one
-**   stat; a changed file costs a read and parse of it besides.
+**   costs a store that finds the file unchanged seven system calls on Linux (the lock file's
+**   open and look, the lock, one more look at the runtime file, the unlock and the close;
+**   one more in a sticky world-writable folder) and eleven calls on Windows; a changed file
+**   costs a read and parse of it besides.
 **   What merging does not promise: a last-writer process still saves its whole document
 **   over a merging one's change (which it then reports as KAVIX_RESULT_REPLACED_CHANGES),
 **   and a store without the lock can lose a change made between its reread and its save.
@@ -487,8 +489,11 @@ KAVIX_RUNTIME_API const char* LoadSelectedPeripheral(const char* endpoint_id);
 ** the classes (user, group, other) that may write the runtime file, and given the file's
 ** owner and group where this process may; a user who may only read the runtime file cannot
 ** hold the lock. It is used only when it is a regular file (no link) of this user or of the
-** runtime file's owner that no other class may write; another user's file planted there is
-** never opened. The library never removes it: the open's cleanup and the tool's check leave
+** runtime file's owner that no other class may write. In a sticky world-writable folder
+** (such as /tmp) its name is looked at first, so another user's file planted there is never
+** opened; elsewhere only those who may write the folder, and so replace the runtime file
+** itself, can put anything there, and the open (never through a link, never blocking) is
+** the look. The library never removes it: the open's cleanup and the tool's check leave
 ** it alone, since removing it could let two processes lock different files.
 **   Unsaved stores are never dropped: a store whose save failed keeps its change in memory
 ** and every later store tries to save it again; a reread (a merging store's, or a reload)

@@ -189,16 +189,26 @@ class FileSystem {
   // ---- Locks ----
 
   // Opens the regular file at `path` for reading and writing as a lock file, never through a
-  // link and without blocking; with `create` it must not exist yet and is made readable and
-  // writable by this user alone. kInvalidFile and `error` otherwise (kExists for an entry at
-  // a name to create, kNotRegularFile for anything but a regular file).
-  virtual FileHandle openLockFile(const std::string& path, bool create, FileError& error);
+  // link and without blocking (the handle may stay non-blocking: a lock file is only locked);
+  // with `create` it must not exist yet and is made readable and writable by this user alone.
+  // `opened` gets what info(handle) tells of it, from the open's own look. kInvalidFile and
+  // `error` otherwise (kMissing for nothing at a name to open; kExists for an entry at a name
+  // to create, and on POSIX for a link at a name to open; kNotRegularFile for anything but a
+  // regular file).
+  virtual FileHandle openLockFile(const std::string& path, bool create, FileError& error,
+                                  FileInfo& opened);
   // Takes the exclusive lock of the one byte at `offset` of `file`, without waiting; false
   // when another open file holds it. The lock belongs to this open file (an open file
   // description's lock on Linux, LockFileEx on Windows): another open of the same file, in
   // this process too, conflicts with it, and closing the file or the end of the process
   // releases it.
   virtual bool tryLock(FileHandle file, std::uint64_t offset);
+  // tryLock of the byte at `offset`, taken only while no other open file holds the byte after
+  // it either; that next byte is free again when it returns. One lock of both bytes and one
+  // unlock on POSIX, so no other open file can take the next byte in between; on Windows,
+  // whose unlocks must match a lock exactly, the next byte, then this one, then the next
+  // byte's unlock.
+  virtual bool tryLockWhileNextFree(FileHandle file, std::uint64_t offset);
   virtual void unlock(FileHandle file, std::uint64_t offset);
   // Gives `file` the owner and group `owner` and `group` (POSIX; true on Windows). Only a
   // privileged process may give a file away.

@@ -130,28 +130,35 @@ bool randomFromDevice(void* data, std::size_t size) {
   return ok;
 }
 
-// Opens `path` without blocking and keeps the descriptor only for a regular file; the
-// blocking mode is restored for the reads and writes that follow.
-FileHandle openRegular(const std::string& path, int flags, FileError& error,
-                       mode_t newFileMode = kNewFileMode) {
+// Opens `path` without blocking and keeps the descriptor only for a regular file, which
+// `status` then describes; the descriptor stays non-blocking.
+int openNonBlocking(const std::string& path, int flags, FileError& error, mode_t newFileMode,
+                    struct stat& status) {
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, newFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errorOf(errno);
-    return kInvalidFile;
+    return -1;
   }
-  struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
     error = FileError::kNotRegularFile;
-    return kInvalidFile;
+    return -1;
   }
+  error = FileError::kNone;
+  return fd;
+}
+
+// openNonBlocking, with the blocking mode restored for the reads and writes that follow.
+FileHandle openRegular(const std::string& path, int flags, FileError& error) {
+  struct stat status {};
+  const int fd = openNonBlocking(path, flags, error, kNewFileMode, status);
+  if (fd < 0) return kInvalidFile;
   // Regular files never block; the flag is cleared all the same so that nothing depends on
   // how a file system treats it.
   ::fcntl(fd, F_SETFL, flags & (O_APPEND));
-  error = FileError::kNone;
   return fd;
 }
 
@@ -398,19 +405,25 @@ bool FileSystem::copyAccess(const std::string& model, const FileInfo& wanted, Fi
   return true;
 }
 
-FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileError& error) {
+FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileError& error,
+                                    FileInfo& opened) {
   const int flags = O_RDWR | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0);
-  return openRegular(path, flags, error, 0600);
+  struct stat status {};
+  // Never read nor written: it stays non-blocking.
+  const int fd = openNonBlocking(path, flags, error, 0600, status);
+  if (fd < 0) return kInvalidFile;
+  opened = infoOf(status);
+  return fd;
 }
 
 namespace {
 
-bool lockByte(FileHandle file, std::uint64_t offset, short type) {
+bool lockBytes(FileHandle file, std::uint64_t offset, off_t count, short type) {
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
   range.l_start = static_cast<off_t>(offset);
-  range.l_len = 1;
+  range.l_len = count;
   int result = 0;
   do {
     result = ::fcntl(descriptor(file), F_OFD_SETLK, &range);
@@ -418,10 +431,21 @@ bool lockByte(FileHandle file, std::uint64_t offset, short type) {
   return result == 0;
 }
 
+bool lockByte(FileHandle file, std::uint64_t offset, short type) {
+  return lockBytes(file, offset, 1, type);
+}
+
 }  // namespace
 
 bool FileSystem::tryLock(FileHandle file, std::uint64_t offset) {
   return lockByte(file, offset, F_WRLCK);
+}
+
+bool FileSystem::tryLockWhileNextFree(FileHandle file, std::uint64_t offset) {
+  if (!lockBytes(file, offset, 2, F_WRLCK)) return false;
+  // An open file description's locks split: the byte at `offset` stays locked.
+  lockByte(file, offset + 1, F_UNLCK);
+  return true;
 }
 
 void FileSystem::unlock(FileHandle file, std::uint64_t offset) {

@@ -138,9 +138,12 @@ FileInfo infoOfAttributes(DWORD attributes, std::uint64_t size) {
   return info;
 }
 
-FileInfo infoOfHandle(HANDLE handle) {
+// `attributes`, where given, gets the file's attributes (0 where the look failed).
+FileInfo infoOfHandle(HANDLE handle, DWORD* attributes = nullptr) {
   BY_HANDLE_FILE_INFORMATION data;
+  if (attributes != nullptr) *attributes = 0;
   if (!GetFileInformationByHandle(handle, &data)) return FileInfo{};
+  if (attributes != nullptr) *attributes = data.dwFileAttributes;
   FileInfo info =
       infoOfAttributes(data.dwFileAttributes,
                        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
@@ -593,7 +596,8 @@ FileStamp FileSystem::stamp(const std::string& path) {
   return stamp;
 }
 
-FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileError& error) {
+FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileError& error,
+                                    FileInfo& opened) {
   const std::wstring name = wideName(path);
   if (name.empty()) {
     error = FileError::kMissing;
@@ -607,14 +611,17 @@ FileHandle FileSystem::openLockFile(const std::string& path, bool create, FileEr
     error = errorOf(GetLastError());
     return kInvalidFile;
   }
-  BY_HANDLE_FILE_INFORMATION data;
-  if (!GetFileInformationByHandle(handle, &data) ||
-      (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  // One look at the handle tells both: no reparse point, and a regular file on disk.
+  DWORD attributes = 0;
+  FileInfo info = infoOfHandle(handle, &attributes);
+  if (info.type != FileType::kRegular || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     CloseHandle(handle);
     error = FileError::kNotRegularFile;
     return kInvalidFile;
   }
-  handle = keepRegular(handle, error);
+  applyTrust(trustOfHandle(handle), info);
+  opened = info;
+  error = FileError::kNone;
   return fileHandleOf(handle);
 }
 
@@ -624,6 +631,13 @@ bool FileSystem::tryLock(FileHandle file, std::uint64_t offset) {
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &at) != 0;
+}
+
+bool FileSystem::tryLockWhileNextFree(FileHandle file, std::uint64_t offset) {
+  if (!tryLock(file, offset + 1)) return false;
+  const bool locked = tryLock(file, offset);
+  unlock(file, offset + 1);
+  return locked;
 }
 
 void FileSystem::unlock(FileHandle file, std::uint64_t offset) {

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Counts, with strace -f, the system calls that one store makes and the folder listings in
 # 200 stores, through a small C host linked against the shared object of a linux build
-# (scripts/build.sh or the linux preset). The runtime file has no access list or extended
-# attributes.
-#   scripts/count_store_syscalls.sh [BUILD_DIR]   (default build/linux)
+# (scripts/build.sh or the linux preset), in the default sharing mode or, with "merge", in
+# KAVIX_SHARING_MERGE on a file that no other process changes. The runtime file has no access
+# list or extended attributes.
+#   scripts/count_store_syscalls.sh [BUILD_DIR [merge]]   (default build/linux, last writer)
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="${1:-build/linux}"
+case "${2:-}" in
+  "") sharing=KAVIX_SHARING_LAST_WRITER ;;
+  merge) sharing=KAVIX_SHARING_MERGE ;;
+  *)
+    echo "count_store_syscalls: the second argument is \"merge\" or nothing" >&2
+    exit 2
+    ;;
+esac
 [[ -e $build/bin/libkavix_runtime.so ]] || {
   echo "count_store_syscalls: no $build/bin/libkavix_runtime.so; build the linux preset first" >&2
   exit 1
@@ -18,7 +27,8 @@ build="$(cd "$build" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 file="$work/runtime.xml"
-# The host opens the file and stores the system identifier COUNT times.
+# The host opens the file, chooses the sharing mode and stores the system identifier COUNT
+# times.
 cat >"$work/host.c" <<'HOST'
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +39,7 @@ int main(int argc, char** argv) {
   char id[32];
   int count = atoi(argv[2]);
   OpenRuntimeFile(argv[1]);
+  KavixSetSharing(SHARING);
   for (int i = 0; i < count; ++i) {
     snprintf(id, sizeof id, "id%d", i);
     SaveSystemID(id);
@@ -37,7 +48,8 @@ int main(int argc, char** argv) {
   return KavixGetLastResult() == KAVIX_RESULT_OK ? 0 : 1;
 }
 HOST
-cc -O2 -I include -I "$build/include" -o "$work/host" "$work/host.c" -L "$build/bin" \
+cc -O2 -DSHARING="$sharing" -I include -I "$build/include" -o "$work/host" "$work/host.c" \
+  -L "$build/bin" \
   -lkavix_runtime -Wl,-rpath,"$build/bin"
 "$work/host" "$file" 1
 
@@ -52,9 +64,10 @@ calls201=$(wc -l <"$work/trace.201")
 listings1=$(grep -c 'getdents64' "$work/trace.1" || true)
 listings201=$(grep -c 'getdents64' "$work/trace.201" || true)
 per=$(((calls201 - calls1) / 200))
-echo "system calls per store: $per"
+echo "system calls per store ($sharing): $per"
 echo "folder listings (getdents64 calls) in 200 stores after the open: $((listings201 - listings1))"
 echo "the calls of the last store:"
-# The last store begins with its lstat of the runtime file.
-last=$(grep -n 'newfstatat(AT_FDCWD, "'"$file"'".*AT_SYMLINK_NOFOLLOW' "$work/trace.201" | tail -1 | cut -d: -f1)
+# The last store begins with the walk of the runtime file's folders, whose first call asks
+# for the user it judges owners against.
+last=$(grep -n 'geteuid()' "$work/trace.201" | tail -1 | cut -d: -f1)
 sed -n "${last},$((last + per - 1))p" "$work/trace.201" | sed -E 's/^[0-9]+ +//; s/^(.{100}).*/\1.../' | nl

@@ -62,15 +62,16 @@ class RenderedDocument final : public SaveBytes::Source {
   char* buffer_;
 };
 
-// Renders and saves the document; the list of unsaved stores is emptied by a save that lands
-// and takes the running store when it fails. Returns whether the save landed.
-bool SaveAndKeepUnsaved() {
+// Renders and saves the document (under `lock` where one is held: see SaveOpenFile); the
+// list of unsaved stores is emptied by a save that lands and takes the running store when it
+// fails. Returns whether the save landed.
+bool SaveAndKeepUnsaved(const MergeLock* lock = nullptr) {
   const Orlo::XmlElement* root = RuntimeRoot();
   if (root == nullptr) return false;
   // A file that cannot be written keeps its last content while the document in memory goes
   // on changing, and every later store tries again; the call's result says why.
   const RenderedDocument rendered(*root);
-  const FileOutcome saved = SaveOpenFile(SaveBytes(rendered));
+  const FileOutcome saved = SaveOpenFile(SaveBytes(rendered), lock);
   if (saved) {
     SetRuntimeFileSize(rendered.size());
     ForgetUnsaved();
@@ -91,9 +92,13 @@ void SaveDocument() {
   }
   // The look, the reread and the save as one step against other merging processes.
   const MergeLock lock;
-  // Only a store can be applied again to what is read; any other save saves what it has.
-  if (lock.changed() && CurrentStore() != nullptr) Reread(KAVIX_RESULT_MERGED);
-  if (SaveAndKeepUnsaved() && !lock.held()) SetResult(KAVIX_RESULT_UNLOCKED);
+  // Only a store can be applied again to what is read; any other save saves what it has. A
+  // save of what was read locates the file afresh; otherwise the lock's look at it stands.
+  const bool reread = lock.changed() && CurrentStore() != nullptr;
+  if (reread) Reread(KAVIX_RESULT_MERGED);
+  if (SaveAndKeepUnsaved(reread ? nullptr : &lock) && !lock.held()) {
+    SetResult(KAVIX_RESULT_UNLOCKED);
+  }
 }
 
 bool WouldPassSizeLimit(std::initializer_list<const std::string*> addedTexts) {

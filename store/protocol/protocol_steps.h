@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "store/protocol/runtime_file_protocol.h"
@@ -122,6 +123,13 @@ bool LocateTarget(const Session& session, Target& target);
 // succeeds. False where nothing may be read: another user's link or file in a shared
 // folder, a loop of links.
 bool LocateForReading(const Session& session, Target& target);
+// Looks again at a target that LocateTarget found at the session's own path (no link on the
+// way), where the folders' walk still stands (a merging store's look once it holds the lock):
+// true, with `target.info` the new look and stamped, where what stands there now is what
+// LocateTarget would take there (nothing, or a regular file of a trusted owner); false,
+// changing nothing, where only LocateTarget can tell (a link's target, a link or another
+// entry now, a failed look).
+bool LookAgain(const Session& session, Target& target);
 // Whether `owner` may choose what is read from a sticky world-writable folder owned by
 // `folderOwner` (outside such a folder anyone may): the process's user, root or the folder's
 // owner (Platform::mayTrustEntry, the one statement of the rule).
@@ -157,13 +165,16 @@ struct SaveDecision {
   bool located = false;  // whether the locate step found the target
   Target target;
 };
-SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing);
+// `located`, where given, stands for the locate step: a target that LookAgain just looked at.
+SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing,
+                        const Target* located = nullptr);
 
 // Saves `bytes` over the target by replacing it, or in place (see the protocol). With
 // `onlyIfMissing`, the file is made only while nothing stands there, never replaced. A save
 // that lands tells whether it replaced a version other than `session.known`, and makes what
-// it saved the known version.
-FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing);
+// it saved the known version. `located` as for DecideSave.
+FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing,
+                 const Target* located = nullptr);
 // Which version stands at the target: the locate step's own look where it tells (POSIX),
 // else one more look.
 Platform::FileStamp StampOf(const Target& target);
@@ -182,6 +193,16 @@ class SaveLock {
  private:
   Platform::FileHandle file_ = Platform::kInvalidFile;
   bool held_ = false;
+};
+// A merging store's lock with the target it was taken for.
+struct LockedTarget {
+  LockedTarget(const Session& session, Target located)
+      : target(std::move(located)), lock(session, target) {}
+  Target target;
+  SaveLock lock;
+  // Whether `target` is LookAgain's look once the lock was had: the save under the lock then
+  // goes there without walking the folders again.
+  bool lookedAgain = false;
 };
 // Keeps `bytes` (the unreadable file at the target) as the rejected copy beside it, a new
 // private file of this process (see the protocol). Returns whether the copy was made.

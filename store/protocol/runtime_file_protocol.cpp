@@ -171,9 +171,9 @@ FileOutcome WriteInPlaceBesideTemporary(FileSystem& files, Session& session, con
 
 // `target` gets where the save goes and `before` which version stood there, once located.
 FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissing,
-                      Target& target, Platform::FileStamp& before) {
+                      const Target* located, Target& target, Platform::FileStamp& before) {
   FileSystem& files = Platform::fileSystem();
-  const SaveDecision decision = DecideSave(session, bytes.size(), onlyIfMissing);
+  const SaveDecision decision = DecideSave(session, bytes.size(), onlyIfMissing, located);
   if (decision.refusal.kind != Kind::kSaved) return decision.refusal;
   target = decision.target;
   before = StampOf(target);
@@ -223,9 +223,15 @@ FileOutcome SaveSteps(Session& session, const SaveBytes& bytes, bool onlyIfMissi
 
 }  // namespace
 
-SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing) {
+SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool onlyIfMissing,
+                        const Target* located) {
   SaveDecision decision;
   FileOutcome& refusal = decision.refusal;
+  const auto locate = [&] {
+    if (located == nullptr) return LocateTarget(session, decision.target);
+    decision.target = *located;
+    return true;
+  };
   if (byteCount > kMaxRuntimeFileBytes) {
     refusal = OutcomeOf(Kind::kTooLarge);
   } else if (session.keepFileAsItIs) {
@@ -234,8 +240,7 @@ SaveDecision DecideSave(const Session& session, std::uint64_t byteCount, bool on
     // Past the file size limit the kernel would end the host (SIGXFSZ): no file is begun.
     refusal = OutcomeOf(Kind::kFailed);
     refusal.error = FileError::kFileSizeLimit;
-  } else if (!(decision.located = LocateTarget(session, decision.target)) ||
-             !MayBeSaved(decision.target)) {
+  } else if (!(decision.located = locate()) || !MayBeSaved(decision.target)) {
     refusal = RefusalOf(decision.target);
   } else if (decision.target.info.type == FileType::kRegular) {
     if (onlyIfMissing) {
@@ -433,6 +438,25 @@ bool LocateForReading(const Session& session, Target& target) {
   return true;
 }
 
+bool LookAgain(const Session& session, Target& target) {
+  if (target.path != session.path) return false;
+  FileSystem& files = Platform::fileSystem();
+  FileInfo at = files.info(target.path, false);
+  // LocateTarget's rules for what stands at the open's own path: nothing, or a regular file
+  // of an owner trusted in its folder. Anything else (a link now, a failed look, another
+  // user's file made since in a sticky world-writable folder) is for LocateTarget to judge.
+  const bool usable = at.type == FileType::kRegular ? TrustedOwner(session, session.stickyFolder,
+                                                                   session.folderOwner, at.owner)
+                                                    : IsMissing(at);
+  if (!usable) return false;
+  if (!at.stamped) {
+    at.stamp = files.stamp(target.path);
+    at.stamped = true;
+  }
+  target.info = at;
+  return true;
+}
+
 FileOutcome RefusalOf(const Target& target) {
   // LocateTarget's refusals: a stream or another user's entry in a sticky world-writable folder
   // stands where no runtime file may be, and a look that failed is that look's error.
@@ -483,11 +507,12 @@ Platform::FileStamp StampOf(const Target& target) {
   return target.info.stamped ? target.info.stamp : Platform::fileSystem().stamp(target.path);
 }
 
-FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing) {
+FileOutcome Save(Session& session, const SaveBytes& bytes, bool onlyIfMissing,
+                 const Target* located) {
   try {
     Target target;
     Platform::FileStamp before;
-    FileOutcome outcome = SaveSteps(session, bytes, onlyIfMissing, target, before);
+    FileOutcome outcome = SaveSteps(session, bytes, onlyIfMissing, located, target, before);
     if (outcome) {
       // What stood there was read or saved by this process, or another process has saved
       // since (a file removed meanwhile holds nothing to lose). The look after the save is
@@ -581,14 +606,14 @@ SavePlan PlanSave(const std::string& path, std::uint64_t byteCount) {
   }
 }
 
-FileOutcome SaveOpenFile(const SaveBytes& bytes) {
+FileOutcome SaveOpenFile(const SaveBytes& bytes, const MergeLock* lock) {
   Protocol::Session& session = Protocol::CurrentSession();
   if (session.path.empty()) {
     FileOutcome none;
     none.kind = FileOutcome::Kind::kNoFile;
     return none;
   }
-  return Protocol::Save(session, bytes, false);
+  return Protocol::Save(session, bytes, false, lock != nullptr ? lock->lookedAt() : nullptr);
 }
 
 const std::string& OpenRuntimeFilePath() {

@@ -129,6 +129,11 @@
 // FileRenameInfo where the system has none); syncFolder does nothing there; and stamp
 // (CreateFileW, GetFileInformationByHandle, CloseHandle) before and after the save, since
 // only a handle tells the file id.
+// A merging save (runtime_file_sharing.cpp: what it adds on Linux) adds on Windows: the lock
+// file's open (CreateFileW, GetFileInformationByHandle, GetFileType, GetKernelObjectSecurity),
+// LockFileEx of the turn and of the lock and UnlockFileEx of the turn, one more info of the
+// target (the look before the lock; the look once the lock is had is the save's own, with its
+// stamp), then UnlockFileEx and CloseHandle: eleven calls.
 //
 // WHAT A CRASH LEAVES, at each step of a save: before the rename, the old file whole and a
 // temporary (complete or not) that the next open removes; after it, the new file whole and
@@ -384,9 +389,11 @@ struct OpenedRuntimeFile {
 // meanwhile is read), and removes leftovers. Never throws.
 OpenedRuntimeFile OpenRuntimeFileOnDisk(const std::string& path, const std::string& freshBytes);
 
+class MergeLock;
 // Saves `bytes` to the runtime file that the last OpenRuntimeFileOnDisk opened, with what it
-// learned. Never throws.
-FileOutcome SaveOpenFile(const SaveBytes& bytes);
+// learned. Under `lock`, where the lock's look found the file at the open's own path, the
+// save goes there without locating the file again. Never throws.
+FileOutcome SaveOpenFile(const SaveBytes& bytes, const MergeLock* lock = nullptr);
 
 // The absolute path that the last open made of its path; empty before any.
 const std::string& OpenRuntimeFilePath();
@@ -406,16 +413,17 @@ bool OpenFileChanged();
 ReadResult RereadOpenFile();
 
 namespace Protocol {
-class SaveLock;
-}
+struct LockedTarget;
+struct Target;
+}  // namespace Protocol
 // The lock that makes a merging store's look, reread and save one step against other
 // merging processes: held from construction to destruction where it could be had within
 // KAVIX_RUNTIME_OPEN_WAIT_MS (runtime_file_sharing.cpp says who may use the lock file).
 class MergeLock {
  public:
   // The lock of the file the store has open; `changed()` then tells whether another version
-  // than the known one stood there once the lock was had (at no cost on POSIX: the look
-  // that located the file).
+  // than the known one stood there once the lock was had (one look, which at the open's own
+  // path is also the save's look at its target: see lookedAt).
   MergeLock();
   // The lock of the runtime file at `path` (the tool's changes).
   explicit MergeLock(const std::string& path);
@@ -425,9 +433,12 @@ class MergeLock {
 
   bool held() const;
   bool changed() const { return changed_; }
+  // The target as the look once the lock was had found it, where that look can stand for a
+  // save's locate step (the file at the open's own path, no link on the way); null otherwise.
+  const Protocol::Target* lookedAt() const;
 
  private:
-  Protocol::SaveLock* lock_ = nullptr;
+  Protocol::LockedTarget* locked_ = nullptr;
   bool changed_ = false;
 };
 

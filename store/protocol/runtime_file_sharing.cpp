@@ -9,18 +9,30 @@
 // then readable and writable by exactly the classes (user, group, other) that may write the
 // runtime file, and given the runtime file's owner and group where this process may. It is
 // used only when it is a regular file (never a link) of this user or of the runtime file's
-// owner that no class may write that may not write the runtime file: the entry is looked at
-// before it is opened, so another user's file planted there is never opened, and the opened
-// file must be the one looked at. Nothing ever removes it (two processes would otherwise lock
-// two files).
+// owner that no class may write that may not write the runtime file. In a sticky
+// world-writable folder the entry is looked at before it is opened, so another user's file
+// planted there is never opened, and the opened file must be the one looked at. Elsewhere only
+// the folder's writers can put anything at the name, and they may replace the runtime file
+// itself: the open never follows a link nor blocks, keeps only a regular file, and the
+// descriptor's own owner and mode decide, with no look before it. Nothing ever removes it (two
+// processes would otherwise lock two files). No handle stays open between calls.
 //
 // HOW LONG. The lock is waited for at most KAVIX_RUNTIME_OPEN_WAIT_MS, in looks 1 ms apart:
 // no lock call waits by itself, so no holder (a hung process, a planted file) can hold a
 // store longer. A process that ends holding it holds nobody up: the system drops its locks.
 // Looks alone would let a process that saves in a loop take the lock again before a waiter
-// looks; so a waiter first takes the second byte (its turn), and every store takes that turn
-// before the first byte, waiting while another holds it: the lock then passes in turns.
+// looks; so a waiter first takes the second byte (its turn), and a store takes the first byte
+// only while nobody else holds the turn (where neither is held, both bytes at once and the
+// turn let go at once, FileSystem::tryLockWhileNextFree), otherwise after taking the turn
+// itself, waiting while another holds it: the lock then passes in turns.
+//
+// WHAT IT COSTS a store of an unchanged file on Linux, in a folder that is not sticky and
+// world-writable: open and fstat of NAME.lock, the lock and the turn's unlock, one lstat of
+// the runtime file once the lock is had (which tells whether it changed and is the save's own
+// look at its target, whose folders the look before the lock walked), the unlock and close:
+// seven system calls beside the save's own (in a sticky folder, one lstat more).
 #include <chrono>
+#include <utility>
 
 #include "kavix_runtime.h"
 #include "store/protocol/protocol_steps.h"
@@ -65,43 +77,66 @@ bool SameFile(const FileInfo& first, const FileInfo& second) {
          first.stamp.identity == second.stamp.identity;
 }
 
+// The lock file made where none stood: given the runtime file's owner and group where this
+// process may, then its mode (after the owner: a change of owner may clear bits).
+void Prepare(FileSystem& files, const Session& session, const Target& target, FileHandle made,
+             const FileInfo& info) {
+  if (target.info.type == FileType::kRegular &&
+      (target.info.owner != session.user || target.info.group != info.group)) {
+    files.setOwner(made, target.info.owner, target.info.group);
+  }
+  files.setMode(made, LockMode(session, target));
+}
+
 FileHandle OpenLock(const Session& session, const Target& target) {
   FileSystem& files = Platform::fileSystem();
   const std::string path = target.prefix + LockName(target.name, target.nameLimit);
+  // In a sticky world-writable folder (or one that this open did not look at: a link's) the
+  // entry is looked at before it is opened, so that another user's file there is never
+  // opened. Elsewhere only those who may write the folder can put an entry at the name, and
+  // they may rename the runtime file itself: the open looks for itself, never following a
+  // link nor blocking, and the descriptor's owner and access decide.
+  const bool lookFirst = session.stickyFolder || target.prefix != session.prefix;
   // Twice: a lock file that another process makes between the look and the make is opened.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const FileInfo standing = files.info(path, false);
+    FileInfo standing;
+    standing.type = FileType::kRegular;
+    if (lookFirst) {
+      standing = files.info(path, false);
+      if (!IsMissing(standing) && !Usable(session, target, standing)) return kInvalidFile;
+    }
     FileError error = FileError::kNone;
-    if (IsMissing(standing)) {
-      const FileHandle made = files.openLockFile(path, true, error);
-      if (made == kInvalidFile) {
-        if (error == FileError::kExists) continue;
+    FileInfo info;
+    if (!IsMissing(standing)) {
+      const FileHandle opened = files.openLockFile(path, false, error, info);
+      if (opened != kInvalidFile) {
+        // Where the platform tells no identity of a look by name, the handle's own owner and
+        // access decide.
+        if (Usable(session, target, info) &&
+            (!lookFirst || !standing.stamped || SameFile(standing, info))) {
+          return opened;
+        }
+        files.close(opened);
         return kInvalidFile;
       }
-      if (target.info.type == FileType::kRegular &&
-          (target.info.owner != session.user || target.info.group != files.info(made).group)) {
-        files.setOwner(made, target.info.owner, target.info.group);
-      }
-      files.setMode(made, LockMode(session, target));
+      // Gone since the look, or never there: made below.
+      if (error != FileError::kMissing) return kInvalidFile;
+    }
+    const FileHandle made = files.openLockFile(path, true, error, info);
+    if (made != kInvalidFile) {
+      Prepare(files, session, target, made, info);
       return made;
     }
-    if (!Usable(session, target, standing)) return kInvalidFile;
-    const FileHandle opened = files.openLockFile(path, false, error);
-    if (opened == kInvalidFile) return kInvalidFile;
-    const FileInfo info = files.info(opened);
-    // Where the platform tells no identity of a look by name, the handle's own owner and
-    // access decide.
-    if (Usable(session, target, info) && (!standing.stamped || SameFile(standing, info))) {
-      return opened;
-    }
-    files.close(opened);
-    return kInvalidFile;
+    if (error != FileError::kExists) return kInvalidFile;
   }
   return kInvalidFile;
 }
 
-// Takes the turn, then the lock, by the deadline.
+// Takes the turn, then the lock, by the deadline; where nobody holds either, both in one
+// step that leaves the turn free.
 bool Acquire(FileSystem& files, FileHandle file) {
+  static_assert(kTurnByte == kLockByte + 1, "the turn is the byte after the lock");
+  if (files.tryLockWhileNextFree(file, kLockByte)) return true;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(KAVIX_RUNTIME_OPEN_WAIT_MS);
   bool turn = false;
@@ -184,9 +219,12 @@ MergeLock::MergeLock() {
       changed_ = OpenFileChanged();
       return;
     }
-    lock_ = new Protocol::SaveLock(session, target);
+    locked_ = new Protocol::LockedTarget(session, std::move(target));
     // Looked at once the lock is had: a save that landed before it is seen.
-    changed_ = OpenFileChanged();
+    locked_->lookedAgain = Protocol::LookAgain(session, locked_->target);
+    changed_ = locked_->lookedAgain
+                   ? session.knownLost || Protocol::StampOf(locked_->target) != session.known
+                   : OpenFileChanged();
   } catch (...) {
     changed_ = true;
   }
@@ -197,19 +235,23 @@ MergeLock::MergeLock(const std::string& path) {
     Protocol::Session session;
     Protocol::Target target;
     if (!Protocol::Learn(path, session) || !Protocol::LocateTarget(session, target)) return;
-    lock_ = new Protocol::SaveLock(session, target);
+    locked_ = new Protocol::LockedTarget(session, std::move(target));
     changed_ = true;
   } catch (...) {
-    lock_ = nullptr;
+    locked_ = nullptr;
   }
 }
 
 MergeLock::~MergeLock() {
-  delete lock_;
+  delete locked_;
 }
 
 bool MergeLock::held() const {
-  return lock_ != nullptr && lock_->held();
+  return locked_ != nullptr && locked_->lock.held();
+}
+
+const Protocol::Target* MergeLock::lookedAt() const {
+  return locked_ != nullptr && locked_->lookedAgain ? &locked_->target : nullptr;
 }
 
 }  // namespace Store

@@ -8,16 +8,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "faulty_file_system.h"
 #include "kavix_runtime.h"
+#include "platform/file_system.h"
 #include "store/call_result.h"
 #include "store/store_calls.h"
 #include "store_fixture.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,6 +232,7 @@ TEST_F(SharingTest, AReloadKeepsAStoreWhoseSaveFailed) {
       [&] {
         Store::OpenRuntimeFile(file.c_str());
         ::chmod(file.c_str(), 0444);
+        Store::BeginCall();
         Store::SaveSystemID("kept");
         if (Store::LastResult() != KAVIX_RESULT_NO_PERMISSION) {
           std::fprintf(stderr, "the failed save: %s\n", Store::LastResultText());
@@ -297,8 +304,191 @@ TEST_F(SharingTest, TheLockFileLetsExactlyTheRuntimeFilesWritersLock) {
   EXPECT_EQ(result(), KAVIX_RESULT_UNLOCKED);
 }
 
+// What stands at the lock file's name in a folder that only its writers may change: used
+// only where it is a regular file of this user (or of the runtime file's owner) that no other
+// class may write, never through a link, and never waited for.
+TEST_F(SharingTest, WhatStandsAtTheLockFilesNameIsUsedOnlyWhereItMayBe) {
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& lock, const std::string& elsewhere);
+    int result;
+  };
+  const Case cases[] = {
+      {"nothing: the store makes it", [](const std::string&, const std::string&) {},
+       KAVIX_RESULT_OK},
+      {"this user's lock file",
+       [](const std::string& lock, const std::string&) {
+         std::ofstream(lock) << "";
+         ::chmod(lock.c_str(), 0600);
+       },
+       KAVIX_RESULT_OK},
+      {"a link to a file elsewhere",
+       [](const std::string& lock, const std::string& elsewhere) {
+         std::ofstream(elsewhere) << "elsewhere";
+         ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+       },
+       KAVIX_RESULT_UNLOCKED},
+      {"a dangling link",
+       [](const std::string& lock, const std::string& elsewhere) {
+         ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+       },
+       KAVIX_RESULT_UNLOCKED},
+      {"a FIFO",
+       [](const std::string& lock, const std::string&) {
+         ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+       },
+       KAVIX_RESULT_UNLOCKED},
+      {"a folder", [](const std::string& lock, const std::string&) { fs::create_directory(lock); },
+       KAVIX_RESULT_UNLOCKED},
+      {"another user's file",
+       [](const std::string& lock, const std::string&) {
+         std::ofstream(lock) << "";
+         ASSERT_EQ(::chown(lock.c_str(), TestSupport::kOtherUser.uid, TestSupport::kOtherUser.gid),
+                   0);
+         ::chmod(lock.c_str(), 0600);
+       },
+       KAVIX_RESULT_UNLOCKED},
+  };
+  const std::string lock = path("runtime.xml.lock");
+  const std::string elsewhere = path("elsewhere");
+  Store::SetSharing(KAVIX_SHARING_MERGE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(lock);
+    fs::remove(elsewhere);
+    folder().write(kFileName, ProfileRuntimeFileBytes("Speech"));
+    c.plant(lock, elsewhere);
+    open();
+    const auto start = std::chrono::steady_clock::now();
+    Store::BeginCall();
+    Store::SaveSystemID("id");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result(), c.result) << Store::LastResultText();
+    EXPECT_LT(took, std::chrono::milliseconds(KAVIX_RUNTIME_OPEN_WAIT_MS));
+    EXPECT_NE(fileBytes().value_or("").find("\"id\""), std::string::npos) << "not saved";
+    // A link's target is never made nor written.
+    const std::optional<std::string> target = folder().read("elsewhere");
+    EXPECT_TRUE(!target || *target == "elsewhere") << *target;
+    struct stat made {};
+    if (c.result == KAVIX_RESULT_OK) {
+      ASSERT_EQ(::lstat(lock.c_str(), &made), 0);
+      EXPECT_TRUE(S_ISREG(made.st_mode));
+    }
+    Store::CloseRuntimeFile();
+  }
+}
+
+// The real file system, doing `action` once just before a store takes the lock: what another
+// process does while the store waits for it.
+class ActBeforeLock : public Platform::FileSystem {
+ public:
+  explicit ActBeforeLock(std::function<void()> action) : action_(std::move(action)) {}
+  bool tryLockWhileNextFree(Platform::FileHandle file, std::uint64_t offset) override {
+    if (action_) std::exchange(action_, nullptr)();
+    return Platform::FileSystem::tryLockWhileNextFree(file, offset);
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+// What stands at the path once the lock is had is judged by the rules of every save, whatever
+// the look before the lock found: a save of another process is merged, a link is followed as
+// links are, another user's file in a sticky world-writable folder is never written.
+TEST_F(SharingTest, WhatChangesWhileAStoreTakesTheLockIsJudgedAgain) {
+  const std::string shared = folder().filePath("shared");
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string inShared = shared + "/runtime.xml";
+  const std::string plain = path();
+  const std::string elsewhere = path("elsewhere.xml");
+  struct Case {
+    const char* what;
+    const std::string& file;
+    bool fileAtOpen;
+    std::function<void()> change;
+    int result;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"another process saved", plain, true, [&] { replaceWith("Movie"); }, KAVIX_RESULT_MERGED,
+       [&] {
+         const std::string saved = fileBytes().value_or("");
+         EXPECT_NE(saved.find("\"Movie\""), std::string::npos) << saved;
+         EXPECT_NE(saved.find("\"id\""), std::string::npos) << saved;
+       }},
+      {"a link now stands at the path", plain, true,
+       [&] {
+         folder().write("elsewhere.xml", ProfileRuntimeFileBytes("Music"));
+         fs::remove(plain);
+         fs::create_symlink(elsewhere, plain);
+       },
+       KAVIX_RESULT_MERGED,
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(plain));
+         const std::string saved = folder().read("elsewhere.xml").value_or("");
+         EXPECT_NE(saved.find("\"Music\""), std::string::npos) << saved;
+         EXPECT_NE(saved.find("\"id\""), std::string::npos) << saved;
+       }},
+      {"another user's file now stands in a sticky folder", inShared, false,
+       [&] {
+         std::ofstream(inShared) << "planted";
+         ASSERT_EQ(
+             ::chown(inShared.c_str(), TestSupport::kOtherUser.uid, TestSupport::kOtherUser.gid),
+             0);
+       },
+       KAVIX_RESULT_NOT_A_FILE,
+       [&] {
+         std::ifstream in(inShared);
+         std::string content;
+         std::getline(in, content);
+         EXPECT_EQ(content, "planted");
+       }},
+  };
+  Store::SetSharing(KAVIX_SHARING_MERGE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(c.file);
+    if (c.fileAtOpen) folder().write(kFileName, ProfileRuntimeFileBytes("Speech"));
+    Store::OpenRuntimeFile(c.file.c_str());
+    {
+      ActBeforeLock acting(c.change);
+      const TestSupport::InstalledFileSystem installed(acting);
+      Store::BeginCall();
+      Store::SaveSystemID("id");
+    }
+    EXPECT_EQ(result(), c.result) << Store::LastResultText();
+    c.check();
+    Store::CloseRuntimeFile();
+  }
+}
+
+// Watches a file for opens (inotify): a look at its name opens nothing, an open is seen.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        watch_(fd_ >= 0 ? ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) : -1) {}
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool watching() const { return watch_ >= 0; }
+  // Whether the file was opened since the watch began.
+  bool opened() const {
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+  int watch_;
+};
+
 // Another user's file planted at the lock file's name in a sticky shared folder is never
-// used, and the store does not wait for it.
+// used, nor even opened (writable by all, an open would succeed), and the store does not
+// wait for it.
 TEST_F(SharingTest, APlantedLockFileInASharedFolderIsNotUsed) {
   using TestSupport::ChildResult;
   using TestSupport::kHostUser;
@@ -310,7 +500,9 @@ TEST_F(SharingTest, APlantedLockFileInASharedFolderIsNotUsed) {
   const std::string planted = file + ".lock";
   { std::ofstream(planted) << "planted"; }
   ASSERT_EQ(::chown(planted.c_str(), kOtherUser.uid, kOtherUser.gid), 0);
-  ::chmod(planted.c_str(), 0600);
+  ::chmod(planted.c_str(), 0666);
+  const OpenWatch watch(planted);
+  ASSERT_TRUE(watch.watching());
   const ChildResult ran = TestSupport::RunInChild(
       [&] {
         Store::SetSharing(KAVIX_SHARING_MERGE);
@@ -324,6 +516,7 @@ TEST_F(SharingTest, APlantedLockFileInASharedFolderIsNotUsed) {
       },
       kHostUser);
   EXPECT_EQ(ran, ChildResult::kSucceeded);
+  EXPECT_FALSE(watch.opened()) << "the planted file was opened";
   std::ifstream in(planted);
   std::string content;
   std::getline(in, content);

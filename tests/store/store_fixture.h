@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime_file.h"
+#include "store/call_result.h"
 #include "store/runtime_store.h"
 
 namespace StoreTest {
@@ -17,6 +18,9 @@ class StoreFileTest : public ::testing::Test {
  protected:
   static constexpr const char* kFileName = "runtime.xml";
 
+  // Each test begins as a host's call does: the last result that an earlier test left (a
+  // failure holds its place until a call begins) is not this test's.
+  void SetUp() override { Store::BeginCall(); }
   void TearDown() override { Store::CloseRuntimeFile(); }
 
   const TestFolder& folder() const { return folder_; }
