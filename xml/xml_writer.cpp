@@ -237,8 +237,16 @@ class LineWriter {
 
 // The bytes of a part as CR LF lines: its own and one more per line feed.
 std::uint64_t crLfBytes(std::string_view text) {
+  // Texts seldom hold a line feed: one memchr per part rather than a look at every byte.
   std::uint64_t lineFeeds = 0;
-  for (const char ch : text) lineFeeds += ch == '\n';
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (from < end) {
+    const void* found = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+    if (found == nullptr) break;
+    ++lineFeeds;
+    from = static_cast<const char*>(found) + 1;
+  }
   return text.size() + lineFeeds;
 }
 
