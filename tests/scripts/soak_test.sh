@@ -55,6 +55,7 @@ done
 cat >"$WORK/bin/linux/kavix_reliability_test" <<'FAKE'
 #!/usr/bin/env bash
 filter="${1#--gtest_filter=}"
+echo "$0" >>"$(dirname "$0")/../../../../ran"
 broken=0 seen=2 lost=0 failures=0 verdict="[  PASSED  ] 1 test."
 case "${PLANTED:-}" in
 broken) broken=1 ;;
@@ -95,6 +96,10 @@ check_case() {
     checks=$((checks + 1))
     [[ $(grep -cE ' linux +passed ' "$output") -eq 6 ]] || fail "not every row passed: $(cat "$output")"
   fi
+  # The tests ran from the run's own copies, never from the build folder.
+  checks=$((checks + 1))
+  [[ -s "$WORK/soak-$case_name/ran" ]] && ! grep -qv "^$WORK/soak-$case_name/runs/[^/]*/programs/linux/" \
+    "$WORK/soak-$case_name/ran" || fail "the tests ran from: $(cat "$WORK/soak-$case_name/ran" 2>&1)"
 }
 
 check_case clean "" 0 ""
