@@ -33,7 +33,8 @@
 #
 # Exit codes: 0 when nothing failed; 1 when a fuzzer crashed, timed out, ran out of memory or
 # found a difference, a test failed or was skipped, or its figures show a broken file, a lost
-# setting or a temporary file left behind; 2 for a wrong command line; 3 when a build failed.
+# setting or a temporary file left behind; 2 for a wrong command line or a work folder that
+# another run is using; 3 when a build failed.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 3
@@ -154,6 +155,13 @@ case "$work/" in
   exit 2
   ;;
 esac
+# One run at a time in a work folder: runs share its corpora and its Wine prefix, whose
+# server a run stops at its end.
+exec 9>"$work/lock" || exit 2
+if ! flock -n 9; then
+  echo "soak.sh: another run is using $work; give this one its own --work" >&2
+  exit 2
+fi
 run="$work/runs/$(date -u +%Y%m%dT%H%M%SZ)"
 mkdir -p "$run" || exit 2
 pin=(taskset -c "$cpus")

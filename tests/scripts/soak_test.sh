@@ -116,6 +116,19 @@ case_name=usage
 status=$?
 checks=$((checks + 1))
 [[ $status -eq 2 ]] || fail "--seconds soon: exit code $status, expected 2"
+# A second run in a work folder that a run is using is refused, before it builds or runs anything.
+case_name=busy_work_folder
+mkdir -p "$WORK/soak-busy"
+(
+  flock 9
+  PLANTED="" SOAK_FUZZ_BIN="$WORK/bin/fuzz" SOAK_LINUX_BIN="$WORK/bin/linux" \
+    "$SOAK" --no-build --platforms linux --seconds 1 --cpus 0 --work "$WORK/soak-busy" \
+    >"$WORK/busy.out" 2>&1
+  echo $? >"$WORK/busy.status"
+) 9>"$WORK/soak-busy/lock"
+checks=$((checks + 1))
+[[ $(cat "$WORK/busy.status") -eq 2 ]] && grep -q 'another run is using' "$WORK/busy.out" &&
+  [[ ! -e "$WORK/soak-busy/runs" ]] || fail "status $(cat "$WORK/busy.status"): $(cat "$WORK/busy.out")"
 "$SOAK" --help >"$WORK/help.out" 2>&1
 status=$?
 checks=$((checks + 1))
