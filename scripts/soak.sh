@@ -28,11 +28,13 @@
 #
 # The corpora grow in WORK/corpus/TARGET from run to run (the seeds in fuzz/corpus are read,
 # never written). A crashing job is replaced (libFuzzer's -fork with -ignore_crashes) and its
-# input kept in WORK/crashes/TARGET. Each run's logs are in WORK/runs/TIME.
+# input kept in WORK/crashes/TARGET. Each run's logs are in WORK/runs/TIME, with the copies of
+# the programs it runs (WORK/runs/TIME/programs): a build meanwhile changes nothing under it.
 #
 # Exit codes: 0 when nothing failed; 1 when a fuzzer crashed, timed out, ran out of memory or
 # found a difference, a test failed or was skipped, or its figures show a broken file, a lost
-# setting or a temporary file left behind; 2 for a wrong command line; 3 when a build failed.
+# setting or a temporary file left behind; 2 for a wrong command line or a work folder that
+# another run is using; 3 when a build failed.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 3
@@ -153,6 +155,13 @@ case "$work/" in
   exit 2
   ;;
 esac
+# One run at a time in a work folder: runs share its corpora and its Wine prefix, whose
+# server a run stops at its end.
+exec 9>"$work/lock" || exit 2
+if ! flock -n 9; then
+  echo "soak.sh: another run is using $work; give this one its own --work" >&2
+  exit 2
+fi
 run="$work/runs/$(date -u +%Y%m%dT%H%M%SZ)"
 mkdir -p "$run" || exit 2
 pin=(taskset -c "$cpus")
@@ -175,6 +184,36 @@ if [[ $build -eq 1 ]]; then
   build_preset fuzz "${TARGETS[@]}"
   [[ $run_linux -eq 1 ]] && build_preset linux kavix_reliability_test runtime_worker
   [[ $run_windows -eq 1 ]] && build_preset windows kavix_reliability_test runtime_worker
+fi
+
+# ---- the run's own copies of its programs ----------------------------------------------
+# A run executes copies of the programs in its log folder, so that a build in the same tree
+# while it runs (it may run for hours) changes nothing under it: a DLL or shared object
+# rewritten under a starting worker makes that worker fail to load. The Linux programs find
+# the library's copy through LD_LIBRARY_PATH, which comes before the build folder their
+# RUNPATH names; a Windows program loads the DLL beside it.
+# copy_programs NAME FOLDER PATTERN...: copies the matching files into $run/programs/NAME and
+# prints that folder.
+copy_programs() {
+  local name="$1" from="$2" file
+  shift 2
+  local to="$run/programs/$name"
+  mkdir -p "$to" || exit 2
+  for pattern in "$@"; do
+    for file in "$from"/$pattern; do
+      [[ -e $file ]] && { cp -L "$file" "$to/" || exit 2; }
+    done
+  done
+  echo "$to"
+}
+fuzz_bin=$(copy_programs fuzz "$fuzz_bin" "${TARGETS[@]}") || exit 2
+if [[ $run_linux -eq 1 ]]; then
+  linux_bin=$(copy_programs linux "$linux_bin" kavix_reliability_test runtime_worker \
+    'libkavix_runtime.so*') || exit 2
+fi
+if [[ $run_windows -eq 1 ]]; then
+  windows_bin=$(copy_programs windows "$windows_bin" kavix_reliability_test.exe \
+    runtime_worker.exe '*.dll') || exit 2
 fi
 
 # ---- fuzzers ------------------------------------------------------------------------------
@@ -212,7 +251,8 @@ run_test() {
   local platform="$1" name="$2" filter="$3"
   local -a program
   if [[ $platform == linux ]]; then
-    program=("$linux_bin/kavix_reliability_test")
+    program=(env "LD_LIBRARY_PATH=$linux_bin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+      "$linux_bin/kavix_reliability_test")
   else
     program=("$wine_run" --prefix "$work/wineprefix" "$windows_bin/kavix_reliability_test.exe")
   fi

@@ -55,6 +55,7 @@ done
 cat >"$WORK/bin/linux/kavix_reliability_test" <<'FAKE'
 #!/usr/bin/env bash
 filter="${1#--gtest_filter=}"
+echo "$0" >>"$(dirname "$0")/../../../../ran"
 broken=0 seen=2 lost=0 failures=0 verdict="[  PASSED  ] 1 test."
 case "${PLANTED:-}" in
 broken) broken=1 ;;
@@ -95,6 +96,10 @@ check_case() {
     checks=$((checks + 1))
     [[ $(grep -cE ' linux +passed ' "$output") -eq 6 ]] || fail "not every row passed: $(cat "$output")"
   fi
+  # The tests ran from the run's own copies, never from the build folder.
+  checks=$((checks + 1))
+  [[ -s "$WORK/soak-$case_name/ran" ]] && ! grep -qv "^$WORK/soak-$case_name/runs/[^/]*/programs/linux/" \
+    "$WORK/soak-$case_name/ran" || fail "the tests ran from: $(cat "$WORK/soak-$case_name/ran" 2>&1)"
 }
 
 check_case clean "" 0 ""
@@ -111,6 +116,19 @@ case_name=usage
 status=$?
 checks=$((checks + 1))
 [[ $status -eq 2 ]] || fail "--seconds soon: exit code $status, expected 2"
+# A second run in a work folder that a run is using is refused, before it builds or runs anything.
+case_name=busy_work_folder
+mkdir -p "$WORK/soak-busy"
+(
+  flock 9
+  PLANTED="" SOAK_FUZZ_BIN="$WORK/bin/fuzz" SOAK_LINUX_BIN="$WORK/bin/linux" \
+    "$SOAK" --no-build --platforms linux --seconds 1 --cpus 0 --work "$WORK/soak-busy" \
+    >"$WORK/busy.out" 2>&1
+  echo $? >"$WORK/busy.status"
+) 9>"$WORK/soak-busy/lock"
+checks=$((checks + 1))
+[[ $(cat "$WORK/busy.status") -eq 2 ]] && grep -q 'another run is using' "$WORK/busy.out" &&
+  [[ ! -e "$WORK/soak-busy/runs" ]] || fail "status $(cat "$WORK/busy.status"): $(cat "$WORK/busy.out")"
 "$SOAK" --help >"$WORK/help.out" 2>&1
 status=$?
 checks=$((checks + 1))
