@@ -14,12 +14,14 @@
 // What it holds is bounded by what it holds live: the inputs (each the size of its text and
 // one byte, the room of a file that grew while it was read at most half as much again), the
 // chunks that bulk builds cut (never more than those builds' trees, plus the unused end of
-// each chunk, less than kLargestSmallBlock), every block taken since with its 16-byte header
-// (at most twice its size: the smallest block a tree asks for outside a parse is a 64-byte
-// record), and the render buffer. No freed block is kept for a size class beyond the chunks:
-// however many sizes a text walks through, stores that keep the document's shape (a store
-// replaces one element or record by one of the same shape) hold at most the inputs plus twice
-// the live blocks plus one chunk. Destroying the memory frees every input, chunk and block at
+// each chunk, less than kLargestSmallBlock), every block taken since with its 16-byte header,
+// and the render buffer. The smallest block, 8 bytes (a stored string of up to 7 bytes and
+// its NUL), is held with three times its size; an element or record with its stored strings,
+// what a store adds, is held with at most twice what it uses, its object being at least 64
+// bytes (a record of two 1-byte strings uses 80 bytes and is held with 128). No freed block
+// is kept for a size class beyond the chunks: however many sizes a text walks through, stores
+// that keep the document's shape (a store replaces one element or record by one of the same
+// shape) hold at most the inputs plus twice the live blocks plus one chunk. Destroying the memory frees every input, chunk and block at
 // once, without a look at what they hold.
 //
 // Blocks are aligned to 8 bytes, large blocks to any fundamental alignment; a request for more
