@@ -1,6 +1,7 @@
 // The ordered lists of the element tree: an element's attribute records and its child elements,
 // linked through the members themselves (each has a next and a previous link), so that a list
-// entry takes no memory of its own. A member is in at most one list. Appending and removing
+// entry takes no memory of its own. The list holds only its first member, whose previous link
+// is the last member: one pointer per list. A member is in at most one list. Appending and removing
 // by position are constant time, a member's pointer stays valid while it is listed, and
 // iteration runs in the order members were appended. The list owns nothing: the element that
 // holds it destroys its members (xml/xml_element.h).
@@ -57,7 +58,7 @@ class XmlList {
   bool empty() const noexcept { return first_ == nullptr; }
   // The first and last member; the list must not be empty.
   T* front() const noexcept { return first_; }
-  T* back() const noexcept { return last_; }
+  T* back() const noexcept { return first_->previous_; }
   // Counts the members: linear.
   std::size_t size() const noexcept {
     std::size_t count = 0;
@@ -85,7 +86,7 @@ class XmlList {
   }
   // Unlinks the first (last) member; the list must not be empty.
   void pop_front() noexcept { unlink(first_); }
-  void pop_back() noexcept { unlink(last_); }
+  void pop_back() noexcept { unlink(first_->previous_); }
 
  private:
   friend class XmlElement;
@@ -95,43 +96,44 @@ class XmlList {
   // Links `member`, which is in no list, at the end. Only the element checks what joins it.
   void push_back(T* member) noexcept {
     member->next_ = nullptr;
-    member->previous_ = last_;
-    if (last_ != nullptr) {
-      last_->next_ = member;
-    } else {
+    if (first_ == nullptr) {
+      member->previous_ = member;
       first_ = member;
+      return;
     }
-    last_ = member;
+    T* const last = first_->previous_;
+    member->previous_ = last;
+    last->next_ = member;
+    first_->previous_ = member;
   }
   // Links the members `first` to `last`, chained by their links, at the front.
   void prependChain(T* first, T* last) noexcept {
-    first->previous_ = nullptr;
+    T* const end = first_ != nullptr ? first_->previous_ : last;
     last->next_ = first_;
-    if (first_ != nullptr) {
-      first_->previous_ = last;
-    } else {
-      last_ = last;
-    }
+    if (first_ != nullptr) first_->previous_ = last;
+    first->previous_ = end;
     first_ = first;
   }
   // Empties the list, leaving its members' links as they stand.
-  void release() noexcept { first_ = last_ = nullptr; }
+  void release() noexcept { first_ = nullptr; }
   void unlink(T* member) noexcept {
-    if (member->previous_ != nullptr) {
-      member->previous_->next_ = member->next_;
+    T* const after = member->next_;
+    T* const before = member->previous_;  // the last member, for the first
+    if (member == first_) {
+      first_ = after;
+      if (after != nullptr) after->previous_ = before;
     } else {
-      first_ = member->next_;
-    }
-    if (member->next_ != nullptr) {
-      member->next_->previous_ = member->previous_;
-    } else {
-      last_ = member->previous_;
+      before->next_ = after;
+      if (after != nullptr) {
+        after->previous_ = before;
+      } else {
+        first_->previous_ = before;  // it was the last
+      }
     }
     member->next_ = member->previous_ = nullptr;
   }
 
-  T* first_ = nullptr;
-  T* last_ = nullptr;
+  T* first_ = nullptr;  // its previous link is the last member
 };
 
 }  // namespace Orlo
