@@ -77,10 +77,11 @@
 ** Outside such folders nothing changes: whoever may write the folder may rename its files
 ** anyway. A service and its users' programs that share one file should keep it in a folder
 ** that is not world-writable (say, the service's folder, writable by a group of the users);
-** in a sticky world-writable folder, the folder's owner (the service's user) makes the file and grants the users write access to it, since a
-** file made by one user is used by the other users' programs only when that user owns the
-** folder. On Windows every symbolic link or junction at the path is followed (its folder's
-** access list decides who could plant one).
+** in a sticky world-writable folder, the folder's owner (the service's user) makes the file
+** and grants the users write access to it, since a file made by one user is used by the
+** other users' programs only when that user owns the folder. On Windows every symbolic link
+** or junction at the path is followed (its folder's access list decides who could plant
+** one).
 **   A look at the path that fails otherwise than "no such file" (an I/O error, a refused
 ** search, a stale network handle) stops that save and leaves the file as it was; the next
 ** store looks again. An open whose look fails reads the path as it is named.
@@ -355,12 +356,12 @@ extern "C" {
 **
 ** Results: KAVIX_RESULT_OK for a runtime file read; KAVIX_RESULT_CREATED for a fresh file
 ** saved (_SAVED_NOT_FLUSHED where its folder could not be flushed); KAVIX_RESULT_KEPT_BAD,
-** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY for a
-*missing folder or an empty path. Failures, with a fresh
-** document open in memory: KAVIX_RESULT_NOT_A_FILE (a folder, FIFO, device or socket, a
-** refused link, a path naming no file), _TOO_LARGE, _NO_PERMISSION (may not be read, or
-** locked), _UNREADABLE_KEPT (unreadable and not kept aside, or still torn beside a live save),
-** _OUT_OF_MEMORY, and, when the fresh file could not be saved, the save's code.
+** _REPAIRED, _WAITED and _LEFTOVER_REMOVED for what their names say; KAVIX_RESULT_IN_MEMORY
+** for a missing folder or an empty path. Failures, with a fresh document open in memory:
+** KAVIX_RESULT_NOT_A_FILE (a folder, FIFO, device or socket, a refused link, a path naming no
+** file), _TOO_LARGE, _NO_PERMISSION (may not be read, or locked), _UNREADABLE_KEPT
+** (unreadable and not kept aside, or still torn beside a live save), _OUT_OF_MEMORY, and, when
+** the fresh file could not be saved, the save's code.
 */
 KAVIX_RUNTIME_API void OpenRuntimeFile(const char* path);
 
@@ -551,11 +552,11 @@ KAVIX_RUNTIME_API void KavixReloadRuntimeFile(void);
 **   A call that meets several things reports its first failure, or else its most telling
 ** note, from the most telling: _REPLACED_CHANGES, _MERGED, _RELOADED, _UNLOCKED,
 ** _KEPT_DOCUMENT, _KEPT_BAD, _REPAIRED, _IN_MEMORY, _WAITED, _SAVED_NOT_FLUSHED,
-** _SAVED_IN_PLACE, _CREATED, _LEFTOVER_REMOVED, _NOT_STORED. A store reports KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed),
-** _TOO_LARGE (nothing changed), _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK,
-** _SAVED_IN_PLACE, _SAVED_NOT_FLUSHED, or a code from 104 up saying why the changed document
-** was not saved (the file keeps its last saved content; every later store tries again). A load
-*reports
+** _SAVED_IN_PLACE, _CREATED, _LEFTOVER_REMOVED, _NOT_STORED. A store reports
+** KAVIX_RESULT_NO_DOCUMENT, _REFUSED_TEXT (nothing changed), _TOO_LARGE (nothing changed),
+** _OUT_OF_MEMORY, or its save's result: KAVIX_RESULT_OK, _SAVED_IN_PLACE,
+** _SAVED_NOT_FLUSHED, or a code from 104 up saying why the changed document was not saved
+** (the file keeps its last saved content; every later store tries again). A load reports
 ** KAVIX_RESULT_OK, _NOT_STORED when it returns NULL with a document open, _NO_DOCUMENT,
 ** _REFUSED_TEXT for a NULL argument, or _OUT_OF_MEMORY. CloseRuntimeFile reports
 ** KAVIX_RESULT_OK.

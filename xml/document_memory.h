@@ -21,8 +21,8 @@
 // bytes (a record of two 1-byte strings uses 80 bytes and is held with 128). No freed block
 // is kept for a size class beyond the chunks: however many sizes a text walks through, stores
 // that keep the document's shape (a store replaces one element or record by one of the same
-// shape) hold at most the inputs plus twice the live blocks plus one chunk. Destroying the memory frees every input, chunk and block at
-// once, without a look at what they hold.
+// shape) hold at most the inputs plus twice the live blocks plus one chunk. Destroying the
+// memory frees every input, chunk and block at once, without a look at what they hold.
 //
 // Blocks are aligned to 8 bytes, large blocks to any fundamental alignment; a request for more
 // fails with std::bad_alloc. Used by one thread at a time, like the tree; nothing here takes a

@@ -297,9 +297,8 @@ TEST(ResultMapping, ARefusedTargetNamesItsCause) {
 
 // Every code of the header has a name and a text, and the texts are one line.
 TEST(ResultMapping, EveryCodeHasANameAndOneLineOfText) {
-  const int codes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,
-                       14,  100, 101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116,
-                       117};
+  const int codes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13, 14,
+                       100, 101, 102, 103, 104, 105, 110, 111, 112, 113, 114, 115, 116, 117};
   for (int code : codes) {
     ASSERT_NE(Store::ResultName(code), nullptr) << code;
     Store::BeginCall();
