@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/large_memory.h"
+
 namespace Bench {
 namespace {
 
@@ -34,7 +36,7 @@ void release(void* block) noexcept {
 
 std::size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + Platform::mappedMemoryBytes();
 }
 
 void startPeakTracking() {

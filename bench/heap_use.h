@@ -5,7 +5,8 @@
 
 namespace Bench {
 
-// Bytes of the process's heap in use now, malloc's block headers included (glibc's count).
+// Bytes of the process's heap in use now, malloc's block headers included (glibc's count),
+// and of the huge-page mappings that document memories hold (platform/large_memory.h).
 std::size_t heapInUse();
 
 // Tracks the bytes that operator new hands out from the call until stopPeakTracking, and

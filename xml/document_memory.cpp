@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/large_memory.h"
+
 namespace Orlo {
 namespace {
 
@@ -27,6 +29,7 @@ constexpr std::size_t roundUp(std::size_t bytes, std::size_t unit) {
 struct DocumentMemory::Chunk {
   Chunk* next;
   std::size_t bytes;
+  bool mapped;  // the end of the mapping, not a heap block
 };
 
 // A large block starts with its links, padded to its alignment; the caller's bytes follow.
@@ -49,16 +52,20 @@ constexpr std::size_t kLargeHeader = roundUp(sizeof(void*) * 2, alignof(std::max
 DocumentMemory::DocumentMemory(std::size_t expectedBytes) noexcept
     : firstChunkBytes_(
           roundUp(std::min(kChunkBytes, std::max(kSmallestChunkBytes, expectedBytes)), 1024)),
+      expectedBytes_(expectedBytes),
       pooled_(kPooled) {}
 
 DocumentMemory::~DocumentMemory() {
-  for (const std::pair<char*, std::size_t>& input : inputs_) delete[] input.first;
+  for (const std::pair<char*, std::size_t>& input : inputs_) {
+    if (input.first != mapping_) delete[] input.first;
+  }
   ::operator delete(static_cast<void*>(renderBuffer_));
   while (chunks_ != nullptr) {
     Chunk* chunk = chunks_;
     chunks_ = chunk->next;
-    ::operator delete(static_cast<void*>(chunk));
+    if (!chunk->mapped) ::operator delete(static_cast<void*>(chunk));
   }
+  Platform::unmapMemory(mapping_, mappingBytes_);
   while (large_ != nullptr) {
     LargeBlock* block = large_;
     large_ = block->next;
@@ -76,6 +83,10 @@ char* DocumentMemory::renderBuffer() {
 }
 
 char* DocumentMemory::newInput(std::size_t size) {
+  if (char* mapped = mapInput(size + 1)) {
+    mapped[size] = '\0';
+    return mapped;
+  }
   std::unique_ptr<char[]> bytes(new char[size + 1]);
   bytes[size] = '\0';
   char* const input = bytes.get();
@@ -88,6 +99,58 @@ void DocumentMemory::adoptInput(std::unique_ptr<char[]> bytes, std::size_t room)
   bytes.release();
   heldBytes_ += room;
   ++heldBlocks_;
+}
+
+char* DocumentMemory::mapInput(std::size_t room) noexcept {
+  const std::size_t page = Platform::hugePageBytes();
+  if (!pooled_ || page == 0 || mapping_ != nullptr || !inputs_.empty() || chunks_ != nullptr) {
+    return nullptr;
+  }
+  const std::size_t chunkStart = roundUp(room, 64);
+  const std::size_t wanted = chunkStart + kChunkHeader + expectedBytes_;
+  if (wanted < kMappedBytes || wanted < room) return nullptr;
+  // Where the records cannot grow, the heap path throws.
+  try {
+    inputs_.reserve(1);
+    chunkRanges_.reserve(1);
+  } catch (...) {
+    return nullptr;
+  }
+  char* const base = static_cast<char*>(Platform::mapMemory(wanted));
+  if (base == nullptr) return nullptr;
+  mapping_ = base;
+  mappingBytes_ = roundUp(wanted, page);
+  inputs_.emplace_back(base, room);
+  // The rest of the mapping is the first chunk, which the parse fills in order.
+  Chunk* chunk = reinterpret_cast<Chunk*>(base + chunkStart);
+  chunk->next = nullptr;
+  chunk->bytes = mappingBytes_ - chunkStart;
+  chunk->mapped = true;
+  chunks_ = chunk;
+  char* const raw = reinterpret_cast<char*>(chunk);
+  chunkRanges_.emplace_back(raw, raw + chunk->bytes);
+  next_ = raw + kChunkHeader;
+  end_ = raw + chunk->bytes;
+  heldBytes_ += mappingBytes_;
+  ++heldBlocks_;
+  return base;
+}
+
+void DocumentMemory::endBulk() noexcept {
+  // The mapping was sized from an estimate: what the tree did not need is given back.
+  if (mapping_ == nullptr || chunks_ == nullptr || !chunks_->mapped) return;
+  const std::size_t used = static_cast<std::size_t>(next_ - mapping_);
+  const std::size_t kept = Platform::trimMemory(mapping_, mappingBytes_, used);
+  if (kept >= mappingBytes_) return;
+  const std::size_t given = mappingBytes_ - kept;
+  mappingBytes_ = kept;
+  heldBytes_ -= given;
+  chunks_->bytes -= given;
+  end_ -= given;
+  const char* const raw = reinterpret_cast<const char*>(chunks_);
+  for (std::pair<const char*, const char*>& range : chunkRanges_) {
+    if (range.first == raw) range.second = end_;
+  }
 }
 
 bool DocumentMemory::holdsInput(const char* begin, const char* end) const noexcept {
@@ -120,6 +183,7 @@ DocumentMemory::Chunk* DocumentMemory::newChunk(std::size_t bytes) {
   Chunk* chunk = static_cast<Chunk*>(raw);
   chunk->next = chunks_;
   chunk->bytes = bytes;
+  chunk->mapped = false;
   chunks_ = chunk;
   heldBytes_ += bytes;
   ++heldBlocks_;

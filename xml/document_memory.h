@@ -45,6 +45,10 @@ class DocumentMemory final : public std::pmr::memory_resource {
   static constexpr std::size_t kChunkBytes = 64 * 1024;
   // Requests up to this size come from the chunks; larger ones are heap blocks of their own.
   static constexpr std::size_t kLargestSmallBlock = 4096;
+  // A first input that, with the tree expected, needs at least this much is one mapping of
+  // the system's in huge pages with the first chunk (see newInput), where the system gives
+  // them: below, a huge page's unused end would hold too much of the document's memory.
+  static constexpr std::size_t kMappedBytes = std::size_t{4} << 20;
 
   // Marks a bulk build (the parse of a tree) for its lifetime: new room is cut from chunks.
   // Takes no memory; a null memory marks nothing.
@@ -54,7 +58,7 @@ class DocumentMemory final : public std::pmr::memory_resource {
       if (memory_ != nullptr) ++memory_->bulkDepth_;
     }
     ~Bulk() {
-      if (memory_ != nullptr) --memory_->bulkDepth_;
+      if (memory_ != nullptr && --memory_->bulkDepth_ == 0) memory_->endBulk();
     }
     Bulk(const Bulk&) = delete;
     Bulk& operator=(const Bulk&) = delete;
@@ -64,9 +68,10 @@ class DocumentMemory final : public std::pmr::memory_resource {
   };
 
   // Memory whose first chunk holds about `expectedBytes` (at least 1 KiB, at most
-  // kChunkBytes). Takes no heap memory until the first request.
+  // kChunkBytes; in a mapping, see newInput, all of it). Takes no memory until the first
+  // request.
   explicit DocumentMemory(std::size_t expectedBytes = 0) noexcept;
-  // Frees every chunk and large block.
+  // Frees every input, chunk, large block and mapping.
   ~DocumentMemory() override;
 
   DocumentMemory(const DocumentMemory&) = delete;
@@ -86,11 +91,20 @@ class DocumentMemory final : public std::pmr::memory_resource {
   // Bytes taken of the heap and not yet given back: inputs, chunks, blocks of their own with
   // their headers, and the render buffer.
   std::size_t heldBytes() const noexcept { return heldBytes_; }
-  // Pieces held: inputs, chunks, blocks of their own and the render buffer.
+  // Pieces held: inputs, chunks, blocks of their own and the render buffer (the mapping, with
+  // the input and chunk it holds, is one).
   std::size_t heldBlocks() const noexcept { return heldBlocks_; }
+  // Bytes of the mapping that holds the first input and chunk (as trimmed), 0 without one;
+  // counted in heldBytes.
+  std::size_t mappedBytes() const noexcept { return mappingBytes_; }
 
   // A new input of `size` bytes, followed by a NUL, for the caller to fill and parse in place;
-  // held (and counted) until the memory is freed. Throws std::bad_alloc.
+  // held (and counted) until the memory is freed. Throws std::bad_alloc. The first input of
+  // a pooled memory that has taken nothing yet, when it and the tree expected need at least
+  // kMappedBytes, is the start of one mapping in huge pages (platform/large_memory.h) whose
+  // rest is the first chunk, so that the text and the tree built from it fault few pages;
+  // when the outermost bulk build ends, what the tree left of the mapping is given back at
+  // a huge page's end. Where the system gives no huge pages, it is a heap block as any.
   char* newInput(std::size_t size);
   // Holds `bytes` (a new[] array of `room` bytes) as an input, as newInput's. Throws
   // std::bad_alloc, the array then freed.
@@ -160,15 +174,22 @@ class DocumentMemory final : public std::pmr::memory_resource {
   void* allocateOwn(std::size_t rounded);
   // Whether `block` lies in a chunk.
   bool inChunk(const void* block) const noexcept;
+  // The first input and the room after it as one mapping, or null where none is given.
+  char* mapInput(std::size_t room) noexcept;
+  // Gives back the mapping's unused end, when the newest chunk is the mapping's.
+  void endBulk() noexcept;
 
   char* next_ = nullptr;  // the unused room of the newest chunk
   char* end_ = nullptr;
   Chunk* chunks_ = nullptr;
   LargeBlock* large_ = nullptr;
   char* renderBuffer_ = nullptr;
+  char* mapping_ = nullptr;  // the first input, then the first chunk
+  std::size_t mappingBytes_ = 0;
   std::vector<std::pair<char*, std::size_t>> inputs_;             // each new[] array and its room
   std::vector<std::pair<const char*, const char*>> chunkRanges_;  // sorted by start
   std::size_t firstChunkBytes_;
+  std::size_t expectedBytes_;
   std::size_t ownSmallBlocks_ = 0;  // small blocks of their own, held now
   int bulkDepth_ = 0;
   std::size_t heldBytes_ = 0;

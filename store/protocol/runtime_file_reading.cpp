@@ -20,22 +20,43 @@ namespace {
 
 using Platform::FileError;
 
-// The file's bytes as read: a buffer of the size the file announced (plus one byte, which
-// tells that it grew), never filled with zeros first and never moved once read.
+// The file's bytes as read, into the input of a new document whose memory will hold the tree
+// parsed from them: room for the size the file announced plus one byte (which tells that it
+// grew), never filled with zeros first and never moved once read. Only a file that grows
+// while it is read moves, to a heap array of more room that a new document adopts.
 struct FileBytes {
-  std::unique_ptr<char[]> data;
+  std::unique_ptr<Orlo::XmlElement> root;  // an empty document, whose memory holds `data`
+  char* data = nullptr;
+  std::unique_ptr<char[]> grown;  // the room of a file that grew, held by no document yet
   std::size_t size = 0;
   std::size_t room = 0;
 
-  std::string_view view() const { return std::string_view(data.get(), size); }
-  // Room for `wanted` bytes, keeping those read; only a file that grows while it is read
-  // needs more than the first room.
+  std::string_view view() const { return std::string_view(data, size); }
+  // Room for the `announced` bytes and one more, in a new document's memory.
+  void start(std::size_t announced) {
+    root.reset(
+        Orlo::XmlElement::newDocument({}, announced * Orlo::XmlElement::kTreeBytesPerTextByte));
+    data = Orlo::DocumentMemory::of(root->memory())->newInput(announced);
+    room = announced + 1;
+  }
+  // Room for `wanted` bytes, keeping those read.
   void reserve(std::size_t wanted) {
     if (wanted <= room) return;
     std::unique_ptr<char[]> larger(new char[wanted]);
-    if (size > 0) std::memcpy(larger.get(), data.get(), size);
-    data = std::move(larger);
+    if (size > 0) std::memcpy(larger.get(), data, size);
+    grown = std::move(larger);
+    data = grown.get();
     room = wanted;
+  }
+  // The document whose memory holds the bytes read, to parse them in place. Throws
+  // std::bad_alloc.
+  std::unique_ptr<Orlo::XmlElement> takeDocument() {
+    if (grown != nullptr) {
+      root.reset();
+      root.reset(Orlo::XmlElement::newDocument({}, size * Orlo::XmlElement::kTreeBytesPerTextByte));
+      Orlo::DocumentMemory::of(root->memory())->adoptInput(std::move(grown), room);
+    }
+    return std::move(root);
   }
 };
 
@@ -78,11 +99,10 @@ ReadFailure LoadBytes(const std::string& path, FileBytes& bytes, int& systemErro
     } else {
       // One byte more than announced, so that the read that fills the room is not the last:
       // a file read whole ends with a read that returns nothing.
-      bytes.reserve(static_cast<std::size_t>(announced) + 1);
+      bytes.start(static_cast<std::size_t>(announced));
       for (;;) {
         if (bytes.size == bytes.room) bytes.reserve(bytes.room + bytes.room / 2 + 4096);
-        const long long got =
-            files.read(file, bytes.data.get() + bytes.size, bytes.room - bytes.size);
+        const long long got = files.read(file, bytes.data + bytes.size, bytes.room - bytes.size);
         if (got < 0) failure = ReadFailure::kOther;
         if (got <= 0) break;
         bytes.size += static_cast<std::size_t>(got);
@@ -145,10 +165,8 @@ ReadResult ReadOnce(const std::string& path, bool keepBytes) {
     // The file's own bytes, each CR LF read as LF in the same pass. The cursor is kept, so
     // that a text that cannot be parsed says where parsing stopped.
     const std::size_t size = bytes.size;
-    std::unique_ptr<Orlo::XmlElement> root(
-        Orlo::XmlElement::newDocument({}, size * Orlo::XmlElement::kTreeBytesPerTextByte));
-    const char* const text = bytes.data.get();
-    Orlo::DocumentMemory::of(root->memory())->adoptInput(std::move(bytes.data), bytes.room);
+    std::unique_ptr<Orlo::XmlElement> root = bytes.takeDocument();
+    const char* const text = bytes.data;
     bytes = FileBytes();
     Orlo::Parser parser(text, static_cast<std::uint32_t>(size), Orlo::LineEnds::kCrLfAsLf);
     try {

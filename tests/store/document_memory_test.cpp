@@ -11,6 +11,7 @@
 
 #include "faulty_file_system.h"
 #include "memory_file_system.h"
+#include "platform/large_memory.h"
 #include "store/runtime_store.h"
 
 namespace StoreTest {
@@ -150,6 +151,57 @@ TEST(StoreDocumentMemoryTest, StoresWalkingEverySizeHoldWhatTheDocumentNeeds) {
   EXPECT_EQ(files.content(path), Store::RenderRuntimeFile(*Store::RuntimeRoot()));
   EXPECT_EQ(std::string(Store::LoadSelectedProfile()), Text(kLongest, 'p'));
   Store::CloseRuntimeFile();
+}
+
+// The file system in memory, its files announcing half their size when `halve` is set, as a
+// file that grows while it is read does.
+class GrowingFileSystem : public TestSupport::MemoryFileSystem {
+ public:
+  bool halve = false;
+
+  using MemoryFileSystem::info;
+  Platform::FileInfo info(Platform::FileHandle file) override {
+    Platform::FileInfo found = MemoryFileSystem::info(file);
+    if (halve) found.size /= 2;
+    return found;
+  }
+};
+
+// The open reads the file into its document's memory, where a large one is a mapping in huge
+// pages with the tree; a file that grew while it was read is read whole all the same.
+TEST(StoreDocumentMemoryTest, AnOpenReadsTheFileIntoItsDocumentsMemory) {
+  struct Case {
+    const char* label;
+    int endpoints;
+    bool grows;
+  };
+  const Case cases[] = {
+      {"small", 60, false},
+      {"small, grows while read", 60, true},
+      {"large", 60000, false},
+      {"large, grows while read", 60000, true},
+  };
+  const bool mapsLarge = Orlo::DocumentMemory::pooled() && Platform::hugePageBytes() != 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    GrowingFileSystem files;
+    TestSupport::InstalledFileSystem installed(files);
+    files.makeFolder("/runtime");
+    const std::string path = "/runtime/settings.xml";
+    files.setContent(path, RuntimeFile(c.endpoints));
+    files.halve = c.grows;
+    const std::size_t mappedBefore = Platform::mappedMemoryBytes();
+    Store::OpenRuntimeFile(path.c_str());
+    ASSERT_NE(Store::RuntimeRoot(), nullptr);
+    EXPECT_EQ(Store::RenderRuntimeFile(*Store::RuntimeRoot()), files.content(path));
+    // Only the file read at the size it announced is read into a mapping: a larger one
+    // moved to the heap, and its document adopted it there.
+    const bool mapped = mapsLarge && c.endpoints > 1000 && !c.grows;
+    EXPECT_EQ(DocumentMemory().mappedBytes() > 0, mapped);
+    EXPECT_EQ(Platform::mappedMemoryBytes() - mappedBefore, DocumentMemory().mappedBytes());
+    Store::CloseRuntimeFile();
+    EXPECT_EQ(Platform::mappedMemoryBytes(), mappedBefore);
+  }
 }
 
 }  // namespace

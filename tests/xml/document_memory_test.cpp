@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_memory.h"
 #include "tests/xml/test_support.h"
 #include "xml/xml_element.h"
 
@@ -58,6 +59,70 @@ TEST(DocumentMemoryTest, ParsedTreeTakesFewHeapBlocksAndItsRootGivesAllBack) {
   EXPECT_LE(memory.heldBytes(), text.size() + 1 + memory.usedBytes() * 2);
   EXPECT_LT(static_cast<double>(blocks) / 5000, 0.02);
   EXPECT_EQ(memoryOf(*root->children.front()->children.back()).owner(), root.get());
+  root.reset();
+  EXPECT_EQ(liveAllocations(), before);
+}
+
+// Huge pages off for its lifetime, as on a system that gives none.
+class WithoutHugePages {
+ public:
+  WithoutHugePages() { Platform::turnOffHugePages(true); }
+  ~WithoutHugePages() { Platform::turnOffHugePages(false); }
+  WithoutHugePages(const WithoutHugePages&) = delete;
+  WithoutHugePages& operator=(const WithoutHugePages&) = delete;
+};
+
+// About 4 MB of text: with the tree expected, past kMappedBytes.
+constexpr int kLargeDocumentEndpoints = 40000;
+
+TEST(DocumentMemoryTest, LargeParseHoldsItsTextAndTreeInOneMappingOfHugePages) {
+  if (!DocumentMemory::pooled() || Platform::hugePageBytes() == 0) {
+    GTEST_SKIP() << "this build keeps to the heap, or this system gives no huge pages";
+  }
+  const std::string text = wideDocument(kLargeDocumentEndpoints);
+  std::string onHeap;
+  {
+    const WithoutHugePages heap;
+    onHeap = XmlTest::describe(*std::unique_ptr<XmlElement>(XmlElement::parseText(text)));
+  }
+  const std::size_t mappedBefore = Platform::mappedMemoryBytes();
+  const long before = liveAllocations();
+  std::unique_ptr<XmlElement> root(XmlElement::parseText(text));
+  const long blocks = liveAllocations() - before;
+  DocumentMemory& memory = memoryOf(*root);
+  const std::size_t page = Platform::hugePageBytes();
+  ASSERT_GT(memory.mappedBytes(), 0u);
+  EXPECT_EQ(memory.mappedBytes() % page, 0u);
+  EXPECT_EQ(Platform::mappedMemoryBytes() - mappedBefore, memory.mappedBytes());
+  // The copy of the text is no heap block: the heap holds the memory object, its records of
+  // its chunks and inputs, and what the memory counts but the mapping (the root, made before
+  // the parse, and the chunks that followed the mapping's, if the tree outgrew it).
+  EXPECT_EQ(static_cast<std::size_t>(blocks), memory.heldBlocks() - 1 + 3);
+  EXPECT_LE(memory.heldBlocks(), 2 + memory.usedBytes() / (DocumentMemory::kChunkBytes - 4096));
+  // What the parse left of the mapping was given back, up to the end of its last huge page.
+  EXPECT_LT(memory.mappedBytes(), text.size() + 1 + memory.usedBytes() + page);
+  EXPECT_LE(memory.heldBytes(), memory.mappedBytes() + memory.usedBytes() + 64 * 1024);
+  EXPECT_EQ(XmlTest::describe(*root), onHeap);
+  root.reset();
+  EXPECT_EQ(Platform::mappedMemoryBytes(), mappedBefore);
+  EXPECT_EQ(liveAllocations(), before);
+}
+
+TEST(DocumentMemoryTest, LargeParseKeepsToTheHeapWhereNoHugePagesAreGiven) {
+  const WithoutHugePages heap;
+  const std::string text = wideDocument(kLargeDocumentEndpoints);
+  const std::size_t mappedBefore = Platform::mappedMemoryBytes();
+  const long before = liveAllocations();
+  std::unique_ptr<XmlElement> root(XmlElement::parseText(text));
+  DocumentMemory& memory = memoryOf(*root);
+  EXPECT_EQ(memory.mappedBytes(), 0u);
+  EXPECT_EQ(Platform::mappedMemoryBytes(), mappedBefore);
+  if (DocumentMemory::pooled()) {
+    // The memory object, its two records, and every piece it holds, the input one of them.
+    EXPECT_EQ(static_cast<std::size_t>(liveAllocations() - before), memory.heldBlocks() + 3);
+  }
+  EXPECT_EQ(root->findChild("peripheral")->children.size(),
+            static_cast<std::size_t>(kLargeDocumentEndpoints));
   root.reset();
   EXPECT_EQ(liveAllocations(), before);
 }
