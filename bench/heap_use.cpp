@@ -15,6 +15,7 @@ namespace {
 bool tracking = false;
 long long inUse = 0;
 long long peak = 0;
+std::size_t mappedAtStart = 0;
 
 void* allocate(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
@@ -42,12 +43,15 @@ std::size_t heapInUse() {
 void startPeakTracking() {
   inUse = 0;
   peak = 0;
+  mappedAtStart = Platform::mappedMemoryBytes();
   tracking = true;
 }
 
 std::size_t stopPeakTracking() {
   tracking = false;
-  return static_cast<std::size_t>(peak);
+  // A mapping is touched only up to the end it is trimmed to, so what it holds at the stop is
+  // the most of it that was ever resident.
+  return static_cast<std::size_t>(peak) + Platform::mappedMemoryBytes() - mappedAtStart;
 }
 
 }  // namespace Bench

@@ -10,7 +10,8 @@ namespace Bench {
 std::size_t heapInUse();
 
 // Tracks the bytes that operator new hands out from the call until stopPeakTracking, and
-// returns from stopPeakTracking the most that were in use at once above the start.
+// returns from stopPeakTracking the most that were in use at once above the start, plus the
+// document memories' mappings taken since and still held.
 void startPeakTracking();
 std::size_t stopPeakTracking();
 

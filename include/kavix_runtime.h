@@ -263,15 +263,18 @@
 ** byte of the file, the file's own bytes included): the file's bytes as read, which the
 ** tree's names, values and texts point into, the tree as read in heap blocks of up to 64 KiB,
 ** and what stores add since in heap blocks of their own, each given back as soon as a later
-** store replaces it. A save writes the file through one
-** buffer of 64 KiB that the document keeps, never a copy of the whole file. What an open
-** document holds, buffer included, is therefore at most what the file as read took plus
-** twice what stores have added since, plus 128 KiB: for stores that keep the document's
-** size (each store replaces a value), at most twice the document plus 128 KiB, whatever
-** lengths the stored texts walk through. The close
-** (CloseRuntimeFile, or an OpenRuntimeFile that replaces a document) gives all of it back
-** to the heap at once: nothing of a dropped document is kept (KAVIX_RUNTIME_KEPT_MEMORY_BYTES
-** is 0).
+** store replaces it. On Linux, where the system gives transparent huge pages ("always" or
+** "madvise"), a file of about 1.4 MB or more is read, with its tree, into one mapping of
+** 2 MiB pages instead, so that the first open in a process faults few pages; once read, the
+** mapping gives back what the tree left unused but for the rest of its last 2 MiB page
+** (less than 2 MiB). A save writes the file through one buffer of 64 KiB that the document
+** keeps, never a copy of the whole file. What an open document holds, buffer included, is
+** therefore at most what the file as read took plus twice what stores have added since,
+** plus 128 KiB (and that rest of a page): for stores that keep the document's size (each
+** store replaces a value), at most twice the document plus 128 KiB, whatever lengths the
+** stored texts walk through. The close (CloseRuntimeFile, or an OpenRuntimeFile that
+** replaces a document) gives all of it back to the heap and the system at once: nothing of a
+** dropped document is kept (KAVIX_RUNTIME_KEPT_MEMORY_BYTES is 0).
 */
 #ifndef KAVIX_RUNTIME_H
 #define KAVIX_RUNTIME_H

@@ -4,9 +4,10 @@
 //
 // Linux: an anonymous private mapping aligned to 2 MiB and advised for transparent huge pages
 // (MADV_HUGEPAGE), given only where the system says it maps such memory in huge pages
-// (/sys/kernel/mm/transparent_hugepage/enabled is "always" or "madvise", with 2 MiB pages;
-// read once per process). The kernel may still fall back to 4 KiB pages when it finds no
-// free huge page; the memory is the same.
+// (/sys/kernel/mm/transparent_hugepage/enabled is "always" or "madvise", with 2 MiB pages,
+// and the process is not denied them by PR_SET_THP_DISABLE; read once per process). The
+// kernel may still fall back to 4 KiB pages when it finds no free huge page; the memory is
+// the same.
 // Elsewhere (other POSIX systems, and Windows, where large pages need the "lock pages in
 // memory" privilege that a host process does not hold) none is given: hugePageBytes() is 0
 // and the caller keeps to the heap.

@@ -1,5 +1,8 @@
 // Large memory from anonymous mappings in transparent huge pages, where Linux gives them.
 #include <sys/mman.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -32,8 +35,10 @@ void readSetting(const char* path, char* line, std::size_t size) {
 }
 
 // Whether the kernel maps memory advised MADV_HUGEPAGE in 2 MiB pages: its setting, such as
-// "always [madvise] never", has "always" or "madvise" chosen, and its huge pages are 2 MiB.
+// "always [madvise] never", has "always" or "madvise" chosen, its huge pages are 2 MiB, and
+// this process has not been denied them (PR_SET_THP_DISABLE).
 bool systemGivesHugePages() {
+  if (::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) > 0) return false;
   char line[128];
   readSetting("/sys/kernel/mm/transparent_hugepage/enabled", line, sizeof line);
   if (std::strstr(line, "[always]") == nullptr && std::strstr(line, "[madvise]") == nullptr) {

@@ -101,7 +101,7 @@ void DocumentMemory::adoptInput(std::unique_ptr<char[]> bytes, std::size_t room)
   ++heldBlocks_;
 }
 
-char* DocumentMemory::mapInput(std::size_t room) noexcept {
+char* DocumentMemory::mapInput(std::size_t room) {
   const std::size_t page = Platform::hugePageBytes();
   if (!pooled_ || page == 0 || mapping_ != nullptr || !inputs_.empty() || chunks_ != nullptr) {
     return nullptr;
@@ -109,13 +109,9 @@ char* DocumentMemory::mapInput(std::size_t room) noexcept {
   const std::size_t chunkStart = roundUp(room, 64);
   const std::size_t wanted = chunkStart + kChunkHeader + expectedBytes_;
   if (wanted < kMappedBytes || wanted < room) return nullptr;
-  // Where the records cannot grow, the heap path throws.
-  try {
-    inputs_.reserve(1);
-    chunkRanges_.reserve(1);
-  } catch (...) {
-    return nullptr;
-  }
+  // The records first, so that nothing can fail once the mapping is taken.
+  inputs_.reserve(1);
+  chunkRanges_.reserve(1);
   char* const base = static_cast<char*>(Platform::mapMemory(wanted));
   if (base == nullptr) return nullptr;
   mapping_ = base;

@@ -5,7 +5,9 @@
 //
 // While a tree is built in bulk (a parse: see Bulk), small blocks are cut in order from
 // chunks: the first is sized from what the document is expected to need, each next one is
-// twice the one before up to kChunkBytes. Outside a bulk
+// twice the one before up to kChunkBytes. A large document's first input and first chunk are
+// one mapping in huge pages instead, where the system gives them (see newInput), so that
+// its first parse in a process faults a page per 2 MiB rather than per 4 KiB. Outside a bulk
 // build, a small request takes a freed block of its size class where there is one, and is
 // otherwise a heap block of its own, as a block above kLargestSmallBlock always is; such a
 // block is freed as soon as it is given back. A freed chunk block goes on the free list of
@@ -14,20 +16,24 @@
 // What it holds is bounded by what it holds live: the inputs (each the size of its text and
 // one byte, the room of a file that grew while it was read at most half as much again), the
 // chunks that bulk builds cut (never more than those builds' trees, plus the unused end of
-// each chunk, less than kLargestSmallBlock), every block taken since with its 16-byte header,
-// and the render buffer. The smallest block, 8 bytes (a stored string of up to 7 bytes and
+// each chunk, less than kLargestSmallBlock; and of a mapping, what its input and the tree in
+// its chunk leave of their last huge page once the parse has ended, less than 2 MiB and as
+// resident as the rest), every block taken since with its 16-byte header, and the render
+// buffer. The smallest block, 8 bytes (a stored string of up to 7 bytes and
 // its NUL), is held with three times its size; an element or record with its stored strings,
 // what a store adds, is held with at most twice what it uses, its object being at least 64
 // bytes (a record of two 1-byte strings uses 80 bytes and is held with 128). No freed block
 // is kept for a size class beyond the chunks: however many sizes a text walks through, stores
 // that keep the document's shape (a store replaces one element or record by one of the same
-// shape) hold at most the inputs plus twice the live blocks plus one chunk. Destroying the
-// memory frees every input, chunk and block at once, without a look at what they hold.
+// shape) hold at most the inputs plus twice the live blocks plus one chunk (or 2 MiB, for a
+// mapping). Destroying the memory frees every input, chunk, block and mapping at once,
+// without a look at what they hold.
 //
 // Blocks are aligned to 8 bytes, large blocks to any fundamental alignment; a request for more
 // fails with std::bad_alloc. Used by one thread at a time, like the tree; nothing here takes a
 // lock. Built with KAVIX_XML_NO_POOL every block is a heap block of its own, so that the
-// sanitizers see each use after free; what it holds is then exactly the blocks in use.
+// sanitizers see each use after free; what it holds is then exactly the blocks in use, and
+// it takes no mapping.
 #pragma once
 
 #include <cstddef>
@@ -174,8 +180,9 @@ class DocumentMemory final : public std::pmr::memory_resource {
   void* allocateOwn(std::size_t rounded);
   // Whether `block` lies in a chunk.
   bool inChunk(const void* block) const noexcept;
-  // The first input and the room after it as one mapping, or null where none is given.
-  char* mapInput(std::size_t room) noexcept;
+  // The first input, of `room` bytes, and the first chunk after it as one mapping; null
+  // where none is taken. Throws std::bad_alloc.
+  char* mapInput(std::size_t room);
   // Gives back the mapping's unused end, when the newest chunk is the mapping's.
   void endBulk() noexcept;
 
