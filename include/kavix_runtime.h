@@ -259,7 +259,7 @@
 ** Loading. Loading the library opens nothing. Unloading it, or the end of the process,
 ** drops an open document without writing it (every store has already saved it).
 **
-** Memory. An open document keeps its whole tree in memory of its own (about 3 bytes per
+** Memory. An open document keeps its whole tree in memory of its own (about 2.5 bytes per
 ** byte of the file, the file's own bytes included): the file's bytes as read, which the
 ** tree's names, values and texts point into, the tree as read in heap blocks of up to 64 KiB,
 ** and what stores add since in heap blocks of their own, each given back as soon as a later

@@ -21,8 +21,8 @@
 // resident as the rest), every block taken since with its 16-byte header, and the render
 // buffer. The smallest block, 8 bytes (a stored string of up to 7 bytes and
 // its NUL), is held with three times its size; an element or record with its stored strings,
-// what a store adds, is held with at most twice what it uses, its object being at least 64
-// bytes (a record of two 1-byte strings uses 80 bytes and is held with 128). No freed block
+// what a store adds, is held with at most twice what it uses, its object being at least 48
+// bytes (a record of two 1-byte strings uses 64 bytes and is held with 112). No freed block
 // is kept for a size class beyond the chunks: however many sizes a text walks through, stores
 // that keep the document's shape (a store replaces one element or record by one of the same
 // shape) hold at most the inputs plus twice the live blocks plus one chunk (or 2 MiB, for a

@@ -67,13 +67,17 @@ std::pmr::memory_resource* heapMemory() noexcept {
   return memory;
 }
 
+const ByteString XmlAttribute::prefix;
+
 XmlAttribute::XmlAttribute(std::string_view attributeName, std::string_view attributeValue,
                            std::string_view attributePrefix, std::pmr::memory_resource* memory)
     : memory_(memory) {
+  if (!attributePrefix.empty()) {
+    throw std::invalid_argument("XmlAttribute: an attribute's prefix is always empty");
+  }
   try {
-    storeString(name, kStoredName, stored_, memory_, attributeName);
-    storeString(value, kStoredContent, stored_, memory_, attributeValue);
-    storeString(prefix, kStoredPrefix, stored_, memory_, attributePrefix);
+    storeString(name, memory_, attributeName);
+    storeString(value, memory_, attributeValue);
   } catch (...) {
     releaseStrings();
     throw;
@@ -86,14 +90,12 @@ XmlAttribute::~XmlAttribute() {
 }
 
 void XmlAttribute::releaseStrings() noexcept {
-  if (stored_ == 0) return;
-  releaseString(prefix, kStoredPrefix, stored_, memory_);
-  releaseString(name, kStoredName, stored_, memory_);
-  releaseString(value, kStoredContent, stored_, memory_);
+  releaseString(name, memory_);
+  releaseString(value, memory_);
 }
 
 void XmlAttribute::setValue(std::string_view newValue) {
-  storeString(value, kStoredContent, stored_, memory_, newValue);
+  storeString(value, memory_, newValue);
 }
 
 void* XmlAttribute::operator new(std::size_t size) {
@@ -116,8 +118,8 @@ XmlElement::XmlElement(std::string_view elementName, std::string_view elementTex
                        std::pmr::memory_resource* memory)
     : memory_(memory) {
   try {
-    storeString(name, kStoredName, stored_, memory_, elementName);
-    storeString(text, kStoredContent, stored_, memory_, elementText);
+    storeString(name, memory_, elementName);
+    storeString(text, memory_, elementText);
   } catch (...) {
     releaseStrings();
     throw;
@@ -137,18 +139,17 @@ XmlElement::~XmlElement() {
 }
 
 void XmlElement::releaseStrings() noexcept {
-  if (stored_ == 0) return;
-  releaseString(prefix, kStoredPrefix, stored_, memory_);
-  releaseString(name, kStoredName, stored_, memory_);
-  releaseString(text, kStoredContent, stored_, memory_);
+  releaseString(prefix, memory_);
+  releaseString(name, memory_);
+  releaseString(text, memory_);
 }
 
 void XmlElement::setPrefix(std::string_view newPrefix) {
-  storeString(prefix, kStoredPrefix, stored_, memory_, newPrefix);
+  storeString(prefix, memory_, newPrefix);
 }
 
 void XmlElement::setText(std::string_view newText) {
-  storeString(text, kStoredContent, stored_, memory_, newText);
+  storeString(text, memory_, newText);
 }
 
 void* XmlElement::operator new(std::size_t size) {

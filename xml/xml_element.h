@@ -22,6 +22,10 @@
 // back when the string is set again or its holder is destroyed. A value or text therefore
 // stays valid, and NUL-terminated, until it is set again or its holder is destroyed.
 // Lists (XmlList, xml/xml_list.h) are linked through their members.
+//
+// Size: a string is 12 bytes (its stored bit is the top bit of its size), so on 64-bit
+// targets an element is 80 bytes and a record 48, and an endpoint of a runtime file (one
+// element and two records) 176 bytes of tree beside the text it views.
 #pragma once
 
 #include <cstddef>
@@ -42,12 +46,15 @@ namespace Orlo {
 // time, during static destruction too.
 std::pmr::memory_resource* heapMemory() noexcept;
 
-// One attribute of an element. `prefix` is always empty: attribute names are never split.
+// One attribute of an element: 48 bytes on 64-bit targets. Its prefix is always empty, one
+// string shared by every record: attribute names are never split at ':'.
 class XmlAttribute {
  public:
   // A record whose strings are copies in `memory`; a record built with plain `new` must use
-  // the heap (the default), one built by `new (memory)` the same resource. Throws
-  // std::bad_alloc, and std::length_error for a string longer than ByteString::kMaxSize.
+  // the heap (the default), one built by `new (memory)` the same resource. `prefix` must be
+  // empty: a record has none to hold. Throws std::invalid_argument for a prefix that is not
+  // empty, std::bad_alloc, and std::length_error for a string longer than
+  // ByteString::kMaxSize; nothing is then built.
   XmlAttribute(std::string_view name, std::string_view value, std::string_view prefix,
                std::pmr::memory_resource* memory = heapMemory());
 
@@ -67,11 +74,11 @@ class XmlAttribute {
   std::pmr::memory_resource* memory() const noexcept { return memory_; }
 
   // Stores a copy of `value` (with a NUL after it) in the record's resource and gives back
-  // the block the old value stored, if any. Throws as the constructor; the value is then
-  // unchanged.
+  // the block the old value stored, if any. Throws std::bad_alloc, and std::length_error for
+  // a value longer than ByteString::kMaxSize; the value is then unchanged.
   void setValue(std::string_view value);
 
-  ByteString prefix;
+  static const ByteString prefix;  // always empty
   ByteString name;
   ByteString value;
 
@@ -84,7 +91,6 @@ class XmlAttribute {
   explicit XmlAttribute(std::pmr::memory_resource* memory) noexcept : memory_(memory) {}
   void releaseStrings() noexcept;
 
-  std::uint32_t stored_ = 0;  // the strings that are blocks of memory_ (bits of StoredString)
   std::pmr::memory_resource* memory_;
   XmlAttribute* next_ = nullptr;
   XmlAttribute* previous_ = nullptr;
@@ -131,13 +137,14 @@ class XmlElement {
   // Loads the file named by the UTF-8 path into a buffer its document memory holds and parses
   // it in place, each CR LF pair read as LF. Returns a new root owned by the caller. Throws
   // StringUtil::Exception when the file cannot be opened, Parser::Exception or
-  // XmlElement::Exception when it cannot be read. The tree has a document memory of its own,
-  // which the root owns.
+  // XmlElement::Exception when it cannot be read (a file of 2 GiB or more cannot, as for
+  // parseText). The tree has a document memory of its own, which the root owns.
   static XmlElement* parseFile(const std::string& path);
   // Parses the root element of `text`, its line ends read as `lineEnds` says (as they stand
   // unless told), from one copy of it that the document memory holds. Returns a new root
   // owned by the caller, with a document memory as parseFile's; throws as parseFile does, and
-  // XmlElement::Exception for 4 GiB or more.
+  // XmlElement::Exception for 2 GiB or more (ByteString::kMaxSize: every string viewed in
+  // the text must fit a ByteString).
   static XmlElement* parseText(std::string_view text, LineEnds lineEnds = LineEnds::kAsIs);
   // A new root named `name`, empty, owning a new document memory whose first chunk is sized
   // for about `expectedBytes` of tree. Throws std::bad_alloc.
@@ -156,12 +163,14 @@ class XmlElement {
   // nesting level. On failure this element keeps what was read of it before the failing
   // child; nothing of that child is kept. Where the cursor's text is the one this element's
   // document memory holds, the tree views it and the parse rewrites it (see above);
-  // otherwise every string is stored.
+  // otherwise every string is stored. Throws XmlElement::Exception, having read nothing, when
+  // more than ByteString::kMaxSize bytes follow the cursor.
   void parse(Parser& parser);
 
   // Store a copy of the bytes (with a NUL after them) in the element's resource, giving back
-  // the block the old string stored, if any. Throws as XmlAttribute's constructor; the string
-  // is then unchanged. The name is set when the element is built and never changed.
+  // the block the old string stored, if any. Throws std::bad_alloc, and std::length_error for
+  // a string longer than ByteString::kMaxSize; the string is then unchanged. The name is set
+  // when the element is built and never changed.
   void setPrefix(std::string_view prefix);
   void setText(std::string_view text);
 
@@ -190,11 +199,6 @@ class XmlElement {
   ByteString prefix;
   ByteString name;
   ByteString text;
-
- private:
-  std::uint32_t stored_ = 0;  // the strings that are blocks of memory_ (bits of StoredString)
-
- public:
   XmlList<XmlAttribute> attributes;
   XmlList<XmlElement> children;
 
@@ -216,5 +220,10 @@ class XmlElement {
   XmlElement* next_ = nullptr;
   XmlElement* previous_ = nullptr;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(XmlAttribute) == 48,
+              "a record is two strings, its resource and two links");
+static_assert(sizeof(void*) != 8 || sizeof(XmlElement) == 80,
+              "an element is three strings, two lists, its resource and two links");
 
 }  // namespace Orlo

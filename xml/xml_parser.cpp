@@ -13,7 +13,6 @@
 // Any other text is only read, and every string is stored in the tree's resource.
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -33,6 +32,8 @@ namespace {
 
 const char kPastEnd[] = "Parse past end of buffer";
 const char kWrongCharacter[] = "Skipping wrong character";
+// A longer text could hold a string that no ByteString can view.
+const char kTooLong[] = "text of 2 GiB or more cannot be parsed";
 
 // Bits of the byte-class table.
 enum ByteClass : unsigned char {
@@ -183,13 +184,12 @@ class XmlElement::Reader {
 
  private:
   // Sets a name or prefix to the bytes [start, end): a view in place, a stored copy otherwise.
-  void keepName(ByteString& target, std::uint32_t bit, std::uint32_t& stored, const char* start,
-                const char* end) {
+  void keepName(ByteString& target, const char* start, const char* end) {
     const std::size_t size = static_cast<std::size_t>(end - start);
     if (inPlace_) {
-      viewString(target, bit, stored, memory_, start, size);
+      viewString(target, memory_, start, size);
     } else {
-      storeString(target, bit, stored, memory_, std::string_view(start, size));
+      storeString(target, memory_, std::string_view(start, size));
     }
   }
 
@@ -197,25 +197,24 @@ class XmlElement::Reader {
   // of each CR LF pair, `cr` the first CR in them (null for none). In place the bytes are
   // moved together and a NUL is written after them, over the byte at `end` or before it:
   // nothing reads those bytes again.
-  void keepContent(ByteString& target, std::uint32_t bit, std::uint32_t& stored, const char* start,
-                   const char* end, const char* cr) {
+  void keepContent(ByteString& target, const char* start, const char* end, const char* cr) {
     if (inPlace_) {
       char* const first = const_cast<char*>(start);  // the memory's own, writable input
       char* last = const_cast<char*>(end);
       if (cr != nullptr) last = leaveOutCrOfPairs(const_cast<char*>(cr), last);
       *last = '\0';
-      viewString(target, bit, stored, memory_, first, static_cast<std::size_t>(last - first));
+      viewString(target, memory_, first, static_cast<std::size_t>(last - first));
       return;
     }
     if (cr == nullptr) {
-      storeString(target, bit, stored, memory_, textOf(start, end));
+      storeString(target, memory_, textOf(start, end));
       return;
     }
     std::string copy(start, end);
     char* const first = &copy[0];
     char* const last =
         leaveOutCrOfPairs(first + (cr - start), first + static_cast<std::ptrdiff_t>(copy.size()));
-    storeString(target, bit, stored, memory_, textOf(first, last));
+    storeString(target, memory_, textOf(first, last));
   }
 
   // A new empty element or record of the tree's memory, from its document memory without a
@@ -288,11 +287,11 @@ class XmlElement::Reader {
     const char* colon;
     const char* tagStart = readTagName(colon);
     if (colon == nullptr) {
-      keepName(element.prefix, kStoredPrefix, element.stored_, tagStart, tagStart);
-      keepName(element.name, kStoredName, element.stored_, tagStart, at_);
+      keepName(element.prefix, tagStart, tagStart);
+      keepName(element.name, tagStart, at_);
     } else {
-      keepName(element.prefix, kStoredPrefix, element.stored_, tagStart, colon);
-      keepName(element.name, kStoredName, element.stored_, colon + 1, at_);
+      keepName(element.prefix, tagStart, colon);
+      keepName(element.name, colon + 1, at_);
     }
     return readRestOfStart(element);
   }
@@ -304,10 +303,10 @@ class XmlElement::Reader {
     const char* tagStart = readTagName(colon);
     std::unique_ptr<XmlElement> child(build<XmlElement>());
     if (colon == nullptr) {
-      keepName(child->name, kStoredName, child->stored_, tagStart, at_);
+      keepName(child->name, tagStart, at_);
     } else {
-      keepName(child->prefix, kStoredPrefix, child->stored_, tagStart, colon);
-      keepName(child->name, kStoredName, child->stored_, colon + 1, at_);
+      keepName(child->prefix, tagStart, colon);
+      keepName(child->name, colon + 1, at_);
     }
     parent.linkChild(child.get());
     return child.release();
@@ -333,9 +332,9 @@ class XmlElement::Reader {
     while (textStart < textEnd && is(*textStart, kSpace)) ++textStart;
     while (textEnd > textStart && is(textEnd[-1], kSpace)) --textEnd;
     if (textStart == textEnd) {
-      releaseString(element.text, kStoredContent, element.stored_, memory_);
+      releaseString(element.text, memory_);
     } else {
-      keepContent(element.text, kStoredContent, element.stored_, textStart, textEnd,
+      keepContent(element.text, textStart, textEnd,
                   crLfAsLf_ ? findByte(textStart, textEnd, '\r') : nullptr);
     }
     return true;
@@ -371,8 +370,8 @@ class XmlElement::Reader {
       if (valueEnd == nullptr || valueEnd == end_) failAt(end_, kPastEnd);
       at_ = valueEnd + 1;
       std::unique_ptr<XmlAttribute> attribute(build<XmlAttribute>());
-      keepName(attribute->name, kStoredName, attribute->stored_, nameStart, nameEnd);
-      keepContent(attribute->value, kStoredContent, attribute->stored_, valueStart, valueEnd, cr);
+      keepName(attribute->name, nameStart, nameEnd);
+      keepContent(attribute->value, valueStart, valueEnd, cr);
       element.linkAttribute(attribute.get());
       attribute.release();
     }
@@ -449,14 +448,16 @@ XmlElement::XmlElement(Parser& parser) : XmlElement(heapMemory()) {
 }
 
 void XmlElement::parse(Parser& parser) {
+  if (parser.current<parser.end&& static_cast<std::size_t>(parser.end - parser.current)>
+          ByteString::kMaxSize) {
+    throw Exception(kTooLong);
+  }
   Reader(parser, memory_).read(*this);
 }
 
 XmlElement* XmlElement::parseText(std::string_view text, LineEnds lineEnds) {
-  // The cursor counts with 32 bits; a longer text is refused rather than read in part.
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw Exception("text of 4 GiB or more cannot be parsed");
-  }
+  // Refused before it is copied, as parse would refuse it.
+  if (text.size() > ByteString::kMaxSize) throw Exception(kTooLong);
   // Built as XmlElement(Parser&) builds it, in the root's own memory, which holds the copy it
   // reads in place; on failure deleting the root frees all that was read.
   std::unique_ptr<XmlElement> root(newDocument({}, text.size() * kTreeBytesPerTextByte));
@@ -491,9 +492,7 @@ XmlElement* XmlElement::parseFile(const std::string& path) {
     length += got > 0 ? static_cast<std::size_t>(got) : 0;
     if (got <= 0 || !stream) break;
   }
-  if (length > std::numeric_limits<std::uint32_t>::max()) {
-    throw Exception("text of 4 GiB or more cannot be parsed");
-  }
+  if (length > ByteString::kMaxSize) throw Exception(kTooLong);
   // Files are written with CR LF line ends; reading them as LF gives back the stored bytes.
   std::unique_ptr<XmlElement> root(newDocument({}, length * kTreeBytesPerTextByte));
   const char* const text = bytes.get();

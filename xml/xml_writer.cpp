@@ -7,6 +7,7 @@
 #include "xml/xml_writer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/byte_scan.h"
 #include "xml/xml_element.h"
 
 namespace Orlo {
@@ -35,6 +37,9 @@ class StreamLines {
     put(data, size);
     stream_.flush();
   }
+  // Lines are put together in the writer's buffer.
+  static char* lineSpace(std::size_t) { return nullptr; }
+  static void endLineInPlace(std::size_t) {}
 
  private:
   std::ostream& stream_;
@@ -58,17 +63,20 @@ class CrLfLines {
     }
   }
   void endLine(const char* data, std::size_t size) { put(data, size); }
+  static char* lineSpace(std::size_t) { return nullptr; }
+  static void endLineInPlace(std::size_t) {}
 
  private:
   std::string& bytes_;
 };
 
 // Lines copied into a fixed buffer, every line feed as CR LF, the buffer handed to the sink
-// each time it is full.
+// each time it is full. Told that no part of the tree holds a line feed (`plain`), it takes
+// each line's one line feed, its last byte, as CR LF without looking at the rest.
 class BlockLines {
  public:
-  BlockLines(ByteSink& sink, char* buffer, std::size_t capacity)
-      : sink_(sink), buffer_(buffer), end_(buffer + capacity), at_(buffer) {}
+  BlockLines(ByteSink& sink, char* buffer, std::size_t capacity, bool plain)
+      : sink_(sink), buffer_(buffer), end_(buffer + capacity), at_(buffer), plain_(plain) {}
 
   void put(const char* data, std::size_t size) {
     const char* from = data;
@@ -93,7 +101,31 @@ class BlockLines {
       }
     }
   }
-  void endLine(const char* data, std::size_t size) { put(data, size); }
+  void endLine(const char* data, std::size_t size) {
+    if (!plain_) {
+      put(data, size);
+      return;
+    }
+    putAsIs(data, size - 1);
+    if (end_ - at_ < 2) flush();
+    *at_++ = '\r';
+    *at_++ = '\n';
+  }
+
+  // Where a line of `size` bytes, its last one its line feed, can be put together in the
+  // buffer itself: when no part holds a line feed and the line and its CR fit in what is left
+  // of the buffer (a line that would reach past it is copied in, so that every block but the
+  // last is full); null otherwise.
+  char* lineSpace(std::size_t size) const {
+    return plain_ && ok_ && static_cast<std::size_t>(end_ - at_) > size ? at_ : nullptr;
+  }
+  // Takes the line of `size` bytes put together at lineSpace's place, its line feed as CR LF.
+  void endLineInPlace(std::size_t size) {
+    at_[size - 1] = '\r';
+    at_[size] = '\n';
+    at_ += size + 1;
+    if (at_ == end_) flush();
+  }
 
   // Takes `size` bytes without a change of their line feeds.
   void putAsIs(const char* data, std::size_t size) {
@@ -124,6 +156,7 @@ class BlockLines {
   char* const buffer_;
   char* const end_;
   char* at_;
+  const bool plain_;
   bool ok_ = true;
 };
 
@@ -138,7 +171,10 @@ template <typename Lines>
 class LineWriter {
  public:
   // Lines put together in `line`, which grows as a line needs (up to its capacity first).
-  LineWriter(Lines& lines, std::string& line) : lines_(lines), line_(line) {}
+  // Told that no value holds a double quote (`doubleQuotes`), it encloses every value in
+  // double quotes without looking.
+  LineWriter(Lines& lines, std::string& line, bool doubleQuotes = false)
+      : lines_(lines), line_(line), doubleQuotes_(doubleQuotes) {}
 
   // Writes the start of the element. Returns true when its children and end line are still
   // to be written; a nameless element writes nothing at all.
@@ -157,7 +193,7 @@ class LineWriter {
     *at++ = '<';
     at = put(at, name);
     for (const XmlAttribute* attribute : element->attributes) {
-      const char quote = quoteFor(attribute->value);
+      const char quote = doubleQuotes_ ? '"' : quoteFor(attribute->value);
       *at++ = ' ';
       at = put(at, attribute->name);
       *at++ = '=';
@@ -193,9 +229,34 @@ class LineWriter {
     return std::memchr(value.data(), '\'', value.size()) != nullptr ? '"' : '\'';
   }
 
+  // Copies a part into the line. Most parts are a few bytes (names, numbers): up to 16 are
+  // moved as two overlapping words, without a call.
   static char* put(char* at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    if (size > 16) {
+      std::memcpy(at, from, size);
+    } else if (size >= 8) {
+      moveOverlapping<std::uint64_t>(at, from, size);
+    } else if (size >= 4) {
+      moveOverlapping<std::uint32_t>(at, from, size);
+    } else if (size > 0) {
+      at[0] = from[0];
+      at[size / 2] = from[size / 2];
+      at[size - 1] = from[size - 1];
+    }
+    return at + size;
+  }
+
+  // Copies `size` bytes, from one to two words' worth, as the first and the last word.
+  template <typename Word>
+  static void moveOverlapping(char* at, const char* from, std::size_t size) {
+    Word first;
+    Word last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + size - sizeof last, sizeof last);
+    std::memcpy(at, &first, sizeof first);
+    std::memcpy(at + size - sizeof last, &last, sizeof last);
   }
 
   static char* putCloseTag(char* at, std::string_view name) {
@@ -222,22 +283,35 @@ class LineWriter {
     }
     const std::size_t spaces = buffered ? static_cast<std::size_t>(indent) : 0;
     used_ = spaces + length;
-    if (used_ > line_.size())
-      line_.resize(used_ <= line_.capacity() ? line_.capacity() : used_ * 2);
-    std::memset(&line_[0], ' ', spaces);
-    return &line_[spaces];
+    // Straight into the lines' own buffer where they have the room, else into the line's.
+    char* start = lines_.lineSpace(used_);
+    inPlace_ = start != nullptr;
+    if (!inPlace_) {
+      if (used_ > line_.size())
+        line_.resize(used_ <= line_.capacity() ? line_.capacity() : used_ * 2);
+      start = &line_[0];
+    }
+    std::memset(start, ' ', spaces);
+    return start + spaces;
   }
 
-  void endLine() { lines_.endLine(line_.data(), used_); }
+  void endLine() {
+    if (inPlace_) {
+      lines_.endLineInPlace(used_);
+    } else {
+      lines_.endLine(line_.data(), used_);
+    }
+  }
 
   Lines& lines_;
-  std::string& line_;     // the line's buffer; only its first used_ bytes count
+  std::string& line_;  // the line's buffer; only its first used_ bytes count
+  const bool doubleQuotes_;
   std::size_t used_ = 0;  // length of the line being written
+  bool inPlace_ = false;  // whether it is written in the lines' buffer
 };
 
-// The bytes of a part as CR LF lines: its own and one more per line feed.
-std::uint64_t crLfBytes(std::string_view text) {
-  // Texts seldom hold a line feed: one memchr per part rather than a look at every byte.
+// The line feeds in a part, which holds one (texts seldom do).
+std::uint64_t lineFeedsIn(std::string_view text) {
   std::uint64_t lineFeeds = 0;
   const char* from = text.data();
   const char* const end = from + text.size();
@@ -247,7 +321,7 @@ std::uint64_t crLfBytes(std::string_view text) {
     ++lineFeeds;
     from = static_cast<const char*>(found) + 1;
   }
-  return text.size() + lineFeeds;
+  return lineFeeds;
 }
 
 // What LineWriter writes as CR LF lines, counted part by part without writing.
@@ -257,39 +331,60 @@ class LineMeasure {
     if (element->name.empty()) return false;
     const bool leaf = element->children.empty();
     const bool selfClosing = leaf && element->text.empty();
-    const std::uint64_t name = crLfBytes(element->name);
-    std::uint64_t length = indent(depth) + 1 + name + (selfClosing ? 2 : 1) + 2;
+    look(element->name);
     std::size_t raw = 1 + element->name.size() + (selfClosing ? 2 : 1) + 1;
     for (const XmlAttribute* attribute : element->attributes) {
-      length += 4 + crLfBytes(attribute->name) + crLfBytes(attribute->value);
+      look(attribute->name);
+      lookAtValue(attribute->value);
       raw += 4 + attribute->name.size() + attribute->value.size();
     }
     if (!selfClosing) {
-      length += crLfBytes(element->text) + (leaf ? 3 + name : 0);
-      raw += element->text.size() + (leaf ? 3 + element->name.size() : 0);
+      look(element->text);
+      raw += element->text.size();
+      if (leaf) {
+        look(element->name);  // the close tag's
+        raw += 3 + element->name.size();
+      }
     }
-    total_ += length;
-    seeLine(depth, raw);
+    addLine(depth, raw);
     return !leaf;
   }
   void writeEnd(const XmlElement* element, long long depth) {
-    total_ += indent(depth) + 3 + crLfBytes(element->name) + 2;
-    seeLine(depth, 3 + element->name.size() + 1);
+    look(element->name);
+    addLine(depth, 3 + element->name.size() + 1);
   }
-  std::uint64_t total() const { return total_; }
+  // The bytes of the CR LF lines: every byte of each line, its line feed as two, and every
+  // line feed inside a part as two.
+  std::uint64_t total() const { return total_ + lineFeeds_; }
   // The most line buffer one line takes.
   std::size_t longestLine() const { return longestLine_; }
+  // Whether no part holds a line feed: each line's only one is its last byte.
+  bool plain() const { return lineFeeds_ == 0; }
+  // Whether no value holds a double quote: every value is enclosed in double quotes.
+  bool doubleQuotesOnly() const { return !doubleQuoteInValue_; }
 
  private:
   static std::uint64_t indent(long long depth) {
     return depth > 0 ? static_cast<std::uint64_t>(depth) * 4 : 0;
   }
-  void seeLine(long long depth, std::size_t raw) {
+  void look(std::string_view part) {
+    if (containsAnyOf<'\n'>(part.data(), part.size())) lineFeeds_ += lineFeedsIn(part);
+  }
+  void lookAtValue(std::string_view value) {
+    if (!containsAnyOf<'\n', '"'>(value.data(), value.size())) return;
+    lineFeeds_ += lineFeedsIn(value);
+    if (std::memchr(value.data(), '"', value.size()) != nullptr) doubleQuoteInValue_ = true;
+  }
+  // A line of `raw` bytes after its indent, its line feed included.
+  void addLine(long long depth, std::size_t raw) {
+    total_ += indent(depth) + raw + 1;
     const std::size_t bytes = lineBufferBytes(depth, raw);
     if (bytes > longestLine_) longestLine_ = bytes;
   }
   std::uint64_t total_ = 0;
+  std::uint64_t lineFeeds_ = 0;
   std::size_t longestLine_ = 0;
+  bool doubleQuoteInValue_ = false;
 };
 
 // An element whose children are being walked, and the next of them.
@@ -357,6 +452,8 @@ CrLfRendering::CrLfRendering(std::string_view head, const XmlElement* element, i
   LineMeasure measure;
   const std::size_t deepest = walkTree(measure, element, depth, room_->open);
   size_ = head.size() + measure.total();
+  plain_ = measure.plain();
+  doubleQuotesOnly_ = measure.doubleQuotesOnly();
   room_->line.reserve(measure.longestLine());
   room_->open.reserve(deepest);
 }
@@ -364,9 +461,9 @@ CrLfRendering::CrLfRendering(std::string_view head, const XmlElement* element, i
 CrLfRendering::~CrLfRendering() = default;
 
 bool CrLfRendering::writeTo(ByteSink& sink, char* buffer, std::size_t capacity) const {
-  BlockLines lines(sink, buffer, capacity);
+  BlockLines lines(sink, buffer, capacity, plain_);
   lines.putAsIs(head_.data(), head_.size());
-  LineWriter<BlockLines> writer(lines, room_->line);
+  LineWriter<BlockLines> writer(lines, room_->line, doubleQuotesOnly_);
   walkTree(writer, element_, depth_, room_->open);
   return lines.finish();
 }

@@ -51,7 +51,9 @@ class CrLfRendering {
   const XmlElement* element_;
   int depth_;
   std::uint64_t size_ = 0;
-  std::unique_ptr<Room> room_;  // the writer's line buffer and stack, taken beforehand
+  bool plain_ = false;             // no part holds a line feed
+  bool doubleQuotesOnly_ = false;  // no value holds a double quote
+  std::unique_ptr<Room> room_;     // the writer's line buffer and stack, taken beforehand
 };
 
 }  // namespace Orlo

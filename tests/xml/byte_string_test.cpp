@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "tests/xml/test_support.h"
 #include "xml/document_memory.h"
@@ -96,6 +97,52 @@ TEST(ByteStringTest, AStringThatIsSetIsABlockOfItsOwnGivenBackWhenSetAgain) {
   root->setText({});
   expectTerminated(attribute->value, "");
   EXPECT_EQ(memory.usedBytes(), used);
+}
+
+// A stored string's size says nothing of its being a block: every length reads back whole,
+// and the same through size(), end() and its string_view.
+TEST(ByteStringTest, AStoredStringReadsBackItsLengthWhole) {
+  for (std::size_t size :
+       {std::size_t{1}, std::size_t{255}, std::size_t{65536}, (std::size_t{1} << 24) + 3}) {
+    SCOPED_TRACE(size);
+    const std::string bytes(size, 'v');
+    XmlAttribute record("n", bytes, "");
+    EXPECT_EQ(record.value.size(), size);
+    EXPECT_EQ(record.value.length(), size);
+    EXPECT_FALSE(record.value.empty());
+    EXPECT_EQ(static_cast<std::size_t>(record.value.end() - record.value.begin()), size);
+    EXPECT_EQ(std::string_view(record.value), bytes);
+    expectTerminated(record.value, bytes);
+  }
+}
+
+// A parse in place over an element whose strings are stored gives their blocks back as it
+// makes them views of its input; a view that is set again is stored, and given back in turn.
+TEST(ByteStringTest, AParseOverStoredStringsGivesTheirBlocksBack) {
+  std::unique_ptr<XmlElement> root(XmlElement::newDocument("a stored name of the root"));
+  DocumentMemory& memory = memoryOf(*root);
+  root->setPrefix("stored prefix");
+  root->setText("stored text");
+  // What a root of no stored string uses: the element alone.
+  const std::unique_ptr<XmlElement> bare(XmlElement::newDocument({}));
+  const std::size_t empty = memoryOf(*bare).usedBytes();
+  EXPECT_GT(memory.usedBytes(), empty);
+  const std::string text = "<p:r>t</p:r>";
+  char* input = memory.newInput(text.size());
+  std::memcpy(input, text.data(), text.size());
+  Orlo::Parser parser(input, static_cast<std::uint32_t>(text.size()));
+  root->parse(parser);
+  EXPECT_EQ(XmlTest::describe(*root), "(p|r \"t\")");
+  // The root itself is all that is in use: each string views the input.
+  EXPECT_EQ(memory.usedBytes(), empty);
+  for (const ByteString* string : {&root->prefix, &root->name, &root->text}) {
+    EXPECT_TRUE(memory.holdsInput(string->data(), string->data() + string->size()));
+  }
+  root->setText("set again");
+  EXPECT_FALSE(memory.holdsInput(root->text.data(), root->text.data() + 1));
+  EXPECT_GT(memory.usedBytes(), empty);
+  root->setText({});
+  EXPECT_EQ(memory.usedBytes(), empty);
 }
 
 TEST(ByteStringTest, AHeapTreeStoresItsStringsAndGivesThemAllBack) {

@@ -87,11 +87,7 @@ std::string describe(const Orlo::XmlElement& root) {
     }
     out += element.name;
     for (const Orlo::XmlAttribute* attribute : element.attributes) {
-      out += " @";
-      if (!attribute->prefix.empty()) {
-        out += std::string(attribute->prefix) + "|";
-      }
-      out += std::string(attribute->name) + "[" + std::string(attribute->value) + "]";
+      out += " @" + std::string(attribute->name) + "[" + std::string(attribute->value) + "]";
     }
     if (!element.text.empty()) {
       out += " \"" + std::string(element.text) + "\"";

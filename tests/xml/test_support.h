@@ -14,9 +14,10 @@
 
 namespace XmlTest {
 
-// The tree as one line: "(name @attr[value] \"text\" (child) ...)", with "prefix|" before a
-// non-empty prefix. Two trees are the same tree when their descriptions are equal.
-// Does not recurse, so it also describes trees nested far deeper than the stack allows.
+// The tree as one line: "(name @attr[value] \"text\" (child) ...)", with "prefix|" before an
+// element's non-empty prefix (a record's is always empty). Two trees are the same tree when their
+// descriptions are equal. Does not recurse, so it also describes trees nested far deeper than the
+// stack allows.
 std::string describe(const Orlo::XmlElement& element);
 
 // What XmlElement::write puts on a stream for `element` at `depth`.

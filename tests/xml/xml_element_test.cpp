@@ -7,10 +7,12 @@
 #include <list>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/xml/test_support.h"
+#include "xml/document_memory.h"
 
 namespace {
 
@@ -32,8 +34,21 @@ TEST(XmlElementTest, AttributeTakesNameValueAndPrefixInThatOrder) {
   EXPECT_EQ(attribute.name, "guid");
   EXPECT_EQ(attribute.value, "{0001}");
   EXPECT_EQ(attribute.prefix, "");
-  XmlAttribute prefixed("n", "v", "p");
-  EXPECT_EQ(prefixed.prefix, "p");
+  EXPECT_STREQ(attribute.prefix.c_str(), "");
+}
+
+// A record holds no prefix of its own: one that is not empty is refused, on the heap and in
+// a document memory alike, and nothing is built or kept.
+TEST(XmlElementTest, AttributeRefusesAPrefix) {
+  const long before = liveAllocations();
+  XmlAttribute* record = nullptr;
+  EXPECT_THROW(record = new XmlAttribute("n", "v", "p"), std::invalid_argument);
+  EXPECT_THROW(record = new XmlAttribute("", "", ":"), std::invalid_argument);
+  EXPECT_EQ(liveAllocations(), before);
+  Orlo::DocumentMemory memory;
+  EXPECT_THROW(record = new (&memory) XmlAttribute("n", "v", "p", &memory), std::invalid_argument);
+  EXPECT_EQ(memory.usedBytes(), 0u);
+  EXPECT_EQ(record, nullptr);
 }
 
 TEST(XmlElementTest, AppendKeepsInsertionOrderAndDuplicates) {

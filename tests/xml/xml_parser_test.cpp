@@ -3,12 +3,21 @@
 // parse gives back everything it built.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/xml/test_support.h"
+#include "xml/byte_string.h"
 #include "xml/document_memory.h"
 #include "xml/parser.h"
 #include "xml/string_util.h"
@@ -406,17 +415,72 @@ TEST(XmlParserTest, BoundCountsFromTheElementBeingRead) {
   EXPECT_THROW(delete XmlElement::parseText(text), XmlElement::Exception);
 }
 
-// A text of 4 GiB is refused whole instead of being read in part through the cursor's 32-bit
-// length. Disabled by default: it takes 4 GiB of memory and seconds to fill; run it with
-// --gtest_also_run_disabled_tests.
-TEST(XmlParserTest, DISABLED_RefusesTextOf4GiB) {
-  const std::string text(std::size_t{1} << 32, '<');
-  try {
-    delete XmlElement::parseText(text);
-    FAIL() << "a text of 4 GiB was read";
-  } catch (const XmlElement::Exception& e) {
-    EXPECT_STREQ(e.what(), "text of 4 GiB or more cannot be parsed");
+// Address space of `size` bytes that cannot be read: a parse that reads a byte of it faults.
+class UnreadableBytes {
+ public:
+  explicit UnreadableBytes(std::size_t size) : size_(size) {
+#if defined(_WIN32)
+    void* bytes = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+#else
+    void* bytes =
+        mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (bytes == MAP_FAILED) bytes = nullptr;
+#endif
+    bytes_ = static_cast<const char*>(bytes);
   }
+  ~UnreadableBytes() {
+    if (bytes_ == nullptr) return;
+#if defined(_WIN32)
+    VirtualFree(const_cast<char*>(bytes_), 0, MEM_RELEASE);
+#else
+    munmap(const_cast<char*>(bytes_), size_);
+#endif
+  }
+  UnreadableBytes(const UnreadableBytes&) = delete;
+  UnreadableBytes& operator=(const UnreadableBytes&) = delete;
+
+  const char* data() const {
+    return bytes_;
+  }
+  std::size_t size() const {
+    return size_;
+  }
+
+ private:
+  const char* bytes_ = nullptr;
+  std::size_t size_;
+};
+
+// A text of 2 GiB or more is refused whole, before a byte of it is read: a string viewed in
+// it could be longer than a ByteString holds. Every way in refuses it with the same message,
+// the cursor and the element being read left as they were.
+TEST(XmlParserTest, RefusesATextOf2GiBUnread) {
+  const UnreadableBytes text(Orlo::ByteString::kMaxSize + 1);
+  ASSERT_NE(text.data(), nullptr);
+  const std::string message = "text of 2 GiB or more cannot be parsed";
+  try {
+    delete XmlElement::parseText(std::string_view(text.data(), text.size()));
+    ADD_FAILURE() << "parseText read a text of 2 GiB";
+  } catch (const XmlElement::Exception& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+  Parser parser(text.data(), static_cast<std::uint32_t>(text.size()));
+  try {
+    delete new XmlElement(parser);
+    ADD_FAILURE() << "a cursor over 2 GiB was read into a new element";
+  } catch (const XmlElement::Exception& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+  EXPECT_EQ(parser.current, text.data());
+  std::unique_ptr<XmlElement> root(XmlElement::newDocument("kept"));
+  try {
+    root->parse(parser);
+    ADD_FAILURE() << "a cursor over 2 GiB was read into a document";
+  } catch (const XmlElement::Exception& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+  EXPECT_EQ(parser.current, text.data());
+  EXPECT_EQ(XmlTest::describe(*root), "(kept)");
 }
 
 // What parseFile makes of a file: the tree it reads, or the exception it raises and its

@@ -104,7 +104,7 @@ const WriteCase kWriteCases[] = {
     {"prefixes are not written",
      [] {
        XmlElement* element = withPrefix(make("a", {}, {withPrefix(make("b"), "q")}), "p");
-       element->appendAttribute(new XmlAttribute("n", "v", "x"));
+       element->appendAttribute(new XmlAttribute("n", "v", ""));
        return element;
      },
      0, "<a n=\"v\">\n    <b/>\n</a>\n"},
