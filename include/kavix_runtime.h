@@ -264,7 +264,7 @@
 ** tree's names, values and texts point into, the tree as read in heap blocks of up to 64 KiB,
 ** and what stores add since in heap blocks of their own, each given back as soon as a later
 ** store replaces it. On Linux, where the system gives transparent huge pages ("always" or
-** "madvise"), a file of about 1.4 MB or more is read, with its tree, into one mapping of
+** "madvise"), a file of about 1.4 MB to 22 MB is read, with its tree, into one mapping of
 ** 2 MiB pages instead, so that the first open in a process faults few pages; once read, the
 ** mapping gives back what the tree left unused but for the rest of its last 2 MiB page
 ** (less than 2 MiB). A save writes the file through one buffer of 64 KiB that the document

@@ -108,7 +108,7 @@ char* DocumentMemory::mapInput(std::size_t room) {
   }
   const std::size_t chunkStart = roundUp(room, 64);
   const std::size_t wanted = chunkStart + kChunkHeader + expectedBytes_;
-  if (wanted < kMappedBytes || wanted < room) return nullptr;
+  if (wanted < kMappedBytes || wanted > kLargestMappedBytes || wanted < room) return nullptr;
   // The records first, so that nothing can fail once the mapping is taken.
   inputs_.reserve(1);
   chunkRanges_.reserve(1);

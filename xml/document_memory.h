@@ -55,6 +55,11 @@ class DocumentMemory final : public std::pmr::memory_resource {
   // the system's in huge pages with the first chunk (see newInput), where the system gives
   // them: below, a huge page's unused end would hold too much of the document's memory.
   static constexpr std::size_t kMappedBytes = std::size_t{4} << 20;
+  // And at most this much: a larger document would ask for more huge pages than a system
+  // tends to hold free, and each one the kernel must first make (by compacting memory, or
+  // from a hypervisor that took freed memory back, page by page) costs more than its 4 KiB
+  // pages' faults.
+  static constexpr std::size_t kLargestMappedBytes = std::size_t{64} << 20;
 
   // Marks a bulk build (the parse of a tree) for its lifetime: new room is cut from chunks.
   // Takes no memory; a null memory marks nothing.
@@ -106,11 +111,12 @@ class DocumentMemory final : public std::pmr::memory_resource {
 
   // A new input of `size` bytes, followed by a NUL, for the caller to fill and parse in place;
   // held (and counted) until the memory is freed. Throws std::bad_alloc. The first input of
-  // a pooled memory that has taken nothing yet, when it and the tree expected need at least
-  // kMappedBytes, is the start of one mapping in huge pages (platform/large_memory.h) whose
-  // rest is the first chunk, so that the text and the tree built from it fault few pages;
-  // when the outermost bulk build ends, what the tree left of the mapping is given back at
-  // a huge page's end. Where the system gives no huge pages, it is a heap block as any.
+  // a pooled memory that has taken nothing yet, when it and the tree expected need from
+  // kMappedBytes to kLargestMappedBytes, is the start of one mapping in huge pages
+  // (platform/large_memory.h) whose rest is the first chunk, so that the text and the tree
+  // built from it fault few pages; when the outermost bulk build ends, what the tree left of
+  // the mapping is given back at a huge page's end. Where the system gives no huge pages, it
+  // is a heap block as any.
   char* newInput(std::size_t size);
   // Holds `bytes` (a new[] array of `room` bytes) as an input, as newInput's. Throws
   // std::bad_alloc, the array then freed.

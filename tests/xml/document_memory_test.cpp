@@ -63,10 +63,10 @@ TEST(DocumentMemoryTest, ParsedTreeTakesFewHeapBlocksAndItsRootGivesAllBack) {
   EXPECT_EQ(liveAllocations(), before);
 }
 
-// Huge pages off for its lifetime, as on a system that gives none.
+// Huge pages off for its lifetime (with `off`), as on a system that gives none.
 class WithoutHugePages {
  public:
-  WithoutHugePages() { Platform::turnOffHugePages(true); }
+  explicit WithoutHugePages(bool off = true) { Platform::turnOffHugePages(off); }
   ~WithoutHugePages() { Platform::turnOffHugePages(false); }
   WithoutHugePages(const WithoutHugePages&) = delete;
   WithoutHugePages& operator=(const WithoutHugePages&) = delete;
@@ -108,23 +108,43 @@ TEST(DocumentMemoryTest, LargeParseHoldsItsTextAndTreeInOneMappingOfHugePages) {
   EXPECT_EQ(liveAllocations(), before);
 }
 
-TEST(DocumentMemoryTest, LargeParseKeepsToTheHeapWhereNoHugePagesAreGiven) {
-  const WithoutHugePages heap;
-  const std::string text = wideDocument(kLargeDocumentEndpoints);
-  const std::size_t mappedBefore = Platform::mappedMemoryBytes();
-  const long before = liveAllocations();
-  std::unique_ptr<XmlElement> root(XmlElement::parseText(text));
-  DocumentMemory& memory = memoryOf(*root);
-  EXPECT_EQ(memory.mappedBytes(), 0u);
-  EXPECT_EQ(Platform::mappedMemoryBytes(), mappedBefore);
-  if (DocumentMemory::pooled()) {
-    // The memory object, its two records, and every piece it holds, the input one of them.
-    EXPECT_EQ(static_cast<std::size_t>(liveAllocations() - before), memory.heldBlocks() + 3);
+TEST(DocumentMemoryTest, LargeParseKeepsToTheHeapWhereNoMappingIsTaken) {
+  struct Case {
+    const char* label;
+    int endpoints;
+    bool hugePages;
+  };
+  const Case cases[] = {
+      {"no huge pages", kLargeDocumentEndpoints, false},
+      // About 26 MB of text: with the tree expected, past kLargestMappedBytes.
+      {"past the largest mapping", 300000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string text = wideDocument(c.endpoints);
+    if (c.hugePages) {
+      ASSERT_GT(text.size() * (1 + XmlElement::kTreeBytesPerTextByte),
+                DocumentMemory::kLargestMappedBytes);
+    }
+    const std::size_t mappedBefore = Platform::mappedMemoryBytes();
+    const long before = liveAllocations();
+    std::unique_ptr<XmlElement> root;
+    {
+      const WithoutHugePages heap(!c.hugePages);
+      root.reset(XmlElement::parseText(text));
+    }
+    DocumentMemory& memory = memoryOf(*root);
+    EXPECT_EQ(memory.mappedBytes(), 0u);
+    EXPECT_EQ(Platform::mappedMemoryBytes(), mappedBefore);
+    if (DocumentMemory::pooled()) {
+      // The memory object, its two records, and every piece it holds, the input one of them.
+      EXPECT_EQ(static_cast<std::size_t>(liveAllocations() - before), memory.heldBlocks() + 3);
+    }
+    EXPECT_EQ(root->findChild("peripheral")->children.size(),
+              static_cast<std::size_t>(c.endpoints));
+    root.reset();
+    EXPECT_EQ(liveAllocations(), before);
   }
-  EXPECT_EQ(root->findChild("peripheral")->children.size(),
-            static_cast<std::size_t>(kLargeDocumentEndpoints));
-  root.reset();
-  EXPECT_EQ(liveAllocations(), before);
 }
 
 TEST(DocumentMemoryTest, ReplacedElementsAreBuiltAgainInTheMemoryTheyFreed) {
