@@ -266,11 +266,11 @@
 ** store replaces it. On Linux, where the system gives transparent huge pages ("always" or
 ** "madvise"), a file of about 1.4 MB to 22 MB is read, with its tree, into one mapping of
 ** 2 MiB pages instead, so that the first open in a process faults few pages; once read, the
-** mapping gives back what the tree left unused but for the rest of its last 2 MiB page
-** (less than 2 MiB). A save writes the file through one buffer of 64 KiB that the document
+** mapping gives back what the tree left unused (the rest of its last 2 MiB page once the
+** system needs the memory). A save writes the file through one buffer of 64 KiB that the document
 ** keeps, never a copy of the whole file. What an open document holds, buffer included, is
 ** therefore at most what the file as read took plus twice what stores have added since,
-** plus 128 KiB (and that rest of a page): for stores that keep the document's size (each
+** plus 128 KiB: for stores that keep the document's size (each
 ** store replaces a value), at most twice the document plus 128 KiB, whatever lengths the
 ** stored texts walk through. The close (CloseRuntimeFile, or an OpenRuntimeFile that
 ** replaces a document) gives all of it back to the heap and the system at once: nothing of a

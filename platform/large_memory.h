@@ -25,7 +25,8 @@ std::size_t hugePageBytes() noexcept;
 // zero-filled; null when hugePageBytes() is 0 or the system gives none.
 void* mapMemory(std::size_t bytes) noexcept;
 // Gives back [base + kept, base + bytes) of a mapping of `bytes` that mapMemory gave, `kept`
-// rounded up to hugePageBytes() so that no huge page is split. Returns the bytes kept.
+// rounded up to the system's page (4 KiB). Returns the bytes kept. The huge page that the cut
+// falls in is split: the kernel frees the part given back when it needs the memory.
 std::size_t trimMemory(void* base, std::size_t bytes, std::size_t kept) noexcept;
 // Gives back a whole mapping of `bytes` (as trimmed) that mapMemory gave.
 void unmapMemory(void* base, std::size_t bytes) noexcept;

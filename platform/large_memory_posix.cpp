@@ -1,5 +1,6 @@
 // Large memory from anonymous mappings in transparent huge pages, where Linux gives them.
 #include <sys/mman.h>
+#include <unistd.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
@@ -93,7 +94,11 @@ void* mapMemory(std::size_t bytes) noexcept {
 }
 
 std::size_t trimMemory(void* base, std::size_t bytes, std::size_t kept) noexcept {
-  kept = roundUp(kept, kHugePageBytes);
+  static const std::size_t page = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::size_t>(size) : std::size_t{4096};
+  }();
+  kept = roundUp(kept, page);
   if (kept >= bytes) return bytes;
   ::munmap(static_cast<char*>(base) + kept, bytes - kept);
   mapped -= bytes - kept;

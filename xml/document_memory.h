@@ -17,17 +17,15 @@
 // one byte, the room of a file that grew while it was read at most half as much again), the
 // chunks that bulk builds cut (never more than those builds' trees, plus the unused end of
 // each chunk, less than kLargestSmallBlock; and of a mapping, what its input and the tree in
-// its chunk leave of their last huge page once the parse has ended, less than 2 MiB and as
-// resident as the rest), every block taken since with its 16-byte header, and the render
-// buffer. The smallest block, 8 bytes (a stored string of up to 7 bytes and
-// its NUL), is held with three times its size; an element or record with its stored strings,
-// what a store adds, is held with at most twice what it uses, its object being at least 48
-// bytes (a record of two 1-byte strings uses 64 bytes and is held with 112). No freed block
-// is kept for a size class beyond the chunks: however many sizes a text walks through, stores
+// its chunk leave of their last 4 KiB page once the parse has ended), every block taken since
+// with its 16-byte header, and the render buffer. The smallest block, 8 bytes (a stored string of
+// up to 7 bytes and its NUL), is held with three times its size; an element or record with its
+// stored strings, what a store adds, is held with at most twice what it uses, its object being at
+// least 48 bytes (a record of two 1-byte strings uses 64 bytes and is held with 112). No freed
+// block is kept for a size class beyond the chunks: however many sizes a text walks through, stores
 // that keep the document's shape (a store replaces one element or record by one of the same
-// shape) hold at most the inputs plus twice the live blocks plus one chunk (or 2 MiB, for a
-// mapping). Destroying the memory frees every input, chunk, block and mapping at once,
-// without a look at what they hold.
+// shape) hold at most the inputs plus twice the live blocks plus one chunk. Destroying the memory
+// frees every input, chunk, block and mapping at once, without a look at what they hold.
 //
 // Blocks are aligned to 8 bytes, large blocks to any fundamental alignment; a request for more
 // fails with std::bad_alloc. Used by one thread at a time, like the tree; nothing here takes a
@@ -115,8 +113,8 @@ class DocumentMemory final : public std::pmr::memory_resource {
   // kMappedBytes to kLargestMappedBytes, is the start of one mapping in huge pages
   // (platform/large_memory.h) whose rest is the first chunk, so that the text and the tree
   // built from it fault few pages; when the outermost bulk build ends, what the tree left of
-  // the mapping is given back at a huge page's end. Where the system gives no huge pages, it
-  // is a heap block as any.
+  // the mapping is given back (the rest of its last huge page, which the cut splits, when
+  // the kernel needs the memory). Where no mapping is taken, it is a heap block as any.
   char* newInput(std::size_t size);
   // Holds `bytes` (a new[] array of `room` bytes) as an input, as newInput's. Throws
   // std::bad_alloc, the array then freed.

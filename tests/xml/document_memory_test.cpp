@@ -90,17 +90,16 @@ TEST(DocumentMemoryTest, LargeParseHoldsItsTextAndTreeInOneMappingOfHugePages) {
   std::unique_ptr<XmlElement> root(XmlElement::parseText(text));
   const long blocks = liveAllocations() - before;
   DocumentMemory& memory = memoryOf(*root);
-  const std::size_t page = Platform::hugePageBytes();
-  ASSERT_GT(memory.mappedBytes(), 0u);
-  EXPECT_EQ(memory.mappedBytes() % page, 0u);
+  ASSERT_GT(memory.mappedBytes(), text.size());
   EXPECT_EQ(Platform::mappedMemoryBytes() - mappedBefore, memory.mappedBytes());
   // The copy of the text is no heap block: the heap holds the memory object, its records of
   // its chunks and inputs, and what the memory counts but the mapping (the root, made before
   // the parse, and the chunks that followed the mapping's, if the tree outgrew it).
   EXPECT_EQ(static_cast<std::size_t>(blocks), memory.heldBlocks() - 1 + 3);
   EXPECT_LE(memory.heldBlocks(), 2 + memory.usedBytes() / (DocumentMemory::kChunkBytes - 4096));
-  // What the parse left of the mapping was given back, up to the end of its last huge page.
-  EXPECT_LT(memory.mappedBytes(), text.size() + 1 + memory.usedBytes() + page);
+  // What the parse left of the mapping was given back, but for the end of its last 4 KiB page
+  // (the input's room is rounded to 64 bytes, the chunk has a header).
+  EXPECT_LT(memory.mappedBytes(), text.size() + memory.usedBytes() + 2 * 4096);
   EXPECT_LE(memory.heldBytes(), memory.mappedBytes() + memory.usedBytes() + 64 * 1024);
   EXPECT_EQ(XmlTest::describe(*root), onHeap);
   root.reset();
