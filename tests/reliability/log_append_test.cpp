@@ -28,16 +28,6 @@ namespace {
 constexpr int kHosts = 4;
 constexpr long kEventsPerHost = 2000;
 
-// Whether this Windows program runs under Wine (whose ntdll names its version).
-bool UnderWine() {
-#ifdef _WIN32
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
-}
-
 void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
   SetEnvironmentVariableW(

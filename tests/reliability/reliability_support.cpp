@@ -1,5 +1,9 @@
 #include "reliability_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -109,6 +113,15 @@ long EnvironmentNumber(const char* name, long fallback) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   return (*end == '\0' && value > 0) ? value : fallback;
+}
+
+bool UnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
 }
 
 }  // namespace Reliability

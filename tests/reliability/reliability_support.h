@@ -52,6 +52,10 @@ class RuntimeFileSnapshot {
   bool exists_ = false;
 };
 
+// Whether this is a Windows program running under Wine (whose ntdll exports its version);
+// false on every other system.
+bool UnderWine();
+
 // The value of environment variable `name` as a positive number, or `fallback` when it is
 // unset, empty or no positive number.
 long EnvironmentNumber(const char* name, long fallback);

@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "child_process.h"
 #include "kavix_runtime.h"
 #include "reliability_support.h"
@@ -70,16 +66,6 @@ std::vector<std::vector<Store>> RunInTurns(const TestFolder& folder, int mode, l
     EXPECT_EQ(workers[id]->wait(), 0) << "worker " << id;
   }
   return stores;
-}
-
-// Whether this Windows program runs under Wine, whose ntdll exports its version.
-bool UnderWine() {
-#ifdef _WIN32
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-  return false;
-#endif
 }
 
 long Turns() {
