@@ -4,7 +4,9 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/large_memory.h"
@@ -15,7 +17,30 @@ namespace {
 bool tracking = false;
 long long inUse = 0;
 long long peak = 0;
-std::size_t mappedAtStart = 0;
+long long anonymousAtStart = 0;
+long long mallocedAtStart = 0;
+
+// The process's resident anonymous memory (smaps_rollup's "Anonymous"), in bytes; 0 where it
+// cannot be read.
+long long anonymousResident() {
+  std::FILE* file = std::fopen("/proc/self/smaps_rollup", "re");
+  if (file == nullptr) return 0;
+  char line[256];
+  long long kib = 0;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::strncmp(line, "Anonymous:", 10) == 0) {
+      kib = std::atoll(line + 10);
+      break;
+    }
+  }
+  std::fclose(file);
+  return kib * 1024;
+}
+
+long long malloced() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.uordblks + info.hblkhd);
+}
 
 void* allocate(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
@@ -43,15 +68,20 @@ std::size_t heapInUse() {
 void startPeakTracking() {
   inUse = 0;
   peak = 0;
-  mappedAtStart = Platform::mappedMemoryBytes();
+  anonymousAtStart = anonymousResident();
+  mallocedAtStart = malloced();
   tracking = true;
 }
 
 std::size_t stopPeakTracking() {
   tracking = false;
-  // A mapping is touched only up to the end it is trimmed to, so what it holds at the stop is
-  // the most of it that was ever resident.
-  return static_cast<std::size_t>(peak) + Platform::mappedMemoryBytes() - mappedAtStart;
+  // A document memory's mapping is no heap block, and the library's own (in the shared
+  // object) counts it where this program cannot ask: it is the growth of the resident
+  // anonymous memory beyond the heap's. Its pages past the end it is trimmed to are never
+  // touched, so what is resident at the stop is the most it ever held.
+  const long long beyondHeap =
+      (anonymousResident() - anonymousAtStart) - (malloced() - mallocedAtStart);
+  return static_cast<std::size_t>(peak + (beyondHeap > 0 ? beyondHeap : 0));
 }
 
 }  // namespace Bench

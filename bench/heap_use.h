@@ -11,7 +11,8 @@ std::size_t heapInUse();
 
 // Tracks the bytes that operator new hands out from the call until stopPeakTracking, and
 // returns from stopPeakTracking the most that were in use at once above the start, plus the
-// document memories' mappings taken since and still held.
+// document memories' mappings taken since and still held (the resident anonymous memory
+// grown beyond the heap's).
 void startPeakTracking();
 std::size_t stopPeakTracking();
 
