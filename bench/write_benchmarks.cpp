@@ -99,9 +99,11 @@ class DiscardingSink final : public Orlo::ByteSink {
 
 void renderWithOurs(benchmark::State& state, std::size_t endpoints) {
   const auto root = document(endpoints);
-  // As a save renders: measured first, then in blocks through one fixed buffer.
-  std::vector<char> buffer(Orlo::DocumentMemory::kRenderBufferBytes);
+  // As a save renders: measured first, then in blocks through one buffer of the size a
+  // save of this document takes.
   const std::string head = std::string(Store::kDeclaration) + "\r\n";
+  std::vector<char> buffer(
+      Orlo::DocumentMemory::renderBufferBytesFor(Orlo::CrLfRendering(head, root.get(), 0).size()));
   std::size_t written = 0;
   for (auto _ : state) {
     const Orlo::CrLfRendering rendering(head, root.get(), 0);

@@ -267,12 +267,14 @@
 ** "madvise"), a file of about 1.4 MB to 22 MB is read, with its tree, into one mapping of
 ** 2 MiB pages instead, so that the first open in a process faults few pages; once read, the
 ** mapping gives back what the tree left unused (the rest of its last 2 MiB page once the
-** system needs the memory). A save writes the file through one buffer of 64 KiB that the document
-** keeps, never a copy of the whole file. What an open document holds, buffer included, is
-** therefore at most what the file as read took plus twice what stores have added since,
-** plus 128 KiB: for stores that keep the document's size (each
-** store replaces a value), at most twice the document plus 128 KiB, whatever lengths the
-** stored texts walk through. The close (CloseRuntimeFile, or an OpenRuntimeFile that
+** system needs the memory). A save writes the file through one buffer that the document
+** keeps, never a copy of the whole file: a sixteenth of the file, from 64 KiB up to 1 MiB
+** (a file of 16 MB or more), since the file system takes a large file at less cost in
+** larger writes. What an open document holds, buffer included, is therefore at most what
+** the file as read took plus twice what stores have added since, plus 64 KiB and that
+** buffer: for stores that keep the document's size (each store replaces a value), at most
+** twice the document plus 64 KiB and the buffer, whatever lengths the stored texts walk
+** through. The close (CloseRuntimeFile, or an OpenRuntimeFile that
 ** replaces a document) gives all of it back to the heap and the system at once: nothing of a
 ** dropped document is kept (KAVIX_RUNTIME_KEPT_MEMORY_BYTES is 0).
 */

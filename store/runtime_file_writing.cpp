@@ -39,7 +39,7 @@ class RenderedDocument final : public SaveBytes::Source {
 
   std::uint64_t size() const override { return rendering_.size(); }
   bool writeTo(Orlo::ByteSink& sink) const override {
-    return rendering_.writeTo(sink, buffer_, Orlo::DocumentMemory::kRenderBufferBytes);
+    return rendering_.writeTo(sink, buffer_, bufferBytes_);
   }
 
  private:
@@ -51,14 +51,16 @@ class RenderedDocument final : public SaveBytes::Source {
   // buffer of its own.
   char* BufferOf(const Orlo::XmlElement& root) {
     if (Orlo::DocumentMemory* memory = Orlo::DocumentMemory::of(root.memory())) {
-      return memory->renderBuffer();
+      return memory->renderBuffer(rendering_.size(), bufferBytes_);
     }
-    own_.reset(new char[Orlo::DocumentMemory::kRenderBufferBytes]);
+    bufferBytes_ = Orlo::DocumentMemory::renderBufferBytesFor(rendering_.size());
+    own_.reset(new char[bufferBytes_]);
     return own_.get();
   }
 
   Orlo::CrLfRendering rendering_;
   std::unique_ptr<char[]> own_;
+  std::size_t bufferBytes_ = 0;  // set by BufferOf, before buffer_
   char* buffer_;
 };
 

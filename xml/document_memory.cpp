@@ -73,12 +73,28 @@ DocumentMemory::~DocumentMemory() {
   }
 }
 
-char* DocumentMemory::renderBuffer() {
-  if (renderBuffer_ == nullptr) {
-    renderBuffer_ = static_cast<char*>(::operator new(kRenderBufferBytes));
-    heldBytes_ += kRenderBufferBytes;
+std::size_t DocumentMemory::renderBufferBytesFor(std::uint64_t renderedBytes) noexcept {
+  const std::uint64_t wanted = renderedBytes / 16;
+  if (wanted >= kLargestRenderBufferBytes) return kLargestRenderBufferBytes;
+  return std::max(kRenderBufferBytes,
+                  roundUp(static_cast<std::size_t>(wanted), kRenderBufferBytes));
+}
+
+char* DocumentMemory::renderBuffer(std::uint64_t renderedBytes, std::size_t& bytes) {
+  const std::size_t wanted = renderBufferBytesFor(renderedBytes);
+  if (renderBuffer_ == nullptr || renderBufferBytes_ < wanted) {
+    char* const buffer = static_cast<char*>(::operator new(wanted));
+    if (renderBuffer_ != nullptr) {
+      ::operator delete(static_cast<void*>(renderBuffer_));
+      heldBytes_ -= renderBufferBytes_;
+      --heldBlocks_;
+    }
+    renderBuffer_ = buffer;
+    renderBufferBytes_ = wanted;
+    heldBytes_ += wanted;
     ++heldBlocks_;
   }
+  bytes = renderBufferBytes_;
   return renderBuffer_;
 }
 

@@ -18,14 +18,15 @@
 // chunks that bulk builds cut (never more than those builds' trees, plus the unused end of
 // each chunk, less than kLargestSmallBlock; and of a mapping, what its input and the tree in
 // its chunk leave of their last 4 KiB page once the parse has ended), every block taken since
-// with its 16-byte header, and the render buffer. The smallest block, 8 bytes (a stored string of
-// up to 7 bytes and its NUL), is held with three times its size; an element or record with its
-// stored strings, what a store adds, is held with at most twice what it uses, its object being at
-// least 48 bytes (a record of two 1-byte strings uses 64 bytes and is held with 112). No freed
-// block is kept for a size class beyond the chunks: however many sizes a text walks through, stores
-// that keep the document's shape (a store replaces one element or record by one of the same
-// shape) hold at most the inputs plus twice the live blocks plus one chunk. Destroying the memory
-// frees every input, chunk, block and mapping at once, without a look at what they hold.
+// with its 16-byte header, and the render buffer (see renderBuffer). The smallest block, 8 bytes (a
+// stored string of up to 7 bytes and its NUL), is held with three times its size; an element or
+// record with its stored strings, what a store adds, is held with at most twice what it uses, its
+// object being at least 48 bytes (a record of two 1-byte strings uses 64 bytes and is held with
+// 112). No freed block is kept for a size class beyond the chunks: however many sizes a text walks
+// through, stores that keep the document's shape (a store replaces one element or record by one of
+// the same shape) hold at most the inputs plus twice the live blocks plus one chunk and the render
+// buffer. Destroying the memory frees every input, chunk, block and mapping at once, without a look
+// at what they hold.
 //
 // Blocks are aligned to 8 bytes, large blocks to any fundamental alignment; a request for more
 // fails with std::bad_alloc. Used by one thread at a time, like the tree; nothing here takes a
@@ -35,6 +36,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <utility>
@@ -121,11 +123,18 @@ class DocumentMemory final : public std::pmr::memory_resource {
   void adoptInput(std::unique_ptr<char[]> bytes, std::size_t room);
   // Whether [begin, end] lies in one input: a parse of it may view and rewrite its bytes.
   bool holdsInput(const char* begin, const char* end) const noexcept;
-  // The buffer of kRenderBufferBytes through which the document is rendered for a save,
-  // taken at the first call and kept (and counted in heldBytes) until the memory is freed,
-  // so that a save touches no fresh memory for its text. Throws std::bad_alloc.
+  // The buffer through which the document is rendered for a save: for a rendering of
+  // `renderedBytes`, renderBufferBytesFor(renderedBytes) bytes, taken at the first call and
+  // kept (and counted in heldBytes) until the memory is freed, so that a save touches no
+  // fresh memory for its text; taken again, larger, only when a save needs more than the
+  // one kept. Stores its size in `bytes`. Throws std::bad_alloc.
+  char* renderBuffer(std::uint64_t renderedBytes, std::size_t& bytes);
+  // A sixteenth of the rendering, in steps of kRenderBufferBytes, from kRenderBufferBytes to
+  // kLargestRenderBufferBytes: a file system takes a large file's bytes at less cost per
+  // byte in larger writes, while a small document keeps a small buffer.
+  static std::size_t renderBufferBytesFor(std::uint64_t renderedBytes) noexcept;
   static constexpr std::size_t kRenderBufferBytes = 64 * 1024;
-  char* renderBuffer();
+  static constexpr std::size_t kLargestRenderBufferBytes = 1024 * 1024;
 
   // Bytes of the blocks handed out and not given back (as requested, rounded to 8).
   std::size_t usedBytes() const noexcept { return usedBytes_; }
@@ -195,6 +204,7 @@ class DocumentMemory final : public std::pmr::memory_resource {
   Chunk* chunks_ = nullptr;
   LargeBlock* large_ = nullptr;
   char* renderBuffer_ = nullptr;
+  std::size_t renderBufferBytes_ = 0;
   char* mapping_ = nullptr;  // the first input, then the first chunk
   std::size_t mappingBytes_ = 0;
   std::vector<std::pair<char*, std::size_t>> inputs_;             // each new[] array and its room

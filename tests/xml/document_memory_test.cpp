@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -303,3 +305,35 @@ TEST(DocumentMemoryTest, FailedConstructionGivesItsBlockBackToTheHeap) {
 }
 
 }  // namespace
+
+// A save's render buffer is a sixteenth of the rendering in 64 KiB steps, from 64 KiB to
+// 1 MiB; the memory keeps one, taking a larger one only when a save needs more, and counts
+// the one it holds.
+TEST(DocumentMemoryTest, RenderBufferGrowsWithTheRenderingAndOneIsHeld) {
+  constexpr std::size_t kKiB = 1024;
+  const struct {
+    std::uint64_t rendered;
+    std::size_t buffer;
+  } kSizes[] = {{0, 64 * kKiB},
+                {16 * 64 * kKiB, 64 * kKiB},
+                {16 * 64 * kKiB + 16, 128 * kKiB},
+                {12 * 1000 * 1000, 768 * kKiB},
+                {16 * 1024 * kKiB, 1024 * kKiB},
+                {std::uint64_t{4} << 30, 1024 * kKiB}};
+  for (const auto& size : kSizes) {
+    EXPECT_EQ(DocumentMemory::renderBufferBytesFor(size.rendered), size.buffer) << size.rendered;
+  }
+
+  DocumentMemory memory;
+  std::size_t bytes = 0;
+  char* const small = memory.renderBuffer(100, bytes);
+  EXPECT_EQ(bytes, 64 * kKiB);
+  EXPECT_EQ(memory.heldBytes(), 64 * kKiB);
+  EXPECT_EQ(memory.renderBuffer(16 * 64 * kKiB, bytes), small);  // still fits
+  char* const large = memory.renderBuffer(12 * 1000 * 1000, bytes);
+  EXPECT_EQ(bytes, 768 * kKiB);
+  EXPECT_EQ(memory.heldBytes(), 768 * kKiB);  // the small one given back
+  std::memset(large, 'x', bytes);
+  EXPECT_EQ(memory.renderBuffer(100, bytes), large);  // a smaller save keeps the larger one
+  EXPECT_EQ(bytes, 768 * kKiB);
+}
