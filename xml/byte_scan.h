@@ -35,6 +35,23 @@ inline const char* findFirstOf(const char* from, const char* end) {
   return from;
 }
 
+// The first `ch` in [from, end), or null. The first 64 bytes are looked at inline, 16 at a
+// time with SSE2, since the gaps a parse crosses (a line end and an indent between tags, a
+// short name or value) end there; the rest, a long text, goes to memchr, which the C library
+// tunes for long runs.
+inline const char* findFirst(const char* from, const char* end, char ch) {
+#if defined(KAVIX_XML_SSE2)
+  const __m128i wanted = _mm_set1_epi8(ch);
+  for (int block = 0; block < 4 && end - from >= 16; ++block, from += 16) {
+    const int mask = _mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), wanted));
+    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  if (from >= end) return nullptr;
+  return static_cast<const char*>(std::memchr(from, ch, static_cast<std::size_t>(end - from)));
+}
+
 // Whether one of `Bytes` is among the `size` bytes at `from`. Reads only those bytes and makes
 // no call: the short names and values of a tree take one or two compares of 16 bytes, the
 // blocks of up to 15 bytes loaded as two overlapping halves.

@@ -98,8 +98,7 @@ inline bool is(char ch, ByteClass byteClass) {
 
 // The first `ch` in [from, end), or null.
 inline const char* findByte(const char* from, const char* end, char ch) {
-  if (from >= end) return nullptr;
-  return static_cast<const char*>(std::memchr(from, ch, static_cast<std::size_t>(end - from)));
+  return findFirst(from, end, ch);
 }
 
 // Assigns the part before the first ':' of [start, end) to `prefix` and the rest to `name`;
