@@ -342,38 +342,43 @@ class XmlElement::Reader {
   // Reads attributes up to the '/' or '>' that ends the start tag; only a name followed by
   // a quoted value is kept.
   void readAttributes(XmlElement& element) {
+    // The cursor in a local: the parse reads bytes through it, and a byte read could alias
+    // the member, which would make the compiler store it before each read.
+    const char* at = at_;
+    const char* const end = end_;
     for (;;) {
-      while (at_ < end_ && is(*at_, kSpace)) ++at_;
-      if (at_ < end_ && (*at_ == '/' || *at_ == '>')) return;
-      const char* nameStart = at_;
-      at_ = findAttributeNameEnd(at_, end_);
-      if (at_ == end_) failAt(end_, kPastEnd);
-      const char* nameEnd = at_;
-      if (*at_ == '/' || *at_ == '>') continue;
-      while (at_ < end_ && is(*at_, kBeforeValue)) ++at_;
-      if (at_ == end_ || !isValueQuote(*at_)) continue;
-      const char quote = *at_++;
-      const char* valueStart = at_;
+      while (at < end && is(*at, kSpace)) ++at;
+      if (at < end && (*at == '/' || *at == '>')) break;
+      const char* nameStart = at;
+      at = findAttributeNameEnd(at, end);
+      if (at == end) failAt(end, kPastEnd);
+      const char* nameEnd = at;
+      if (*at == '/' || *at == '>') continue;
+      while (at < end && is(*at, kBeforeValue)) ++at;
+      if (at == end || !isValueQuote(*at)) continue;
+      const char quote = *at++;
+      const char* valueStart = at;
       // Under LineEnds::kCrLfAsLf one scan finds the first CR on the way to the quote.
       const char* valueEnd;
       const char* cr = nullptr;
       if (crLfAsLf_) {
-        valueEnd = findQuoteOrCr(at_, end_, quote);
-        if (valueEnd < end_ && *valueEnd == '\r') {
+        valueEnd = findQuoteOrCr(at, end, quote);
+        if (valueEnd < end && *valueEnd == '\r') {
           cr = valueEnd;
-          valueEnd = findByte(cr + 1, end_, quote);
+          valueEnd = findByte(cr + 1, end, quote);
         }
       } else {
-        valueEnd = findByte(at_, end_, quote);
+        valueEnd = findByte(at, end, quote);
       }
-      if (valueEnd == nullptr || valueEnd == end_) failAt(end_, kPastEnd);
-      at_ = valueEnd + 1;
+      if (valueEnd == nullptr || valueEnd == end) failAt(end, kPastEnd);
+      at = valueEnd + 1;
       std::unique_ptr<XmlAttribute> attribute(build<XmlAttribute>());
       keepName(attribute->name, nameStart, nameEnd);
       keepContent(attribute->value, valueStart, valueEnd, cr);
       element.linkAttribute(attribute.get());
       attribute.release();
     }
+    at_ = at;
   }
 
   // Reads the end tag of `element`, the cursor standing after its "</", and the white space
