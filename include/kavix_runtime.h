@@ -267,7 +267,12 @@
 ** "madvise"), a file of about 1.4 MB to 22 MB is read, with its tree, into one mapping of
 ** 2 MiB pages instead, so that the first open in a process faults few pages; once read, the
 ** mapping gives back what the tree left unused (the rest of its last 2 MiB page once the
-** system needs the memory). A save writes the file through one buffer that the document
+** system needs the memory). A huge page the kernel must first make, or that a virtual
+** machine must first get back from its host, costs far more than the small pages it
+** replaces: on a virtual machine that gives free memory back to its host, some first opens
+** of a 12 MB file took 100 ms instead of 8 (24 ms from the heap). A process that calls
+** prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) before its first open keeps every document in the
+** heap. A save writes the file through one buffer that the document
 ** keeps, never a copy of the whole file: a sixteenth of the file, from 64 KiB up to 1 MiB
 ** (a file of 16 MB or more), since the file system takes a large file at less cost in
 ** larger writes. What an open document holds, buffer included, is therefore at most what
