@@ -96,15 +96,10 @@ inline bool is(char ch, ByteClass byteClass) {
   return (kClasses.bits[static_cast<unsigned char>(ch)] & byteClass) != 0;
 }
 
-// The first `ch` in [from, end), or null.
-inline const char* findByte(const char* from, const char* end, char ch) {
-  return findFirst(from, end, ch);
-}
-
 // Assigns the part before the first ':' of [start, end) to `prefix` and the rest to `name`;
 // without a ':' the prefix is empty.
 void assignTagName(const char* start, const char* end, std::string& prefix, std::string& name) {
-  const char* colon = findByte(start, end, ':');
+  const char* colon = findFirst(start, end, ':');
   if (colon == nullptr) {
     prefix.clear();
     name.assign(start, end);
@@ -140,7 +135,7 @@ bool equals(std::string_view text, const char* start, const char* end) {
 // tag name. Fills the parts it found, for the message, only when it does not.
 bool closes(const XmlElement& element, const char* start, const char* end, std::string& prefix,
             std::string& name) {
-  const char* colon = findByte(start, end, ':');
+  const char* colon = findFirst(start, end, ':');
   const char* nameStart = colon == nullptr ? start : colon + 1;
   const char* prefixEnd = colon == nullptr ? start : colon;
   if (equals(element.prefix, start, prefixEnd) && equals(element.name, nameStart, end)) {
@@ -237,7 +232,7 @@ class XmlElement::Reader {
 
   // Moves past the next '<'.
   void skipPastNextLessThan() {
-    const char* lessThan = findByte(at_, end_, '<');
+    const char* lessThan = findFirst(at_, end_, '<');
     if (lessThan == nullptr) failAt(end_, kPastEnd);
     at_ = lessThan + 1;
   }
@@ -247,14 +242,14 @@ class XmlElement::Reader {
   void skipNonElements() {
     while (at_ < end_ && (*at_ == '!' || *at_ == '?')) {
       if (*at_ == '?') {
-        const char* question = findByte(at_ + 1, end_, '?');
+        const char* question = findFirst(at_ + 1, end_, '?');
         if (question == nullptr) failAt(end_, kPastEnd);
         at_ = question + 1;
         if (at_ >= end_) failAt(at_, kPastEnd);
         if (*at_ != '>') failAt(at_, kWrongCharacter);
         ++at_;
       } else {
-        const char* greater = findByte(at_, end_, '>');
+        const char* greater = findFirst(at_, end_, '>');
         if (greater == nullptr) failAt(end_, kPastEnd);
         at_ = greater + 1;
       }
@@ -325,7 +320,7 @@ class XmlElement::Reader {
     ++at_;
     if (at_ == end_) return false;  // complete without a close tag
     const char* textStart = at_;
-    const char* textEnd = findByte(at_, end_, '<');
+    const char* textEnd = findFirst(at_, end_, '<');
     if (textEnd == nullptr) failAt(end_, kPastEnd);
     at_ = textEnd + 1;
     while (textStart < textEnd && is(*textStart, kSpace)) ++textStart;
@@ -334,7 +329,7 @@ class XmlElement::Reader {
       releaseString(element.text, memory_);
     } else {
       keepContent(element.text, textStart, textEnd,
-                  crLfAsLf_ ? findByte(textStart, textEnd, '\r') : nullptr);
+                  crLfAsLf_ ? findFirst(textStart, textEnd, '\r') : nullptr);
     }
     return true;
   }
@@ -365,10 +360,10 @@ class XmlElement::Reader {
         valueEnd = findQuoteOrCr(at, end, quote);
         if (valueEnd < end && *valueEnd == '\r') {
           cr = valueEnd;
-          valueEnd = findByte(cr + 1, end, quote);
+          valueEnd = findFirst(cr + 1, end, quote);
         }
       } else {
-        valueEnd = findByte(at, end, quote);
+        valueEnd = findFirst(at, end, quote);
       }
       if (valueEnd == nullptr || valueEnd == end) failAt(end, kPastEnd);
       at = valueEnd + 1;
